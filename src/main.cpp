@@ -1,0 +1,29 @@
+// Dezidu: adds a news bulletin to a bulletin board's plain and ANSI news files.
+#include <cstdio>
+#include <stdexcept>
+
+#include "platform/platform.hpp"
+#include "platform/terminal_session.hpp"
+#include "platform/termination.hpp"
+#include "shell/run.hpp"
+
+int main() {
+    using namespace dezidu;
+    ProgramEnd end;
+    try {
+        TerminalSession terminal;  // raw full-screen mode now; given back when it goes
+        Platform machine(terminal.frontEnd());
+        try {
+            end = runProgram(machine);
+        } catch (const TerminationRequested& request) {
+            end.exitStatus = 128 + request.signal;
+        }
+        machine.present();
+        if (end.keepScreen) terminal.keepScreenAfterExit(machine.screen);
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "dezidu: %s\n", e.what());
+        return 1;
+    }
+    if (!end.errorLine.empty()) std::fprintf(stderr, "dezidu: %s\n", end.errorLine.c_str());
+    return end.exitStatus;
+}

@@ -1,0 +1,83 @@
+// One-step replacement of a file through a temporary beside it.
+#include "platform/atomic_file.hpp"
+
+#include <cerrno>
+#include <chrono>
+
+#include "platform/dos_path.hpp"
+#include "platform/file_system.hpp"
+#include "platform/platform_error.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr int kMostLinksFollowed = 40;
+
+std::string temporaryNameFor(const std::string& target, unsigned attempt) {
+    auto stamp = static_cast<unsigned long long>(
+        std::chrono::steady_clock::now().time_since_epoch().count());
+    std::string name = "." + lastPartOf(target) + ".dezidu-" + std::to_string((stamp + attempt * 7919u) % 1000000007u);
+    auto folder = folderOf(target);
+    if (folder.empty()) return name;
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+}  // namespace
+
+std::string followLinks(FileSystem& fs, std::string hostPath) {
+    for (int i = 0; i < kMostLinksFollowed; ++i) {
+        FileStatus st;
+        if (fs.linkStatus(hostPath, st) != 0 || !st.isSymlink) return hostPath;
+        auto target = fs.linkTarget(hostPath);
+        if (!target) return hostPath;
+        if (!target->empty() && (*target)[0] == '/') {
+            hostPath = *target;
+        } else {
+            auto folder = folderOf(hostPath);
+            hostPath = folder.empty() ? *target : (folder == "/" ? "/" : folder + "/") + *target;
+        }
+    }
+    throw PlatformError(err::pathFileAccess, "too many links: " + hostPath);
+}
+
+AtomicReplacement::AtomicReplacement(FileSystem& fs, std::string hostTarget)
+    : fs_(fs), target_(followLinks(fs, std::move(hostTarget))) {
+    for (unsigned attempt = 0;; ++attempt) {
+        temporary_ = temporaryNameFor(target_, attempt);
+        fd_ = fs_.open(temporary_, OpenFor::newExclusive);
+        if (fd_ >= 0) return;
+        if (errno != EEXIST || attempt > 100) throwSystemError(errno, "create a temporary beside " + target_);
+    }
+}
+
+AtomicReplacement::~AtomicReplacement() { discard(); }
+
+void AtomicReplacement::discard() {
+    if (done_) return;
+    done_ = true;
+    if (fd_ >= 0) fs_.close(fd_);
+    fd_ = -1;
+    fs_.remove(temporary_);
+}
+
+void AtomicReplacement::commit() {
+    FileStatus old;
+    unsigned permissions = fs_.status(target_, old) == 0 ? old.permissions : fs_.newFilePermissions();
+    auto fail = [&](const std::string& step) {
+        int saved = errno;
+        discard();
+        throwSystemError(saved, step + " " + target_);
+    };
+    if (fs_.setPermissions(fd_, permissions) != 0) fail("set the permissions of the new");
+    if (fs_.sync(fd_) != 0) fail("write to disk the new");
+    int fd = fd_;
+    fd_ = -1;
+    if (fs_.close(fd) != 0) fail("close the new");
+    if (fs_.rename(temporary_, target_) != 0) fail("put in place");
+    done_ = true;
+    // The new name is in place; a failing folder sync only means it might not survive a crash.
+    fs_.syncDirectory(folderOf(target_));
+}
+
+}  // namespace dezidu

@@ -1,0 +1,70 @@
+// Directory search by wildcard over the file-system seam.
+#include "platform/directory_search.hpp"
+
+#include <algorithm>
+
+#include "platform/dos_path.hpp"
+#include "platform/file_system.hpp"
+
+namespace dezidu {
+
+namespace {
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool matchFrom(std::string_view p, std::string_view n) {
+    while (!p.empty()) {
+        if (p[0] == '*') {
+            p.remove_prefix(1);
+            for (std::size_t skip = 0; skip <= n.size(); ++skip)
+                if (matchFrom(p, n.substr(skip))) return true;
+            return false;
+        }
+        if (n.empty() || (p[0] != '?' && lower(p[0]) != lower(n[0]))) return false;
+        p.remove_prefix(1);
+        n.remove_prefix(1);
+    }
+    return n.empty();
+}
+}  // namespace
+
+bool wildcardMatch(std::string_view pattern, std::string_view name) {
+    if (pattern == "*.*") return true;
+    return matchFrom(pattern, name);
+}
+
+int DirectorySearch::first(std::string_view specification) {
+    names_.clear();
+    at_ = 0;
+    auto resolved = hostPathFor(fs_, specification);
+    auto pattern = lastPartOf(resolved.path);
+    folder_ = folderOf(resolved.path);
+    if (!resolved.folderExists) return search::pathNotFound;
+    if (pattern.empty()) return search::fileNotFound;
+
+    auto entries = fs_.list(folder_.empty() ? "." : folder_);
+    if (!entries) return search::pathNotFound;
+    std::sort(entries->begin(), entries->end());
+    for (auto& entry : *entries) {
+        if (!wildcardMatch(pattern, entry)) continue;
+        FileStatus st;
+        if (fs_.status(folder_.empty() ? entry : (folder_ == "/" ? "/" : folder_ + "/") + entry, st) == 0 && st.isRegular)
+            names_.push_back(std::move(entry));
+    }
+    return names_.empty() ? search::fileNotFound : search::found;
+}
+
+int DirectorySearch::next() {
+    if (at_ + 1 >= names_.size()) {
+        at_ = names_.size();
+        return search::noMoreFiles;
+    }
+    ++at_;
+    return search::found;
+}
+
+std::string DirectorySearch::hostPath() const {
+    if (folder_.empty()) return name();
+    return (folder_ == "/" ? "/" : folder_ + "/") + name();
+}
+
+}  // namespace dezidu

@@ -1,0 +1,99 @@
+// Resolving DOS-style names against the host file system.
+#include "platform/dos_path.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/file_system.hpp"
+
+namespace dezidu {
+
+namespace {
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::vector<std::string> partsOf(std::string_view name) {
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : name) {
+        if (c == '\\' || c == '/') {
+            parts.push_back(std::move(part));
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    parts.push_back(std::move(part));
+    return parts;
+}
+
+std::string joined(const std::string& folder, const std::string& part) {
+    if (folder.empty()) return part;
+    if (folder == "/") return "/" + part;
+    return folder + "/" + part;
+}
+
+// The spelling of `part` that exists in `folder`: the exact one first, else one that differs
+// only in case (the first in sorted order), else none.
+std::optional<std::string> existingSpelling(FileSystem& fs, const std::string& folder, const std::string& part) {
+    FileStatus st;
+    if (fs.linkStatus(joined(folder, part), st) == 0) return part;
+    auto names = fs.list(folder.empty() ? "." : folder);
+    if (!names) return std::nullopt;
+    std::sort(names->begin(), names->end());
+    for (const auto& name : *names)
+        if (sameNameIgnoringCase(name, part)) return name;
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+}
+
+HostPath hostPathFor(FileSystem& fs, std::string_view dosName) {
+    auto end = dosName.find_last_not_of(' ');
+    dosName = end == std::string_view::npos ? std::string_view{} : dosName.substr(0, end + 1);
+    if (dosName.size() >= 2 && dosName[1] == ':' &&
+        ((dosName[0] >= 'A' && dosName[0] <= 'Z') || (dosName[0] >= 'a' && dosName[0] <= 'z')))
+        dosName.remove_prefix(2);
+
+    auto parts = partsOf(dosName);
+    HostPath result;
+    std::string folder;
+    std::size_t first = 0;
+    if (parts.size() > 1 && parts[0].empty()) {
+        folder = "/";
+        first = 1;
+    }
+    for (std::size_t i = first; i < parts.size(); ++i) {
+        const auto& part = parts[i];
+        bool last = i + 1 == parts.size();
+        if (part.empty() && !last) continue;  // doubled separators
+        std::string spelled = part;
+        if (part != "." && part != ".." && !part.empty()) {
+            auto existing = existingSpelling(fs, folder, part);
+            if (existing) spelled = *existing;
+            else if (!last) result.folderExists = false;
+        }
+        folder = joined(folder, spelled);
+    }
+    result.path = folder;
+    return result;
+}
+
+std::string folderOf(const std::string& hostPath) {
+    auto slash = hostPath.rfind('/');
+    if (slash == std::string::npos) return "";
+    if (slash == 0) return "/";
+    return hostPath.substr(0, slash);
+}
+
+std::string lastPartOf(const std::string& hostPath) {
+    auto slash = hostPath.rfind('/');
+    return slash == std::string::npos ? hostPath : hostPath.substr(slash + 1);
+}
+
+}  // namespace dezidu

@@ -1,0 +1,123 @@
+// The file-system seam, forwarded to POSIX.
+#include "platform/file_system.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace dezidu {
+
+namespace {
+
+int flagsFor(OpenFor how) {
+    switch (how) {
+    case OpenFor::reading: return O_RDONLY;
+    case OpenFor::writing: return O_WRONLY | O_CREAT | O_TRUNC;
+    case OpenFor::appending: return O_WRONLY | O_CREAT | O_APPEND;
+    case OpenFor::readingWriting: return O_RDWR | O_CREAT;
+    case OpenFor::newExclusive: return O_WRONLY | O_CREAT | O_EXCL;
+    }
+    return O_RDONLY;
+}
+
+FileStatus fromStat(const struct stat& st) {
+    FileStatus s;
+    s.isRegular = S_ISREG(st.st_mode);
+    s.isDirectory = S_ISDIR(st.st_mode);
+    s.isSymlink = S_ISLNK(st.st_mode);
+    s.permissions = st.st_mode & 07777;
+    s.size = st.st_size;
+    return s;
+}
+
+class SystemFileSystem final : public FileSystem {
+public:
+    int open(const std::string& path, OpenFor how) override {
+        unsigned mode = how == OpenFor::newExclusive ? 0600 : 0666;
+        int fd;
+        do fd = ::open(path.c_str(), flagsFor(how) | O_CLOEXEC, mode);
+        while (fd < 0 && errno == EINTR);
+        return fd;
+    }
+    long read(int fd, char* buffer, std::size_t count) override {
+        long n;
+        do n = ::read(fd, buffer, count);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+    long write(int fd, const char* data, std::size_t count) override {
+        long n;
+        do n = ::write(fd, data, count);
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
+    int close(int fd) override { return ::close(fd); }
+    int sync(int fd) override { return ::fsync(fd); }
+    int setPermissions(int fd, unsigned permissions) override { return ::fchmod(fd, permissions); }
+    std::int64_t seek(int fd, std::int64_t offset) override { return ::lseek(fd, offset, SEEK_SET); }
+    int rename(const std::string& from, const std::string& to) override {
+        return ::rename(from.c_str(), to.c_str());
+    }
+    int remove(const std::string& path) override { return ::unlink(path.c_str()); }
+    int status(const std::string& path, FileStatus& result) override {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return -1;
+        result = fromStat(st);
+        return 0;
+    }
+    int linkStatus(const std::string& path, FileStatus& result) override {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) return -1;
+        result = fromStat(st);
+        return 0;
+    }
+    std::optional<std::string> linkTarget(const std::string& path) override {
+        char buffer[PATH_MAX];
+        auto n = ::readlink(path.c_str(), buffer, sizeof buffer);
+        if (n < 0) return std::nullopt;
+        return std::string(buffer, static_cast<std::size_t>(n));
+    }
+    std::optional<std::vector<std::string>> list(const std::string& directory) override {
+        DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+        if (!dir) return std::nullopt;
+        std::vector<std::string> names;
+        while (auto* entry = ::readdir(dir)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(std::move(name));
+        }
+        ::closedir(dir);
+        return names;
+    }
+    int syncDirectory(const std::string& directory) override {
+        int fd = ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return -1;
+        int result = ::fsync(fd);
+        int saved = errno;
+        ::close(fd);
+        errno = saved;
+        return result;
+    }
+    std::string currentDirectory() override {
+        char buffer[PATH_MAX];
+        if (!::getcwd(buffer, sizeof buffer)) return ".";
+        return buffer;
+    }
+    unsigned newFilePermissions() override {
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        return 0666 & ~mask;
+    }
+};
+
+}  // namespace
+
+FileSystem& systemFileSystem() {
+    static SystemFileSystem instance;
+    return instance;
+}
+
+}  // namespace dezidu

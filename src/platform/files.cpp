@@ -1,0 +1,275 @@
+// Numbered files over the file-system seam.
+#include "platform/files.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/atomic_file.hpp"
+#include "platform/directory_search.hpp"
+#include "platform/dos_path.hpp"
+#include "platform/file_system.hpp"
+#include "platform/platform_error.hpp"
+
+namespace dezidu {
+
+namespace {
+constexpr std::size_t kBufferSize = 64 * 1024;
+constexpr int kMostOpenFiles = 255;
+constexpr char kEndOfFileMark = 26;
+}  // namespace
+
+struct Files::OpenFile {
+    std::string name;  // as given, for messages
+    std::string path;  // host path
+    FileMode mode;
+    int fd = -1;
+    std::unique_ptr<AtomicReplacement> replacement;
+    std::vector<char> readBuffer;
+    std::size_t readAt = 0;
+    std::string writeBuffer;
+    bool readsFile() const { return mode == FileMode::input || mode == FileMode::binary; }
+};
+
+Files::Files(FileSystem& fs) : fs_(fs) {}
+
+Files::~Files() {
+    for (auto& [number, file] : open_) {
+        try {
+            if (!file->replacement) flush(*file);
+        } catch (const PlatformError&) {
+            // Nothing can be reported while the program is already ending.
+        }
+        if (!file->replacement && file->fd >= 0) fs_.close(file->fd);
+    }
+}
+
+void Files::abandonAll() {
+    for (auto& [number, file] : open_)
+        if (!file->replacement && file->fd >= 0) fs_.close(file->fd);
+    open_.clear();
+}
+
+int Files::freeFile() const {
+    int number = 1;
+    for (const auto& [used, file] : open_) {
+        if (used != number) break;
+        ++number;
+    }
+    return number;
+}
+
+std::string Files::hostPath(std::string_view name) { return hostPathFor(fs_, name).path; }
+
+int Files::open(std::string_view name, FileMode mode) {
+    int number = freeFile();
+    open(name, mode, number);
+    return number;
+}
+
+void Files::open(std::string_view name, FileMode mode, int number) {
+    if (number < 1 || number > kMostOpenFiles) throw PlatformError(err::badFileNumber, "file number " + std::to_string(number));
+    if (open_.count(number)) throw PlatformError(err::fileAlreadyOpen, "file number " + std::to_string(number) + " is open");
+    auto trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
+    if (name.find_last_not_of(' ') == std::string_view::npos) trimmed = {};
+    if (trimmed.empty() || trimmed.find_first_of("*?") != std::string_view::npos)
+        throw PlatformError(err::badFileName, "bad file name \"" + std::string(name) + "\"");
+
+    auto file = std::make_unique<OpenFile>();
+    file->name = std::string(trimmed);
+    file->mode = mode;
+    auto resolved = hostPathFor(fs_, trimmed);
+    file->path = resolved.path;
+    if (!resolved.folderExists) throw PlatformError(err::pathNotFound, "open " + file->name + ": the folder does not exist");
+
+    if (mode == FileMode::replace) {
+        file->replacement = std::make_unique<AtomicReplacement>(fs_, file->path);
+        file->fd = file->replacement->fd();
+    } else {
+        static constexpr OpenFor how[] = {OpenFor::reading, OpenFor::writing, OpenFor::appending, OpenFor::readingWriting};
+        file->fd = fs_.open(file->path, how[static_cast<int>(mode)]);
+        if (file->fd < 0) throwSystemError(errno, "open " + file->name);
+        FileStatus st;
+        if (fs_.status(file->path, st) == 0 && st.isDirectory) {
+            fs_.close(file->fd);
+            throw PlatformError(err::pathFileAccess, "open " + file->name + ": it is a folder");
+        }
+    }
+    open_[number] = std::move(file);
+}
+
+Files::OpenFile& Files::fileFor(int number) {
+    auto found = open_.find(number);
+    if (found == open_.end()) throw PlatformError(err::badFileNumber, "file number " + std::to_string(number) + " is not open");
+    return *found->second;
+}
+
+void Files::flush(OpenFile& file) {
+    std::size_t done = 0;
+    while (done < file.writeBuffer.size()) {
+        long n = fs_.write(file.fd, file.writeBuffer.data() + done, file.writeBuffer.size() - done);
+        if (n < 0) {
+            int e = errno;
+            file.writeBuffer.clear();
+            throwSystemError(e, "write " + file.name);
+        }
+        if (n == 0) {
+            file.writeBuffer.clear();
+            throw PlatformError(err::diskFull, "write " + file.name + ": the disk is full");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    file.writeBuffer.clear();
+}
+
+void Files::close(int number) {
+    auto found = open_.find(number);
+    if (found == open_.end()) throw PlatformError(err::badFileNumber, "file number " + std::to_string(number) + " is not open");
+    auto file = std::move(found->second);
+    open_.erase(found);
+    if (file->mode == FileMode::input) {
+        fs_.close(file->fd);
+        return;
+    }
+    try {
+        flush(*file);
+    } catch (const PlatformError&) {
+        if (!file->replacement) fs_.close(file->fd);
+        throw;
+    }
+    if (file->replacement) {
+        file->replacement->commit();
+        return;
+    }
+    if (fs_.close(file->fd) != 0) throwSystemError(errno, "close " + file->name);
+}
+
+void Files::write(int number, std::string_view text) {
+    auto& file = fileFor(number);
+    if (file.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + file.name + ": opened for input");
+    if (file.mode == FileMode::binary) file.readBuffer.clear(), file.readAt = 0;
+    file.writeBuffer.append(text);
+    if (file.writeBuffer.size() >= kBufferSize) flush(file);
+}
+
+void Files::writeLineEnd(int number) { write(number, "\r\n"); }
+
+int Files::peekByte(OpenFile& file) {
+    if (file.readAt >= file.readBuffer.size()) {
+        if (!file.writeBuffer.empty()) flush(file);
+        file.readBuffer.resize(kBufferSize);
+        long n = fs_.read(file.fd, file.readBuffer.data(), kBufferSize);
+        if (n < 0) {
+            int e = errno;
+            file.readBuffer.clear();
+            throwSystemError(e, "read " + file.name);
+        }
+        file.readBuffer.resize(static_cast<std::size_t>(n));
+        file.readAt = 0;
+        if (n == 0) return -1;
+    }
+    return static_cast<unsigned char>(file.readBuffer[file.readAt]);
+}
+
+int Files::nextByte(OpenFile& file) {
+    int byte = peekByte(file);
+    if (byte >= 0) ++file.readAt;
+    return byte;
+}
+
+bool Files::atEnd(int number) {
+    auto& file = fileFor(number);
+    if (!file.readsFile()) throw PlatformError(err::badFileMode, "read " + file.name + ": opened for output");
+    int byte = peekByte(file);
+    return byte < 0 || (file.mode == FileMode::input && byte == kEndOfFileMark);
+}
+
+std::string Files::readLine(int number) {
+    if (atEnd(number)) throw PlatformError(err::inputPastEnd, "read past the end of " + fileFor(number).name);
+    auto& file = fileFor(number);
+    std::string line;
+    for (;;) {
+        // Take the run of ordinary bytes in the buffer at once.
+        if (file.readAt < file.readBuffer.size()) {
+            auto begin = file.readBuffer.begin() + static_cast<std::ptrdiff_t>(file.readAt);
+            auto stop = std::find_if(begin, file.readBuffer.end(), [](char c) { return c == '\r' || c == kEndOfFileMark; });
+            line.append(begin, stop);
+            file.readAt += static_cast<std::size_t>(stop - begin);
+        }
+        int byte = peekByte(file);
+        if (byte < 0 || byte == kEndOfFileMark) return line;
+        if (byte == '\r') {
+            ++file.readAt;
+            if (peekByte(file) == '\n') ++file.readAt;
+            return line;
+        }
+    }
+}
+
+// The field rule of the settings file: blanks skipped; at the end or byte 26 the read fails;
+// a field opened by a double quote runs to the next one (line ends included), then blanks,
+// tabs and LFs are skipped and a comma or CR LF consumed; any other field runs to a comma,
+// CR or byte 26, with tabs and LFs left out, and a comma or CR LF that ends it is consumed.
+std::string Files::readField(int number) {
+    auto& file = fileFor(number);
+    if (!file.readsFile()) throw PlatformError(err::badFileMode, "read " + file.name + ": opened for output");
+    while (peekByte(file) == ' ') ++file.readAt;
+    int byte = peekByte(file);
+    if (byte < 0 || byte == kEndOfFileMark) throw PlatformError(err::inputPastEnd, "read past the end of " + file.name);
+
+    auto consumeLineEndOrComma = [&] {
+        int next = peekByte(file);
+        if (next == ',') {
+            ++file.readAt;
+        } else if (next == '\r') {
+            ++file.readAt;
+            if (peekByte(file) == '\n') ++file.readAt;
+        }
+    };
+
+    std::string field;
+    if (byte == '"') {
+        ++file.readAt;
+        for (int c = nextByte(file); c >= 0 && c != '"'; c = nextByte(file)) field += static_cast<char>(c);
+        for (int c = peekByte(file); c == ' ' || c == '\t' || c == '\n'; c = peekByte(file)) ++file.readAt;
+        consumeLineEndOrComma();
+        return field;
+    }
+    for (int c = peekByte(file); c >= 0 && c != ',' && c != '\r' && c != kEndOfFileMark; c = peekByte(file)) {
+        ++file.readAt;
+        if (c != '\t' && c != '\n') field += static_cast<char>(c);
+    }
+    consumeLineEndOrComma();
+    return field;
+}
+
+std::int64_t Files::length(int number) {
+    auto& file = fileFor(number);
+    if (!file.writeBuffer.empty()) flush(file);
+    FileStatus st;
+    if (file.replacement || fs_.status(file.path, st) != 0) return 0;
+    return st.size;
+}
+
+std::string Files::readBytes(int number, std::size_t count) {
+    auto& file = fileFor(number);
+    if (!file.readsFile()) throw PlatformError(err::badFileMode, "read " + file.name + ": opened for output");
+    std::string bytes;
+    while (bytes.size() < count) {
+        int byte = nextByte(file);
+        if (byte < 0) throw PlatformError(err::inputPastEnd, "read past the end of " + file.name);
+        bytes += static_cast<char>(byte);
+    }
+    return bytes;
+}
+
+void Files::kill(std::string_view pattern) {
+    DirectorySearch search(fs_);
+    std::vector<std::string> matches;
+    for (int code = search.first(pattern); code == 0; code = search.next()) matches.push_back(search.hostPath());
+    if (matches.empty()) throw PlatformError(err::fileNotFound, "delete " + std::string(pattern) + ": no such file");
+    for (const auto& path : matches)
+        if (fs_.remove(path) != 0) throwSystemError(errno, "delete " + path);
+}
+
+}  // namespace dezidu

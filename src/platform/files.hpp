@@ -1,0 +1,74 @@
+// Files by number, lowest free number first, with buffered reading and writing.
+// Names are DOS-style (see dos_path.hpp). Failures throw PlatformError with the program's numbers.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace dezidu {
+
+class FileSystem;
+
+enum class FileMode {
+    input,    // read; a missing file is error 53
+    output,   // created or truncated
+    append,   // created if missing
+    binary,   // byte access, read and write; created if missing
+    replace,  // like output, but the old file is replaced in one step when the file is closed
+};
+
+class Files {
+public:
+    explicit Files(FileSystem& fs);
+    ~Files();  // closes what is open; a replacement that was never closed leaves the old file
+
+    Files(const Files&) = delete;
+    Files& operator=(const Files&) = delete;
+
+    FileSystem& fileSystem() { return fs_; }
+
+    int freeFile() const;  // the lowest number not in use
+    int open(std::string_view name, FileMode mode);  // under the lowest free number
+    void open(std::string_view name, FileMode mode, int number);
+    void close(int number);
+    // Drops every open file without finishing replacements.
+    void abandonAll();
+
+    void write(int number, std::string_view text);
+    void writeLineEnd(int number);  // CR LF
+    void writeLine(int number, std::string_view text) {
+        write(number, text);
+        writeLineEnd(number);
+    }
+
+    // Up to the next CR; the CR and an LF right after it are consumed. Byte 26 ends the file.
+    std::string readLine(int number);
+    // One setting of a comma-and-line file: see Files::readField in files.cpp.
+    std::string readField(int number);
+    // True at the end of the file or in front of byte 26.
+    bool atEnd(int number);
+    std::int64_t length(int number);
+    std::string readBytes(int number, std::size_t count);
+
+    // Deletes every file matching the pattern (wildcards allowed); none: error 53.
+    void kill(std::string_view pattern);
+
+    // The host path a DOS name stands for.
+    std::string hostPath(std::string_view name);
+
+private:
+    struct OpenFile;
+    OpenFile& fileFor(int number);
+    int nextByte(OpenFile& file);  // -1 at the physical end
+    int peekByte(OpenFile& file);
+    void flush(OpenFile& file);
+    void finishReplacement(OpenFile& file);
+
+    FileSystem& fs_;
+    std::map<int, std::unique_ptr<OpenFile>> open_;
+};
+
+}  // namespace dezidu

@@ -1,0 +1,45 @@
+// Keyboard polling and lock states.
+#include "platform/keyboard.hpp"
+
+#include <utility>
+
+#include "platform/key_codes.hpp"
+
+namespace dezidu {
+
+namespace {
+constexpr Microseconds kLockRecheck{100'000};
+}
+
+std::string Keyboard::take(std::string key) {
+    if (key == extendedKey(scan::Ins)) insert_ = !insert_;
+    return key;
+}
+
+std::string Keyboard::poll() {
+    if (!ahead_.empty()) return take(std::exchange(ahead_, {}));
+    return take(frontEnd_.readKey(Microseconds{0}));
+}
+
+void Keyboard::waitForInput() {
+    if (!ahead_.empty()) return;
+    presentScreen_();
+    std::optional<Microseconds> limit;
+    if (frontEnd_.lockFlagsChangeSilently()) limit = kLockRecheck;
+    ahead_ = frontEnd_.readKey(limit);
+}
+
+std::string Keyboard::waitForKey() {
+    for (;;) {
+        auto key = poll();
+        if (!key.empty()) return key;
+        waitForInput();
+    }
+}
+
+LockStates Keyboard::lockStates() {
+    auto flags = frontEnd_.lockFlags();
+    return {insert_, flags.caps, flags.num, flags.scroll};
+}
+
+}  // namespace dezidu

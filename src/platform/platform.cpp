@@ -1,0 +1,28 @@
+#include "platform/platform.hpp"
+
+#include "platform/file_system.hpp"
+#include "platform/platform_error.hpp"
+
+namespace dezidu {
+
+Platform::Platform(FrontEnd& frontEnd) : Platform(frontEnd, systemFileSystem()) {}
+
+Platform::Platform(FrontEnd& fe, FileSystem& fileSystem)
+    : frontEnd(fe),
+      keyboard(fe, [this] { present(); }),
+      sound(fe, [this] { present(); }),
+      files(fileSystem) {}
+
+void Platform::present() { frontEnd.present(screen, {console.cursor(), console.cursorVisible()}); }
+
+void Platform::setTextMode() {
+    console.setColour(7, 0);
+    console.clearScreen();
+    console.showCursor(true);
+}
+
+void Platform::checkStringLength(std::size_t newLength) const {
+    if (newLength > longestString) throw PlatformError(err::stringTooLong, "a string would grow too long");
+}
+
+}  // namespace dezidu

@@ -1,0 +1,23 @@
+#include "platform/sound.hpp"
+
+#include "platform/platform_error.hpp"
+
+namespace dezidu {
+
+Microseconds ticks(double count) {
+    return Microseconds{static_cast<long long>(count * 1'000'000.0 / kTicksPerSecond)};
+}
+
+void Sound::beep() {
+    presentScreen_();
+    frontEnd_.bell();
+    frontEnd_.sleep(ticks(8));
+}
+
+void Sound::tone(int hertz, double tickCount) {
+    if (hertz < 37 || tickCount < 0) throw PlatformError(err::illegalFunctionCall, "tone out of range");
+    presentScreen_();
+    frontEnd_.tone(hertz, ticks(tickCount));
+}
+
+}  // namespace dezidu

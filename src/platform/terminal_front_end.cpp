@@ -1,0 +1,249 @@
+// CP437 cells and PC colours on a curses terminal, and terminal keys as PC key codes.
+#include "platform/terminal_front_end.hpp"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <linux/kd.h>
+#include <sys/ioctl.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/cp437.hpp"
+#include "platform/key_codes.hpp"
+#include "platform/terminal_signals.hpp"
+#include "platform/termination.hpp"
+
+namespace dezidu {
+
+namespace {
+
+// PC colour numbers 0-7 in curses' order.
+constexpr short kCursesColour[8] = {COLOR_BLACK, COLOR_BLUE, COLOR_GREEN, COLOR_CYAN,
+                                    COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Terminal keys and the scan codes they give; keypad and grey keys give the same code.
+constexpr struct {
+    int curses;
+    char scan;
+} kExtendedKeys[] = {
+    {KEY_F(1), scan::F1}, {KEY_F(2), scan::F2}, {KEY_F(3), scan::F3}, {KEY_F(4), scan::F4},
+    {KEY_F(5), scan::F5}, {KEY_F(6), scan::F6}, {KEY_F(7), scan::F7}, {KEY_F(8), scan::F8},
+    {KEY_F(9), scan::F9}, {KEY_F(10), scan::F10},
+    {KEY_HOME, scan::Home}, {KEY_A1, scan::Home}, {KEY_FIND, scan::Home},
+    {KEY_UP, scan::Up}, {KEY_PPAGE, scan::PgUp}, {KEY_A3, scan::PgUp},
+    {KEY_LEFT, scan::Left}, {KEY_B2, scan::Center}, {KEY_RIGHT, scan::Right},
+    {KEY_END, scan::End}, {KEY_C1, scan::End}, {KEY_SELECT, scan::End},
+    {KEY_DOWN, scan::Down}, {KEY_NPAGE, scan::PgDn}, {KEY_C3, scan::PgDn},
+    {KEY_IC, scan::Ins}, {KEY_DC, scan::Del}, {KEY_BTAB, scan::ShiftTab},
+};
+
+// Line and block glyphs as the terminal's alternate character set, where UTF-8 is not available.
+chtype alternateCharacter(std::uint8_t byte) {
+    switch (byte) {
+    case 179: case 186: return ACS_VLINE;
+    case 196: case 205: return ACS_HLINE;
+    case 218: case 201: case 213: case 214: return ACS_ULCORNER;
+    case 191: case 187: case 184: case 183: return ACS_URCORNER;
+    case 192: case 200: case 212: case 211: return ACS_LLCORNER;
+    case 217: case 188: case 190: case 189: return ACS_LRCORNER;
+    case 195: case 204: case 198: case 199: return ACS_LTEE;
+    case 180: case 185: case 181: case 182: return ACS_RTEE;
+    case 194: case 203: case 209: case 210: return ACS_TTEE;
+    case 193: case 202: case 207: case 208: return ACS_BTEE;
+    case 197: case 206: case 215: case 216: return ACS_PLUS;
+    case 176: case 177: case 178: return ACS_CKBOARD;
+    case 219: case 220: case 221: case 222: case 223: return ACS_BLOCK;
+    case 248: return ACS_DEGREE;
+    case 241: return ACS_PLMINUS;
+    case 249: case 250: case 7: return ACS_BULLET;
+    case 243: return ACS_LEQUAL;
+    case 242: return ACS_GEQUAL;
+    case 227: return ACS_PI;
+    case 156: return ACS_STERLING;
+    case 24: return ACS_UARROW;
+    case 25: return ACS_DARROW;
+    case 26: case 16: return ACS_RARROW;
+    case 27: case 17: return ACS_LARROW;
+    case 4: return ACS_DIAMOND;
+    default: return 0;
+    }
+}
+
+bool isLinuxConsole(int fd) {
+    char type = 0;
+    return ::ioctl(fd, KDGKBTYPE, &type) == 0;
+}
+
+}  // namespace
+
+TerminalFrontEnd::TerminalFrontEnd() {
+    const char* codeset = nl_langinfo(CODESET);
+    utf8_ = codeset && std::strcmp(codeset, "UTF-8") == 0;
+    onLinuxConsole_ = isLinuxConsole(STDIN_FILENO);
+    if (has_colors() && start_color() == OK) {
+        // Pair 0 is the terminal's own light grey on black; the others are numbered so that
+        // light grey on black stays 0: (foreground ^ 7) + colours * background.
+        if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) colourMode_ = ColourMode::sixteen;
+        else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) colourMode_ = ColourMode::eight;
+        int foregrounds = colourMode_ == ColourMode::sixteen ? 16 : 8;
+        if (colourMode_ != ColourMode::none) {
+            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+            for (int bg = 0; bg < 8; ++bg)
+                for (int fg = 0; fg < foregrounds; ++fg) {
+                    int pair = (fg ^ 7) + foregrounds * bg;
+                    if (pair == 0) continue;
+                    short colour = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
+                    init_pair(static_cast<short>(pair), colour, kCursesColour[bg]);
+                }
+        }
+    }
+}
+
+TerminalFrontEnd::~TerminalFrontEnd() = default;
+
+bool TerminalFrontEnd::tooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
+
+void TerminalFrontEnd::showSizeNotice() {
+    attrset(A_NORMAL);
+    erase();
+    const char* lines[] = {"Dezidu needs a terminal of at least 80 columns by 25 rows.",
+                           "Please make this window larger; the program carries on then."};
+    int row = 0;
+    for (const char* line : lines) mvaddnstr(row++, 0, line, COLS);
+    mvprintw(row + 1, 0, "Now: %d columns by %d rows.", COLS, LINES);
+    refresh();
+    wholeScreenStale_ = true;
+}
+
+void TerminalFrontEnd::drawCell(int row, int col, Cell cell) {
+    int fg = cell.attr & 15;
+    int bg = (cell.attr >> 4) & 7;
+    attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+    short pair = 0;
+    switch (colourMode_) {
+    case ColourMode::sixteen:
+        pair = static_cast<short>((fg ^ 7) + 16 * bg);
+        break;
+    case ColourMode::eight:
+        pair = static_cast<short>(((fg & 7) ^ 7) + 8 * bg);
+        if (fg & 8) attrs |= A_BOLD;
+        break;
+    case ColourMode::none:
+        if (bg != 0) attrs |= A_REVERSE;
+        if (fg & 8) attrs |= A_BOLD;
+        break;
+    }
+    if (utf8_) {
+        wchar_t glyph[2] = {static_cast<wchar_t>(cp437ToUnicode(cell.ch)), 0};
+        cchar_t wide;
+        setcchar(&wide, glyph, attrs, pair, nullptr);
+        mvadd_wch(row - 1, col - 1, &wide);
+        return;
+    }
+    chtype shown = alternateCharacter(cell.ch);
+    if (!shown) shown = static_cast<unsigned char>(cp437ToAscii(cell.ch));
+    mvaddch(row - 1, col - 1, shown | attrs | COLOR_PAIR(pair));
+}
+
+void TerminalFrontEnd::present(const ScreenMemory& screen, const CursorState& cursor) {
+    lastScreen_ = screen;
+    lastCursor_ = cursor;
+    presentedOnce_ = true;
+    if (tooSmall()) {
+        showSizeNotice();
+        return;
+    }
+    bool changed = false;
+    for (int row = 1; row <= kScreenRows; ++row)
+        for (int col = 1; col <= kScreenCols; ++col) {
+            auto cell = screen.cell(row, col);
+            if (!wholeScreenStale_ && cell == shown_.cell(row, col)) continue;
+            drawCell(row, col, cell);
+            changed = true;
+        }
+    shown_ = screen;
+    if (wholeScreenStale_) clearok(curscr, TRUE);
+    wholeScreenStale_ = false;
+    if (!changed && shownCursor_ == cursor) return;
+    move(cursor.pos.row - 1, cursor.pos.col - 1);
+    if (!shownCursor_ || shownCursor_->visible != cursor.visible) curs_set(cursor.visible ? 1 : 0);
+    shownCursor_ = cursor;
+    refresh();
+}
+
+std::string TerminalFrontEnd::keyFor(int result, unsigned ch) {
+    if (result == KEY_CODE_YES) {
+        if (ch == KEY_BACKSPACE) return "\b";
+        if (ch == KEY_ENTER) return "\r";
+        for (const auto& key : kExtendedKeys)
+            if (key.curses == static_cast<int>(ch)) return extendedKey(key.scan);
+        return {};
+    }
+    if (ch == 127) return "\b";
+    if (ch == 0) return {};
+    if (ch == '\n') return "\r";
+    auto byte = unicodeToCp437(static_cast<char32_t>(ch));
+    if (!byte) return {};
+    return std::string(1, static_cast<char>(*byte));
+}
+
+std::string TerminalFrontEnd::readKey(std::optional<Microseconds> limit) {
+    for (;;) {
+        if (int signal = pendingTerminationSignal()) throw TerminationRequested{signal};
+        int wait = -1;
+        if (limit) wait = static_cast<int>((limit->count() + 999) / 1000);
+        wtimeout(stdscr, wait);
+        wint_t ch = 0;
+        int result = get_wch(&ch);
+        if (int signal = pendingTerminationSignal()) throw TerminationRequested{signal};
+        if (result == ERR) {
+            // A read broken off by a signal that was not for ending is simply tried again.
+            if (errno == EINTR && wait < 0) continue;
+            return {};
+        }
+        if (result == KEY_CODE_YES && ch == KEY_RESIZE) {
+            wholeScreenStale_ = true;
+            if (presentedOnce_) present(lastScreen_, lastCursor_);
+            if (wait < 0) continue;
+            return {};
+        }
+        auto key = keyFor(result, ch);
+        if (!key.empty() || wait >= 0) return key;
+    }
+}
+
+LockFlags TerminalFrontEnd::lockFlags() {
+    if (!onLinuxConsole_) return {};
+    char flags = 0;
+    if (::ioctl(STDIN_FILENO, KDGKBLED, &flags) != 0) return {};
+    return {(flags & LED_CAP) != 0, (flags & LED_NUM) != 0, (flags & LED_SCR) != 0};
+}
+
+void TerminalFrontEnd::bell() { beep(); }
+
+void TerminalFrontEnd::tone(int hertz, Microseconds duration) {
+    long milliseconds = static_cast<long>(duration.count() / 1000);
+    bool sounded = false;
+    if (onLinuxConsole_ && milliseconds > 0 && hertz > 0) {
+        long tone = (milliseconds << 16) | (1193180 / hertz);
+        sounded = ::ioctl(STDIN_FILENO, KDMKTONE, tone) == 0;
+    }
+    if (!sounded) beep();
+    sleep(duration);
+}
+
+void TerminalFrontEnd::sleep(Microseconds duration) {
+    refresh();
+    timespec rest{static_cast<time_t>(duration.count() / 1'000'000), static_cast<long>(duration.count() % 1'000'000) * 1000};
+    while (::nanosleep(&rest, &rest) != 0 && errno == EINTR) {
+        if (int signal = pendingTerminationSignal()) throw TerminationRequested{signal};
+    }
+}
+
+CalendarDate TerminalFrontEnd::today() { return localToday(); }
+
+}  // namespace dezidu

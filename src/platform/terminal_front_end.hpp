@@ -1,0 +1,44 @@
+// The front end on a real terminal, through ncursesw: CP437 glyphs and PC colours on whatever the
+// terminal offers, keys from terminal input, the bell, and the lock keys of the Linux console.
+#pragma once
+
+#include <optional>
+
+#include "platform/front_end.hpp"
+
+namespace dezidu {
+
+class TerminalFrontEnd final : public FrontEnd {
+public:
+    TerminalFrontEnd();  // the curses screen must be open
+    ~TerminalFrontEnd() override;
+
+    void present(const ScreenMemory& screen, const CursorState& cursor) override;
+    std::string readKey(std::optional<Microseconds> timeout) override;
+    LockFlags lockFlags() override;
+    bool lockFlagsChangeSilently() const override { return onLinuxConsole_; }
+    void bell() override;
+    void tone(int hertz, Microseconds duration) override;
+    void sleep(Microseconds duration) override;
+    CalendarDate today() override;
+
+private:
+    enum class ColourMode { none, eight, sixteen };
+
+    bool tooSmall() const;
+    void showSizeNotice();
+    void drawCell(int row, int col, Cell cell);
+    std::string keyFor(int result, unsigned ch);
+
+    ColourMode colourMode_ = ColourMode::none;
+    bool utf8_ = false;
+    bool onLinuxConsole_ = false;
+    ScreenMemory shown_;
+    std::optional<CursorState> shownCursor_;
+    bool wholeScreenStale_ = true;
+    ScreenMemory lastScreen_;
+    CursorState lastCursor_;
+    bool presentedOnce_ = false;
+};
+
+}  // namespace dezidu

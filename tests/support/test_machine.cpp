@@ -1,0 +1,53 @@
+#include "support/test_machine.hpp"
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "platform/cp437.hpp"
+
+namespace dezidu::testing {
+
+TemporaryFolder::TemporaryFolder() : previous_(std::filesystem::current_path()) {
+    std::random_device random;
+    auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        path_ = base / ("dezidu-test-" + std::to_string(random()));
+        if (std::filesystem::create_directory(path_)) break;
+    }
+    std::filesystem::current_path(path_);
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool fileExists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
+
+void MachineTest::installScreenImages() {
+    for (const char* name : {"data1.dat", "data2.dat"})
+        std::filesystem::copy_file(std::filesystem::path(DEZIDU_BINARY_DIR) / "data" / name, folder.path() / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+std::string MachineTest::screenRow(int row) const {
+    auto text = cp437ToUtf8(machine.screen.rowText(row));
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+}
+
+}  // namespace dezidu::testing
