@@ -1,0 +1,137 @@
+#include "config/config_form.hpp"
+
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "config/settings_file.hpp"
+#include "platform/line_input.hpp"
+#include "platform/platform.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr int kLightGrey = 7, kBlack = 0, kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kYellow = 14,
+              kWhite = 15;
+constexpr int kFirstColour = 1, kLastColour = 15;
+
+struct FormRow {
+    std::string_view label;  // 27 characters, ending in a blank
+    std::string Settings::*setting;
+};
+
+constexpr FormRow kRows[] = {
+    {"1]. Divider character #1 : ", &Settings::divider1},
+    {"2]. Divider character #2 : ", &Settings::divider2},
+    {"3]. Character #1 Color   : ", &Settings::divider1Colour},
+    {"4]. Character #2 Color   : ", &Settings::divider2Colour},
+    {"5]. News Text Color      : ", &Settings::textColour},
+    {"6]. ASCII News File Path : ", &Settings::asciiPath},
+    {"7]. ANSI News File Path  : ", &Settings::ansiPath},
+};
+
+// Only the letters a-z change; every other byte stays as it is.
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+std::string trimBlanks(const std::string& text) {
+    auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+void drawForm(Platform& machine, const Settings& settings) {
+    auto& console = machine.console;
+    console.setColour(kLightGrey, kBlack);
+    console.clearScreen();
+    for (const auto& row : kRows) {
+        console.setForeground(kYellow);
+        console.print(row.label);
+        console.setForeground(kLightRed);
+        console.print(settings.*row.setting);
+        console.lineEnd();
+    }
+    console.setForeground(kLightCyan);
+    console.lineEnd();
+    console.lineEnd();
+    console.setForeground(kWhite);
+    console.print("Select a number to edit, [S]ave, or [C]ancel ]> ");
+    console.setForeground(kLightGreen);
+}
+
+// A sub-prompt: two line ends, the question in white, the answer in light green.
+void ask(Platform& machine, std::string_view question) {
+    auto& console = machine.console;
+    console.lineEnd();
+    console.lineEnd();
+    console.setForeground(kWhite);
+    console.print(question);
+    console.setForeground(kLightGreen);
+}
+
+// Any key is taken as it is, an extended key as its two characters.
+void editDivider(Platform& machine, std::string& divider, std::string_view question) {
+    ask(machine, question);
+    auto key = machine.keyboard.waitForKey();
+    machine.console.printLine(key);
+    divider = key;
+}
+
+void editColour(Platform& machine, std::string& colour) {
+    auto& console = machine.console;
+    console.lineEnd();
+    console.lineEnd();
+    for (int c = kFirstColour; c <= kLastColour; ++c) {
+        console.setForeground(c);
+        console.print(" " + std::to_string(c) + (c == kLastColour ? "" : " "));
+    }
+    console.lineEnd();
+    console.lineEnd();
+    console.lineEnd();
+    console.setForeground(kYellow);
+    console.print("Enter number of color you would like (see above) ]> ");
+    console.setForeground(kLightRed);
+    double whole = std::trunc(numberField(readKeyboardLine(console, machine.keyboard)));
+    if (!(whole >= kFirstColour && whole <= kLastColour)) {
+        machine.sound.beep();
+        return;
+    }
+    colour = std::to_string(static_cast<int>(whole));
+}
+
+void editPath(Platform& machine, std::string& path, std::string_view question) {
+    ask(machine, question);
+    path = trimBlanks(upperCase(textField(readKeyboardLine(machine.console, machine.keyboard))));
+}
+
+}  // namespace
+
+void runConfigForm(Platform& machine, Settings& settings) {
+    for (;;) {
+        drawForm(machine, settings);
+        auto key = upperCase(machine.keyboard.waitForKey());
+        machine.console.print(key);
+        if (key == "C") {
+            loadSettings(machine, settings);
+            return;
+        }
+        if (key == "S") {
+            saveSettings(machine, settings);
+            return;
+        }
+        if (key == "1") editDivider(machine, settings.divider1, "Enter first divider character ]> ");
+        else if (key == "2") editDivider(machine, settings.divider2, "Enter second divider character ]> ");
+        else if (key == "3") editColour(machine, settings.divider1Colour);
+        else if (key == "4") editColour(machine, settings.divider2Colour);
+        else if (key == "5") editColour(machine, settings.textColour);
+        else if (key == "6") editPath(machine, settings.asciiPath, "Enter full path to ASCII news file ]> ");
+        else if (key == "7") editPath(machine, settings.ansiPath, "Enter full path to ANSI news file ]> ");
+        else machine.sound.beep();
+    }
+}
+
+}  // namespace dezidu
