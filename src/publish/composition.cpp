@@ -1,0 +1,82 @@
+#include "publish/composition.hpp"
+
+#include "config/settings.hpp"
+#include "editor/edit_text.hpp"
+#include "platform/line_input.hpp"
+#include "platform/platform.hpp"
+#include "publish/news_files.hpp"
+#include "publish/news_paths.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr int kLightGrey = 7, kBlack = 0, kLightGreen = 10, kLightCyan = 11, kYellow = 14, kWhite = 15;
+
+std::string askSubject(Platform& machine) {
+    auto& console = machine.console;
+    console.setColour(kLightGrey, kBlack);
+    console.clearScreen();
+    console.setForeground(kWhite);
+    console.print("Subject: ");
+    console.setForeground(kLightGreen);
+    return textField(readKeyboardLine(console, machine.keyboard));
+}
+
+// The body in the editor, in a window below the commands line; F2 saves it to dezidu.tmp.
+int editBody(Platform& machine, KeyReader& keys) {
+    auto& console = machine.console;
+    console.setColour(kLightGrey, kBlack);
+    console.clearScreen();
+    console.setForeground(kLightCyan);
+    console.printLine(" Commands: [F2] Save, [ESC] Abort, [^Y] Delete Line, [^U] Undo.");
+    EditParameters p;
+    p.text.clear();
+    p.topRow = 3;
+    p.leftCol = 2;
+    p.bottomRow = 24;
+    p.rightEdge = 78;
+    p.cursorRow = 0;
+    p.cursorCol = 0;
+    p.topOffset = 0;
+    p.viewOffset = 0;
+    p.fileName = "DEZIDU.TMP";
+    p.textAttr = 0x13;   // cyan on blue
+    p.frameAttr = 0x19;  // light blue on blue
+    p.wrapColumn = 70;
+    p.editCode = edit_code::editing;
+    EditText(machine, keys, p);
+    return p.editCode;
+}
+
+}  // namespace
+
+CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Settings& settings) {
+    auto& console = machine.console;
+    auto subject = askSubject(machine);
+    int editCode = editBody(machine, keys);
+    console.clearScreen();
+    console.setForeground(kYellow);
+    if (editCode != edit_code::saved) return CompositionEnd::abandoned;
+
+    console.printLine("Formatting ASCII News File ... ");
+    // Both news paths are checked before any file is written.
+    refuseWorkingFileAsNewsPath(machine, settings.asciiPath);
+    refuseWorkingFileAsNewsPath(machine, settings.ansiPath);
+    buildAsciiNews(machine, settings, subject);
+
+    console.lineEnd();
+    console.printLine("Formatting ANSI News File ... ");
+    buildAnsiNews(machine, settings, subject);
+
+    console.lineEnd();
+    console.printLine("Cleaning up ... ");
+    putNewsFilesInPlace(machine, settings);
+
+    console.setForeground(kLightCyan);
+    console.lineEnd();
+    console.printLine("Thanks for using Dezidu!");
+    return CompositionEnd::published;
+}
+
+}  // namespace dezidu
