@@ -43,6 +43,14 @@ std::string followLinks(FileSystem& fs, std::string hostPath) {
 
 AtomicReplacement::AtomicReplacement(FileSystem& fs, std::string hostTarget)
     : fs_(fs), target_(followLinks(fs, std::move(hostTarget))) {
+    // An old file that may not be written is not replaced either: opening it for appending
+    // changes nothing in it and fails where writing it would.
+    FileStatus old;
+    if (fs_.status(target_, old) == 0) {
+        int probe = fs_.open(target_, OpenFor::appending);
+        if (probe < 0) throwSystemError(errno, "open " + target_);
+        fs_.close(probe);
+    }
     for (unsigned attempt = 0;; ++attempt) {
         temporary_ = temporaryNameFor(target_, attempt);
         fd_ = fs_.open(temporary_, OpenFor::newExclusive);
