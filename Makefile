@@ -1,0 +1,102 @@
+# Dezidu: build, run and test.
+#
+#   make run     installs what is missing, builds, and starts Dezidu in the demo folder build/demo
+#   make test    installs what is missing, builds, and runs every test
+#
+# Helpers:
+#   make build   builds into build/ (the program is build/dezidu)
+#   make demo    prepares build/demo without starting the program
+#   make bench   builds the benchmarks (Release, in build-bench/) and runs each of them
+#   make deps    installs the Debian packages the build needs (as root), or names the command
+#   make clean   removes build/ and build-bench/ (the demo folder goes with build/)
+
+SHELL := /bin/bash
+.NOTPARALLEL:
+.SHELLFLAGS := -eu -o pipefail -c
+
+BUILD ?= build
+BENCH_BUILD ?= build-bench
+DEMO := $(BUILD)/demo
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+# Debian packages: what building and running needs, and what the tests need on top of it
+# (the terminal tests drive the real program inside tmux).
+BUILD_PACKAGES := cmake g++ ninja-build pkg-config libncurses-dev libgtest-dev
+TEST_PACKAGES := $(BUILD_PACKAGES) tmux
+
+.PHONY: run test build demo bench fuzz deps deps-test clean
+
+run: deps build demo
+	cd $(DEMO) && exec ../dezidu
+
+test: deps-test build
+	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
+
+build:
+	@generator=""; \
+	if [ ! -f $(BUILD)/CMakeCache.txt ] && command -v ninja >/dev/null; then generator="-G Ninja"; fi; \
+	cmake -S . -B $(BUILD) $$generator
+	cmake --build $(BUILD) --parallel $(JOBS)
+
+# The demo folder: the two screen images (always the ones just built) and a settings file whose
+# news files lie in the folder itself. An existing dezidu.cfg and the news files are kept, so
+# what was published in an earlier demo stays.
+demo: build
+	mkdir -p $(DEMO)
+	cp $(BUILD)/data/data1.dat $(BUILD)/data/data2.dat $(DEMO)/
+	@if [ ! -e $(DEMO)/dezidu.cfg ]; then \
+		printf '=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n' > $(DEMO)/dezidu.cfg; \
+		echo "Wrote $(DEMO)/dezidu.cfg (news files NEWS.TXT and NEWS.ANS in $(DEMO))"; \
+	fi
+
+# Benchmarks are the programs that bench/CMakeLists.txt builds into $(BENCH_BUILD)/bench/.
+bench: deps
+	@if [ ! -f bench/CMakeLists.txt ]; then echo "There are no benchmarks (bench/CMakeLists.txt does not exist)."; exit 0; fi; \
+	generator=""; \
+	if [ ! -f $(BENCH_BUILD)/CMakeCache.txt ] && command -v ninja >/dev/null; then generator="-G Ninja"; fi; \
+	cmake -S . -B $(BENCH_BUILD) $$generator -DCMAKE_BUILD_TYPE=Release -DDEZIDU_BENCH=ON; \
+	cmake --build $(BENCH_BUILD) --parallel $(JOBS); \
+	found=0; \
+	for program in $$(find $(BENCH_BUILD)/bench -maxdepth 1 -type f -perm -u+x | sort); do \
+		found=1; echo "== $$program"; "$$program"; \
+	done; \
+	if [ $$found = 0 ]; then echo "bench/ builds no benchmark programs."; fi
+
+# Fuzzing has its own target here once fuzz targets exist.
+fuzz:
+	@echo "There are no fuzz targets yet."
+
+deps:
+	@$(call install_missing,$(BUILD_PACKAGES))
+
+deps-test:
+	@$(call install_missing,$(TEST_PACKAGES))
+
+clean:
+	rm -rf $(BUILD) $(BENCH_BUILD)
+
+# Installs the missing Debian packages of $(1) through apt-get when run as root; otherwise names
+# the one command to run and stops. Where there is no dpkg, it only checks for cmake and a compiler.
+define install_missing
+if ! command -v dpkg-query >/dev/null; then \
+	for tool in cmake c++; do \
+		command -v $$tool >/dev/null || { echo "Please install $$tool (and ncursesw, GoogleTest and tmux)." >&2; exit 1; }; \
+	done; \
+	exit 0; \
+fi; \
+missing=""; \
+for package in $(1); do \
+	dpkg-query -W -f='$${Status}' $$package 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$package"; \
+done; \
+if [ -z "$$missing" ]; then exit 0; fi; \
+if [ "$$(id -u)" = 0 ]; then \
+	echo "Installing:$$missing"; \
+	apt-get update; \
+	DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends $$missing; \
+else \
+	echo "Some packages Dezidu needs are missing. Please run:" >&2; \
+	echo "  sudo apt-get install$$missing" >&2; \
+	echo "and then this command again." >&2; \
+	exit 1; \
+fi
+endef
