@@ -1,0 +1,50 @@
+// The screen memory seen through the video segment.
+#include "toolkit/video.hpp"
+
+#include "platform/platform.hpp"
+
+namespace dezidu {
+
+namespace {
+
+// Both segments reach the one screen the platform has.
+bool namesTheScreen(std::int32_t videoSegment) {
+    int segment = videoSegment & 0xFFFF;
+    return segment == kColourSegment || segment == kMonochromeSegment;
+}
+
+}  // namespace
+
+int VideoSegment(Platform& machine) { return machine.monochrome() ? kMonochromeSegment : kColourSegment; }
+
+std::string SaveScreen(Platform& machine) {
+    VideoSegment(machine);
+    const auto& bytes = machine.screen.bytes();
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void RestoreScreen(Platform& machine, const std::string& saved) {
+    VideoSegment(machine);
+    machine.screen.copyIn(0, saved);
+}
+
+void WriteCells(Platform& machine, int row, int col, std::string_view text, int attr, std::int32_t videoSegment) {
+    if (text.empty() || !namesTheScreen(videoSegment)) return;
+    auto& bytes = machine.screen.bytes();
+    long index = (static_cast<long>(row) - 1) * kScreenCols + (col - 1);
+    auto attribute = static_cast<std::uint8_t>(attr & 0xFF);
+    for (char ch : text) {
+        if (index >= 0 && index < kScreenCells) {
+            bytes[static_cast<std::size_t>(index) * 2] = static_cast<std::uint8_t>(ch);
+            bytes[static_cast<std::size_t>(index) * 2 + 1] = attribute;
+        }
+        ++index;
+    }
+}
+
+void WriteAttribute(Platform& machine, int row, int col, int attr, std::int32_t videoSegment) {
+    if (!namesTheScreen(videoSegment)) return;
+    machine.screen.setAttr(row, col, static_cast<std::uint8_t>(attr & 0xFF));
+}
+
+}  // namespace dezidu
