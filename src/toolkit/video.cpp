@@ -19,6 +19,7 @@ int VideoSegment(Platform& machine) { return machine.monochrome() ? kMonochromeS
 
 std::string SaveScreen(Platform& machine) {
     VideoSegment(machine);
+    machine.checkStringLength(kScreenBytes);
     const auto& bytes = machine.screen.bytes();
     return std::string(bytes.begin(), bytes.end());
 }

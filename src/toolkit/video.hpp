@@ -16,7 +16,8 @@ constexpr int kMonochromeSegment = 0xB000;
 // B000h for the monochrome text mode, B800h otherwise.
 int VideoSegment(Platform& machine);
 
-// The 4,000 bytes of the screen: character then attribute for each cell, row by row.
+// The 4,000 bytes of the screen: character then attribute for each cell, row by row. Like any
+// string it may not be longer than the platform's longest (error 15).
 std::string SaveScreen(Platform& machine);
 
 // Copies `saved` into the screen from its first byte; the cursor and the colours stay.
