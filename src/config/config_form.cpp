@@ -87,7 +87,10 @@ void editColour(Platform& machine, std::string& colour) {
     console.lineEnd();
     for (int c = kFirstColour; c <= kLastColour; ++c) {
         console.setForeground(c);
-        console.print(" " + std::to_string(c) + (c == kLastColour ? "" : " "));
+        std::string entry(1, ' ');
+        entry += std::to_string(c);
+        if (c != kLastColour) entry += ' ';
+        console.print(entry);
     }
     console.lineEnd();
     console.lineEnd();

@@ -17,7 +17,10 @@ constexpr int kMostLinksFollowed = 40;
 std::string temporaryNameFor(const std::string& target, unsigned attempt) {
     auto stamp = static_cast<unsigned long long>(
         std::chrono::steady_clock::now().time_since_epoch().count());
-    std::string name = "." + lastPartOf(target) + ".dezidu-" + std::to_string((stamp + attempt * 7919u) % 1000000007u);
+    std::string name(1, '.');
+    name += lastPartOf(target);
+    name += ".dezidu-";
+    name += std::to_string((stamp + attempt * 7919u) % 1000000007u);
     auto folder = folderOf(target);
     if (folder.empty()) return name;
     return folder == "/" ? "/" + name : folder + "/" + name;

@@ -1,0 +1,116 @@
+// Publishing a bulletin into a large pair of news files, beside the time `cat` takes to copy the
+// same files, and the peak memory. Prints one "name value unit" line for each figure.
+//
+//   bench_publish [MiB per news file, default 256] [folder for the files, default the system's temp]
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "config/settings.hpp"
+#include "platform/headless_front_end.hpp"
+#include "platform/platform.hpp"
+#include "publish/news_files.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Writes `bytes` of news lines, a block at a time, so that making the file takes little memory.
+void writeNewsFile(const fs::path& path, std::uintmax_t bytes, bool coloured) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::string block;
+    std::uintmax_t written = 0;
+    for (long line = 0; written < bytes; ++line) {
+        block += coloured ? "\x1b[0;37m" : "";
+        block += "Bulletin line " + std::to_string(line) + ": the sysop had something to say to the callers.\r\n";
+        if (block.size() >= (1u << 20)) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+            written += block.size();
+            block.clear();
+        }
+    }
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+long peakMemoryKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;  // KiB on Linux
+}
+
+void print(const char* name, double value, const char* unit) { std::printf("%s %.3f %s\n", name, value, unit); }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace dezidu;
+    std::uintmax_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
+    fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
+    std::string pattern = (base / "dezidu-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    fs::path folder = pattern;
+    int status = 0;
+    try {
+        fs::current_path(folder);
+        writeNewsFile("news.txt", mib << 20, false);
+        writeNewsFile("news.ans", mib << 20, true);
+        std::uintmax_t newsBytes = fs::file_size("news.txt") + fs::file_size("news.ans");
+        {
+            std::ofstream body("dezidu.tmp", std::ios::binary);
+            body << "A bulletin of two lines,\r\nas the editor saves it.\r\n";
+        }
+        long memoryBefore = peakMemoryKiB();
+
+        // Both files rebuilt and put in place, as after F2 in the editor.
+        HeadlessFrontEnd terminal;
+        Platform machine(terminal);
+        Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
+        auto started = Clock::now();
+        buildAsciiNews(machine, settings, "Benchmark");
+        double asciiSeconds = secondsSince(started);
+        auto phase = Clock::now();
+        buildAnsiNews(machine, settings, "Benchmark");
+        double ansiSeconds = secondsSince(phase);
+        phase = Clock::now();
+        putNewsFilesInPlace(machine, settings);
+        double replaceSeconds = secondsSince(phase);
+        double publishSeconds = secondsSince(started);
+        long memoryAfter = peakMemoryKiB();
+
+        // The same two files copied once each by cat.
+        started = Clock::now();
+        if (std::system("cat news.txt > copy.txt && cat news.ans > copy.ans") != 0) throw std::runtime_error("cat failed");
+        double catSeconds = secondsSince(started);
+
+        double newsMiB = static_cast<double>(newsBytes) / (1 << 20);
+        print("publish_news_files_size", newsMiB, "MiB");
+        print("publish_time", publishSeconds, "s");
+        print("publish_build_ascii_time", asciiSeconds, "s");
+        print("publish_build_ansi_time", ansiSeconds, "s");
+        print("publish_replace_news_files_time", replaceSeconds, "s");
+        print("cat_copy_time", catSeconds, "s");
+        print("publish_to_cat_ratio", publishSeconds / catSeconds, "x");
+        print("publish_throughput", newsMiB / publishSeconds, "MiB/s");
+        print("peak_memory", static_cast<double>(memoryAfter) / 1024, "MiB");
+        print("peak_memory_growth_while_publishing", static_cast<double>(memoryAfter - memoryBefore) / 1024, "MiB");
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_publish: %s\n", e.what());
+        status = 1;
+    }
+    std::error_code ignored;
+    fs::current_path(base, ignored);
+    fs::remove_all(folder, ignored);
+    return status;
+}
