@@ -29,6 +29,8 @@ public:
     // Where the next character goes.
     ScreenPos cursor() const;
     int scrollCount() const { return scrolls_; }  // rows scrolled off so far
+    // True while output that ended in the bottom-right cell holds back its move to the next row.
+    bool moveHeld() const { return pendingMove_; }
     ScreenMemory& screen() { return screen_; }
 
     // Writes `text` at the cursor in the current colours; each byte is shown as its glyph.

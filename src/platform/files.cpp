@@ -28,7 +28,12 @@ struct Files::OpenFile {
     std::vector<char> readBuffer;
     std::size_t readAt = 0;
     std::string writeBuffer;
+    std::int64_t offset = 0;   // where the descriptor stands (kept for byte access)
+    std::int64_t written = 0;  // bytes handed to the system so far
+    int failedWrite = 0;       // the error number of a write that failed, 0 if none
     bool readsFile() const { return mode == FileMode::input || mode == FileMode::binary; }
+    // The end of the file, or the end-of-file mark of a text file; byte access reads every byte.
+    bool endsAt(int byte) const { return byte < 0 || (mode == FileMode::input && byte == kEndOfFileMark); }
 };
 
 Files::Files(FileSystem& fs) : fs_(fs) {}
@@ -63,6 +68,7 @@ std::string Files::hostPath(std::string_view name) { return hostPathFor(fs_, nam
 
 int Files::open(std::string_view name, FileMode mode) {
     int number = freeFile();
+    if (number > kMostOpenFiles) throw PlatformError(err::tooManyFiles, "open " + std::string(name) + ": too many files open");
     open(name, mode, number);
     return number;
 }
@@ -111,13 +117,17 @@ void Files::flush(OpenFile& file) {
         if (n < 0) {
             int e = errno;
             file.writeBuffer.clear();
+            file.failedWrite = errorNumberForErrno(e);
             throwSystemError(e, "write " + file.name);
         }
         if (n == 0) {
             file.writeBuffer.clear();
+            file.failedWrite = err::diskFull;
             throw PlatformError(err::diskFull, "write " + file.name + ": the disk is full");
         }
         done += static_cast<std::size_t>(n);
+        file.offset += n;
+        file.written += n;
     }
     file.writeBuffer.clear();
 }
@@ -138,6 +148,9 @@ void Files::close(int number) {
         throw;
     }
     if (file->replacement) {
+        // Part of the new content never reached the temporary: the old file stays as it is.
+        if (file->failedWrite)
+            throw PlatformError(file->failedWrite, "close " + file->name + ": not replaced, as a write to it failed");
         file->replacement->commit();
         return;
     }
@@ -147,7 +160,16 @@ void Files::close(int number) {
 void Files::write(int number, std::string_view text) {
     auto& file = fileFor(number);
     if (file.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + file.name + ": opened for input");
-    if (file.mode == FileMode::binary) file.readBuffer.clear(), file.readAt = 0;
+    if (file.mode == FileMode::binary && !file.readBuffer.empty()) {
+        // The descriptor has read ahead; the write goes where the reading stopped.
+        auto unread = static_cast<std::int64_t>(file.readBuffer.size() - file.readAt);
+        if (unread > 0) {
+            if (fs_.seek(file.fd, file.offset - unread) < 0) throwSystemError(errno, "write " + file.name);
+            file.offset -= unread;
+        }
+        file.readBuffer.clear();
+        file.readAt = 0;
+    }
     file.writeBuffer.append(text);
     if (file.writeBuffer.size() >= kBufferSize) flush(file);
 }
@@ -166,6 +188,7 @@ int Files::peekByte(OpenFile& file) {
         }
         file.readBuffer.resize(static_cast<std::size_t>(n));
         file.readAt = 0;
+        file.offset += n;
         if (n == 0) return -1;
     }
     return static_cast<unsigned char>(file.readBuffer[file.readAt]);
@@ -180,8 +203,7 @@ int Files::nextByte(OpenFile& file) {
 bool Files::atEnd(int number) {
     auto& file = fileFor(number);
     if (!file.readsFile()) throw PlatformError(err::badFileMode, "read " + file.name + ": opened for output");
-    int byte = peekByte(file);
-    return byte < 0 || (file.mode == FileMode::input && byte == kEndOfFileMark);
+    return file.endsAt(peekByte(file));
 }
 
 std::string Files::readLine(int number) {
@@ -192,12 +214,13 @@ std::string Files::readLine(int number) {
         // Take the run of ordinary bytes in the buffer at once.
         if (file.readAt < file.readBuffer.size()) {
             auto begin = file.readBuffer.begin() + static_cast<std::ptrdiff_t>(file.readAt);
-            auto stop = std::find_if(begin, file.readBuffer.end(), [](char c) { return c == '\r' || c == kEndOfFileMark; });
+            auto stop = std::find_if(begin, file.readBuffer.end(),
+                                     [&](char c) { return c == '\r' || file.endsAt(static_cast<unsigned char>(c)); });
             line.append(begin, stop);
             file.readAt += static_cast<std::size_t>(stop - begin);
         }
         int byte = peekByte(file);
-        if (byte < 0 || byte == kEndOfFileMark) return line;
+        if (file.endsAt(byte)) return line;
         if (byte == '\r') {
             ++file.readAt;
             if (peekByte(file) == '\n') ++file.readAt;
@@ -214,8 +237,8 @@ std::string Files::readField(int number) {
     auto& file = fileFor(number);
     if (!file.readsFile()) throw PlatformError(err::badFileMode, "read " + file.name + ": opened for output");
     while (peekByte(file) == ' ') ++file.readAt;
+    if (file.endsAt(peekByte(file))) throw PlatformError(err::inputPastEnd, "read past the end of " + file.name);
     int byte = peekByte(file);
-    if (byte < 0 || byte == kEndOfFileMark) throw PlatformError(err::inputPastEnd, "read past the end of " + file.name);
 
     auto consumeLineEndOrComma = [&] {
         int next = peekByte(file);
@@ -230,12 +253,16 @@ std::string Files::readField(int number) {
     std::string field;
     if (byte == '"') {
         ++file.readAt;
-        for (int c = nextByte(file); c >= 0 && c != '"'; c = nextByte(file)) field += static_cast<char>(c);
+        for (int c = peekByte(file); !file.endsAt(c) && c != '"'; c = peekByte(file)) {
+            ++file.readAt;
+            field += static_cast<char>(c);
+        }
+        if (peekByte(file) == '"') ++file.readAt;
         for (int c = peekByte(file); c == ' ' || c == '\t' || c == '\n'; c = peekByte(file)) ++file.readAt;
         consumeLineEndOrComma();
         return field;
     }
-    for (int c = peekByte(file); c >= 0 && c != ',' && c != '\r' && c != kEndOfFileMark; c = peekByte(file)) {
+    for (int c = peekByte(file); !file.endsAt(c) && c != ',' && c != '\r'; c = peekByte(file)) {
         ++file.readAt;
         if (c != '\t' && c != '\n') field += static_cast<char>(c);
     }
@@ -246,8 +273,10 @@ std::string Files::readField(int number) {
 std::int64_t Files::length(int number) {
     auto& file = fileFor(number);
     if (!file.writeBuffer.empty()) flush(file);
+    // A replacement is written from its start: its length is what was written so far.
+    if (file.replacement) return file.written;
     FileStatus st;
-    if (file.replacement || fs_.status(file.path, st) != 0) return 0;
+    if (fs_.status(file.path, st) != 0) return 0;
     return st.size;
 }
 

@@ -24,6 +24,16 @@ bool isTypedCharacter(const std::string& key) {
     return byte >= 32 && byte != 127;
 }
 
+// The cell the character just printed went to: the one before the cursor, or the cursor's own
+// cell when the character filled the bottom-right cell and the move to the next row is held.
+// (Where the cursor stood before printing does not say it: a held move scrolls first.)
+ScreenPos echoedAt(const Console& console) {
+    auto pos = console.cursor();
+    if (console.moveHeld()) return pos;
+    if (pos.col > 1) return {pos.row, pos.col - 1};
+    return {pos.row - 1, kScreenCols};
+}
+
 // Blanks out the last echoed character and puts the cursor where it stood.
 void unechoLast(Console& console, ScreenMemory& screen, std::vector<Echoed>& echoed) {
     auto last = echoed.back();
@@ -54,10 +64,8 @@ std::string readKeyboardLine(Console& console, Keyboard& keyboard) {
             continue;
         }
         if (isTypedCharacter(key) && line.size() < kLongestInputLine) {
-            auto before = console.cursor();
-            // A character that lands in the bottom-right cell scrolls only with the next output.
-            echoed.push_back({before, console.scrollCount()});
             console.print(key);
+            echoed.push_back({echoedAt(console), console.scrollCount()});
             line += key;
         }
     }

@@ -29,7 +29,7 @@ int errorNumberForErrno(int e) {
     case EDQUOT:
     case EFBIG: return err::diskFull;
     case ENOMEM: return err::outOfMemory;
-    case EBADF: return err::badFileNumber;
+    case EBADF: return err::internalError;  // the system's invalid handle; 52 is the program's own check
     case EEXIST: return err::fileExists;
     case EXDEV: return err::renameAcrossDisks;
     case EINVAL: return err::internalError;

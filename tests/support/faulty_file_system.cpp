@@ -1,0 +1,214 @@
+// The fault-injecting file system of the tests.
+#include "support/faulty_file_system.hpp"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace dezidu::testing {
+
+namespace {
+
+const char* howName(OpenFor how) {
+    switch (how) {
+    case OpenFor::reading: return "reading";
+    case OpenFor::writing: return "writing";
+    case OpenFor::appending: return "appending";
+    case OpenFor::readingWriting: return "readingWriting";
+    case OpenFor::newExclusive: return "newExclusive";
+    }
+    return "?";
+}
+
+std::string octal(unsigned value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%o", value);
+    return text;
+}
+
+}  // namespace
+
+const char* operationName(Operation op) {
+    switch (op) {
+    case Operation::open: return "open";
+    case Operation::read: return "read";
+    case Operation::write: return "write";
+    case Operation::close: return "close";
+    case Operation::sync: return "sync";
+    case Operation::setPermissions: return "chmod";
+    case Operation::seek: return "seek";
+    case Operation::rename: return "rename";
+    case Operation::remove: return "remove";
+    case Operation::status: return "status";
+    case Operation::linkStatus: return "lstat";
+    case Operation::linkTarget: return "readlink";
+    case Operation::list: return "list";
+    case Operation::syncDirectory: return "syncdir";
+    }
+    return "?";
+}
+
+void FaultyFileSystem::failAt(Operation op, int nth, int errnoValue, bool fromThenOn) {
+    faults_.push_back({op, nth, errnoValue, fromThenOn});
+}
+
+void FaultyFileSystem::resetCounts() {
+    calls_.clear();
+    log_.clear();
+    fired_ = 0;
+}
+
+int FaultyFileSystem::calls(Operation op) const {
+    auto found = calls_.find(op);
+    return found == calls_.end() ? 0 : found->second;
+}
+
+std::string FaultyFileSystem::pathOf(int fd) const {
+    auto found = paths_.find(fd);
+    return found == paths_.end() ? std::string() : found->second;
+}
+
+int FaultyFileSystem::enter(Operation op, std::string entry) {
+    int count = ++calls_[op];
+    log_.push_back(std::move(entry));
+    for (const auto& fault : faults_) {
+        if (fault.op != op) continue;
+        if (count == fault.nth || (fault.fromThenOn && count > fault.nth)) {
+            ++fired_;
+            return fault.errnoValue;
+        }
+    }
+    return 0;
+}
+
+int FaultyFileSystem::open(const std::string& path, OpenFor how) {
+    if (int e = enter(Operation::open, "open " + path + " " + howName(how))) {
+        log_.back() += " -> -1 FAILED";
+        errno = e;
+        return -1;
+    }
+    int fd = real_.open(path, how);
+    int saved = errno;
+    log_.back() += " -> " + std::to_string(fd);
+    if (fd >= 0) paths_[fd] = path;
+    errno = saved;
+    return fd;
+}
+
+long FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
+    if (int e = enter(Operation::read, "read " + std::to_string(fd))) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.read(fd, buffer, count);
+}
+
+long FaultyFileSystem::write(int fd, const char* data, std::size_t count) {
+    if (int e = enter(Operation::write, "write " + std::to_string(fd) + " " + std::to_string(count))) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.write(fd, data, count);
+}
+
+int FaultyFileSystem::close(int fd) {
+    int e = enter(Operation::close, "close " + std::to_string(fd));
+    int result = real_.close(fd);
+    if (!e) return result;
+    markFailed();
+    errno = e;
+    return -1;
+}
+
+int FaultyFileSystem::sync(int fd) {
+    if (int e = enter(Operation::sync, "sync " + std::to_string(fd))) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.sync(fd);
+}
+
+int FaultyFileSystem::setPermissions(int fd, unsigned permissions) {
+    if (int e = enter(Operation::setPermissions, "chmod " + std::to_string(fd) + " " + octal(permissions))) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.setPermissions(fd, permissions);
+}
+
+std::int64_t FaultyFileSystem::seek(int fd, std::int64_t offset) {
+    if (int e = enter(Operation::seek, "seek " + std::to_string(fd) + " " + std::to_string(offset))) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.seek(fd, offset);
+}
+
+int FaultyFileSystem::rename(const std::string& from, const std::string& to) {
+    if (int e = enter(Operation::rename, "rename " + from + " " + to)) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.rename(from, to);
+}
+
+int FaultyFileSystem::remove(const std::string& path) {
+    if (int e = enter(Operation::remove, "remove " + path)) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.remove(path);
+}
+
+int FaultyFileSystem::status(const std::string& path, FileStatus& result) {
+    if (int e = enter(Operation::status, "status " + path)) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.status(path, result);
+}
+
+int FaultyFileSystem::linkStatus(const std::string& path, FileStatus& result) {
+    if (int e = enter(Operation::linkStatus, "lstat " + path)) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.linkStatus(path, result);
+}
+
+std::optional<std::string> FaultyFileSystem::linkTarget(const std::string& path) {
+    if (int e = enter(Operation::linkTarget, "readlink " + path)) {
+        markFailed();
+        errno = e;
+        return std::nullopt;
+    }
+    return real_.linkTarget(path);
+}
+
+std::optional<std::vector<std::string>> FaultyFileSystem::list(const std::string& directory) {
+    if (int e = enter(Operation::list, "list " + directory)) {
+        markFailed();
+        errno = e;
+        return std::nullopt;
+    }
+    return real_.list(directory);
+}
+
+int FaultyFileSystem::syncDirectory(const std::string& directory) {
+    if (int e = enter(Operation::syncDirectory, "syncdir " + directory)) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.syncDirectory(directory);
+}
+
+}  // namespace dezidu::testing

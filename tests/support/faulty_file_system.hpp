@@ -1,0 +1,109 @@
+// A file system for tests that forwards every call to the real one and makes chosen calls fail.
+//
+//     FaultyFileSystem fs;
+//     Platform machine{terminal, fs};
+//     fs.failAt(Operation::sync, 1, EIO);          // the first sync fails with EIO, later ones work
+//     fs.failAt(Operation::write, 3, ENOSPC, true); // the third write and every one after it fail
+//
+// Calls are counted per operation from 1, from the moment the wrapper is made (`resetCounts()`
+// starts again). A failing call does not reach the real file system and answers as the system
+// call would: -1 (or an empty optional) with errno set. The one exception is close, which is
+// forwarded first and then reported as failed, as Linux releases the descriptor even when close
+// fails; so an injected close failure leaks nothing.
+//
+// Every call is logged, in order, one line each, whether it failed or not:
+//     "open <path> <how> -> <fd>"   how: reading writing appending readingWriting newExclusive
+//     "read <fd>"  "write <fd> <count>"  "close <fd>"  "sync <fd>"  "chmod <fd> <octal>"
+//     "seek <fd> <offset>"  "rename <from> <to>"  "remove <path>"  "status <path>"
+//     "lstat <path>"  "readlink <path>"  "list <folder>"  "syncdir <folder>"
+// A failed call has " FAILED" added (an open that failed logs "-> -1 FAILED").
+// `pathOf(fd)` gives the path the descriptor was opened under, so a test can tie a sync to the
+// rename of the same file.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/file_system.hpp"
+
+namespace dezidu::testing {
+
+enum class Operation {
+    open,
+    read,
+    write,
+    close,
+    sync,
+    setPermissions,
+    seek,
+    rename,
+    remove,
+    status,
+    linkStatus,
+    linkTarget,
+    list,
+    syncDirectory,
+};
+
+// "open", "write", ... as in the log.
+const char* operationName(Operation op);
+
+class FaultyFileSystem final : public FileSystem {
+public:
+    explicit FaultyFileSystem(FileSystem& real = systemFileSystem()) : real_(real) {}
+
+    // The `nth` call of `op` (counted from 1) fails with `errnoValue`; with `fromThenOn`, every
+    // later call of `op` fails too. Several faults may be armed at once.
+    void failAt(Operation op, int nth, int errnoValue, bool fromThenOn = false);
+    // Disarms every fault (the counts and the log stay).
+    void clearFaults() { faults_.clear(); }
+    // Counts start from zero again and the log is emptied.
+    void resetCounts();
+
+    // How often `op` was called, and how many injected faults have fired so far.
+    int calls(Operation op) const;
+    int faultsFired() const { return fired_; }
+
+    const std::vector<std::string>& log() const { return log_; }
+    // The path descriptor `fd` was last opened under ("" when unknown).
+    std::string pathOf(int fd) const;
+
+    int open(const std::string& path, OpenFor how) override;
+    long read(int fd, char* buffer, std::size_t count) override;
+    long write(int fd, const char* data, std::size_t count) override;
+    int close(int fd) override;
+    int sync(int fd) override;
+    int setPermissions(int fd, unsigned permissions) override;
+    std::int64_t seek(int fd, std::int64_t offset) override;
+    int rename(const std::string& from, const std::string& to) override;
+    int remove(const std::string& path) override;
+    int status(const std::string& path, FileStatus& result) override;
+    int linkStatus(const std::string& path, FileStatus& result) override;
+    std::optional<std::string> linkTarget(const std::string& path) override;
+    std::optional<std::vector<std::string>> list(const std::string& directory) override;
+    int syncDirectory(const std::string& directory) override;
+    std::string currentDirectory() override { return real_.currentDirectory(); }
+    unsigned newFilePermissions() override { return real_.newFilePermissions(); }
+
+private:
+    struct Fault {
+        Operation op;
+        int nth;
+        int errnoValue;
+        bool fromThenOn;
+    };
+
+    // Counts the call and logs `entry`; returns the errno to fail with, or 0 to go ahead.
+    int enter(Operation op, std::string entry);
+    void markFailed() { log_.back() += " FAILED"; }
+
+    FileSystem& real_;
+    std::vector<Fault> faults_;
+    std::map<Operation, int> calls_;
+    std::map<int, std::string> paths_;
+    std::vector<std::string> log_;
+    int fired_ = 0;
+};
+
+}  // namespace dezidu::testing
