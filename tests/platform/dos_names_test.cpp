@@ -112,7 +112,7 @@ TEST_F(DosNamesTest, FindFileGivesTheSearchResultCode) {
     writeFile("news.txt", "x");
     writeFile("sub/inner.dat", "x");
     const struct {
-        const char* specification;
+        const char* fileSpec;
         int code;
     } cases[] = {
         {"news.txt", 0},
@@ -125,9 +125,9 @@ TEST_F(DosNamesTest, FindFileGivesTheSearchResultCode) {
         {"news.txt\\inner", 3},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.specification);
-        EXPECT_EQ(findFile(files, c.specification), c.code);
-        EXPECT_EQ(fileExists(files, c.specification), c.code == 0);
+        SCOPED_TRACE(c.fileSpec);
+        EXPECT_EQ(findFile(files, c.fileSpec), c.code);
+        EXPECT_EQ(fileExists(files, c.fileSpec), c.code == 0);
     }
 }
 
@@ -138,7 +138,7 @@ TEST_F(DosNamesTest, HiddenAndReadOnlyFilesAreFoundFoldersAndEmptyNamesAreNot) {
     fs::create_directory("folder");
     fs::create_directory("folder.dat");
     const struct {
-        const char* specification;
+        const char* fileSpec;
         bool found;
     } cases[] = {
         {".hidden", true},
@@ -153,8 +153,8 @@ TEST_F(DosNamesTest, HiddenAndReadOnlyFilesAreFoundFoldersAndEmptyNamesAreNot) {
         {"..", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.specification);
-        EXPECT_EQ(fileExists(files, c.specification), c.found);
+        SCOPED_TRACE(c.fileSpec);
+        EXPECT_EQ(fileExists(files, c.fileSpec), c.found);
     }
     // Found means found: nothing was opened or created on the way.
     EXPECT_EQ(folderContents(), (std::set<std::string>{".hidden", "readonly.txt", "folder", "folder.dat"}));
