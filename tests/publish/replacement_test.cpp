@@ -195,7 +195,7 @@ protected:
     TemporaryFolder folder;
     std::string oldAscii, oldAnsi, newAscii, newAnsi;
 
-    static constexpr std::size_t kNewsSize = 3u << 20;
+    static constexpr std::size_t kNewsSize = 2u << 20;
 
     void SetUp() override {
         for (int line = 0; oldAscii.size() < kNewsSize; ++line) {
@@ -268,15 +268,16 @@ TEST_F(KilledPublicationTest, EachNewsFileIsWholeOldOrWholeNewWheneverTheProgram
     ASSERT_EQ(readFile("news.txt"), newAscii);
     ASSERT_EQ(readFile("news.ans"), newAnsi);
 
-    constexpr int kKills = 30;
+    constexpr int kKills = 36;
     int killedEarly = 0, mixed = 0, killedLate = 0;
     for (int i = 0; i < kKills; ++i) {
         SCOPED_TRACE("kill " + std::to_string(i));
         resetFiles();
         pid = startPublication(readyForChild);
         awaitReplacing(ready);
-        // Spread over the replacement and a little beyond it.
-        std::this_thread::sleep_for(replacing * i / (kKills - 5));
+        // Spread over three times the undisturbed replacement, so that, however the disk's speed
+        // varies, some kills come early, some in the middle and some after the end.
+        std::this_thread::sleep_for(replacing * 3 * i / kKills);
         kill(pid, SIGKILL);
         waitFor(pid);
 
