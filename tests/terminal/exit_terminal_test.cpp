@@ -1,0 +1,96 @@
+// The ways out of the program in a real terminal: the terminal is always given back as it was,
+// and what the program last said can still be read.
+#include <signal.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "terminal/terminal_fixture.hpp"
+
+namespace dezidu::testing {
+namespace {
+
+using ExitTerminal = TerminalTest;
+
+bool onScreen(TmuxSession& session, std::string_view text) {
+    for (const auto& row : session.screen())
+        if (row.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return text;
+}
+
+TEST_F(ExitTerminal, LeavingFromTheMenuEndsWithStatusZeroAndTheTerminalAsItWas) {
+    for (const char* keys : {"<Esc>", "<Down><Esc>", "<Up><Enter>"}) {
+        SCOPED_TRACE(keys);
+        installScreenImages();
+        writeSettings();
+        auto session = start();
+        ASSERT_TRUE(reachMenu(*session)) << session->dump();
+        session->send(keys);
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        EXPECT_EQ(session->exitStatus(), 0);
+        EXPECT_FALSE(session->sttyBefore().empty());
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        // The full screen is left: the shell's screen is back, without the menu or a closing word.
+        EXPECT_FALSE(onScreen(*session, "Edit Configuration")) << session->dump();
+        EXPECT_FALSE(onScreen(*session, "Thanks for using Dezidu!")) << session->dump();
+        EXPECT_EQ(session->errors(), "");
+        // Leaving touches no file: the settings stay, no scratch file is left.
+        EXPECT_EQ(readFile(folder.path() / "dezidu.cfg"), "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+        EXPECT_FALSE(fileExists(folder.path() / "dezidu.tmp"));
+    }
+}
+
+TEST_F(ExitTerminal, AMissingScreenImageIsReportedOnScreenAndOnStandardError) {
+    const struct {
+        bool startup, menu;
+        const char* missing;
+    } cases[] = {{false, true, "data1.dat"}, {true, false, "data2.dat"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        for (const char* name : {"data1.dat", "data2.dat"}) std::filesystem::remove(folder.path() / name);
+        installScreenImages(c.startup, c.menu);
+        writeSettings();
+        auto session = start();
+        if (c.startup) {
+            ASSERT_TRUE(session->waitFor("Press any key to continue")) << session->dump();
+            session->send("<Enter>");
+        }
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        EXPECT_NE(session->exitStatus(), 0);
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        // Read in the shell after the end: the report is still there, on a line of its own.
+        auto rows = session->screen();
+        EXPECT_TRUE(std::find(rows.begin(), rows.end(), "Error 53") != rows.end()) << session->dump();
+        // One line on standard error that names the file.
+        auto errors = session->errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(lowerCase(errors).find(c.missing), std::string::npos) << errors;
+        EXPECT_NE(errors.find("53"), std::string::npos) << errors;
+    }
+}
+
+TEST_F(ExitTerminal, AnEndingSignalAtTheMenuGivesTheTerminalBack) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        installScreenImages();
+        writeSettings();
+        auto session = start();
+        ASSERT_TRUE(reachMenu(*session)) << session->dump();
+        pid_t pid = session->programPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        EXPECT_EQ(session->exitStatus(), 128 + signal);
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        EXPECT_FALSE(onScreen(*session, "Edit Configuration")) << session->dump();
+        EXPECT_FALSE(fileExists(folder.path() / "dezidu.tmp"));
+    }
+}
+
+}  // namespace
+}  // namespace dezidu::testing

@@ -1,0 +1,61 @@
+// The program waiting in a real terminal: asleep while idle, and patient with a terminal that is
+// too small until it is made larger.
+#include <thread>
+
+#include "terminal/terminal_fixture.hpp"
+
+namespace dezidu::testing {
+namespace {
+
+using WaitingTerminal = TerminalTest;
+
+TEST_F(WaitingTerminal, AnIdleMenuUsesNoProcessorTime) {
+    installScreenImages();
+    writeSettings();
+    auto session = start();
+    ASSERT_TRUE(reachMenu(*session)) << session->dump();
+    pid_t pid = session->programPid();
+    ASSERT_GT(pid, 0);
+    std::this_thread::sleep_for(200ms);  // let the start settle
+    long before = cpuTicks(pid);
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(2s);
+    long after = cpuTicks(pid);
+    // A wait that spins would take about 200 ticks in these two seconds, one that wakes every
+    // millisecond two or three; a wait that sleeps until a key comes takes none.
+    EXPECT_LE(after - before, 1) << "ticks used while idle: " << after - before;
+    // And it is still waiting for a key, not gone.
+    session->send("<Down>");
+    EXPECT_TRUE(session->waitUntil([](const StyledScreen& s) { return menuSelectionIs(s, 2); })) << session->dump();
+}
+
+TEST_F(WaitingTerminal, ATooSmallTerminalGetsANoticeAndTheMenuComesBackWhenResized) {
+    installScreenImages();
+    writeSettings();
+    auto session = start();
+    ASSERT_TRUE(reachMenu(*session)) << session->dump();
+    auto menu = session->screen();
+
+    for (auto [cols, rows] : {std::pair{79, 25}, {80, 24}, {60, 20}}) {
+        SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+        session->resize(cols, rows);
+        ASSERT_TRUE(session->waitFor("80 columns by 25 rows")) << session->dump();
+        EXPECT_FALSE(session->waitFor("Edit Configuration", 0ms)) << session->dump();
+    }
+
+    // Keys still work while the notice is up; the menu comes back, whole, at 80x25.
+    session->send("<Down>");
+    session->resize(80, 25);
+    ASSERT_TRUE(session->waitUntil([](const StyledScreen& s) { return menuSelectionIs(s, 2); })) << session->dump();
+    EXPECT_EQ(session->screen(), menu);
+    EXPECT_EQ(session->cursor(), std::make_pair(11, 1));
+
+    // A terminal larger than 80x25 shows the screen in its top-left corner.
+    session->resize(100, 30);
+    session->send("<Down>");
+    ASSERT_TRUE(session->waitUntil([](const StyledScreen& s) { return menuSelectionIs(s, 3); })) << session->dump();
+    EXPECT_EQ(session->screen(), menu);
+}
+
+}  // namespace
+}  // namespace dezidu::testing
