@@ -53,8 +53,10 @@ void Editor::RedrawWindow() {
     auto& text = p_.text;
     if (p_.topOffset <= 0) p_.topOffset = 1;
     if (!text_lines::endsInCrLf(text)) {
-        machine_.checkStringLength(text.size() + 2);
-        text += "\r\n";
+        // A last line already ended by a CR alone only needs its LF.
+        std::string ending = !text.empty() && text.back() == '\r' ? "\n" : "\r\n";
+        machine_.checkStringLength(text.size() + ending.size());
+        text += ending;
     }
     recoverTopOffset();
 

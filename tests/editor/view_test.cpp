@@ -54,6 +54,7 @@ TEST_F(EditorViewTest, TheTextIsNormalisedOnEntry) {
         {"a\tb\rc\r\nd\ne\t", "a       b\r\nc\r\nde      \r\n"},
         {"\tx\r\n1234567\ty", "        x\r\n1234567 y\r\n"},
         {"a\rb\nc", "a\rb\nc\r\n"},  // no tab: the line ends stay as they are
+        {"a\rb\r", "a\rb\r\n"},       // a last CR alone only needs its LF
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
