@@ -1,5 +1,6 @@
 // Publishing a bulletin into a large pair of news files, beside the time `cat` takes to copy the
-// same files, and the peak memory. Prints one "name value unit" line for each figure.
+// same files (once into the page cache, once made to reach the disk, as the news files are),
+// and the peak memory. Prints one "name value unit" line for each figure.
 //
 //   bench_publish [MiB per news file, default 256] [folder for the files, default the system's temp]
 #include <sys/resource.h>
@@ -94,6 +95,12 @@ int main(int argc, char** argv) {
         if (std::system("cat news.txt > copy.txt && cat news.ans > copy.ans") != 0) throw std::runtime_error("cat failed");
         double catSeconds = secondsSince(started);
 
+        // And copied again, this time made to reach the disk as the news files are.
+        started = Clock::now();
+        if (std::system("cat news.txt > synced.txt && cat news.ans > synced.ans && sync synced.txt synced.ans") != 0)
+            throw std::runtime_error("cat or sync failed");
+        double catSyncSeconds = secondsSince(started);
+
         double newsMiB = static_cast<double>(newsBytes) / (1 << 20);
         print("publish_news_files_size", newsMiB, "MiB");
         print("publish_time", publishSeconds, "s");
@@ -101,7 +108,9 @@ int main(int argc, char** argv) {
         print("publish_build_ansi_time", ansiSeconds, "s");
         print("publish_replace_news_files_time", replaceSeconds, "s");
         print("cat_copy_time", catSeconds, "s");
+        print("cat_copy_and_sync_time", catSyncSeconds, "s");
         print("publish_to_cat_ratio", publishSeconds / catSeconds, "x");
+        print("publish_to_cat_and_sync_ratio", publishSeconds / catSyncSeconds, "x");
         print("publish_throughput", newsMiB / publishSeconds, "MiB/s");
         print("peak_memory", static_cast<double>(memoryAfter) / 1024, "MiB");
         print("peak_memory_growth_while_publishing", static_cast<double>(memoryAfter - memoryBefore) / 1024, "MiB");

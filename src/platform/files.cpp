@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "platform/atomic_file.hpp"
@@ -226,6 +227,38 @@ std::string Files::readLine(int number) {
             if (peekByte(file) == '\n') ++file.readAt;
             return line;
         }
+    }
+}
+
+void Files::copyLines(int from, int to) {
+    auto& in = fileFor(from);
+    if (!in.readsFile()) throw PlatformError(err::badFileMode, "read " + in.name + ": opened for output");
+    auto& out = fileFor(to);
+    if (out.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + out.name + ": opened for input");
+    bool lineOpen = false;  // part of a line is written, its CR LF not yet
+    for (;;) {
+        int byte = peekByte(in);
+        if (in.endsAt(byte)) {
+            if (lineOpen) writeLineEnd(to);
+            return;
+        }
+        if (byte == '\r') {
+            ++in.readAt;
+            if (peekByte(in) == '\n') ++in.readAt;
+            writeLineEnd(to);
+            lineOpen = false;
+            continue;
+        }
+        // The run of ordinary bytes in the buffer, up to a CR or the end-of-file mark.
+        const char* begin = in.readBuffer.data() + in.readAt;
+        std::size_t count = in.readBuffer.size() - in.readAt;
+        if (const void* cr = std::memchr(begin, '\r', count)) count = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
+        if (in.mode == FileMode::input)
+            if (const void* mark = std::memchr(begin, kEndOfFileMark, count))
+                count = static_cast<std::size_t>(static_cast<const char*>(mark) - begin);
+        write(to, std::string_view(begin, count));
+        in.readAt += count;
+        lineOpen = true;
     }
 }
 

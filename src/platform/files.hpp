@@ -46,6 +46,9 @@ public:
 
     // Up to the next CR; the CR and an LF right after it are consumed. Byte 26 ends the file.
     std::string readLine(int number);
+    // The rest of file `from` written to file `to` as readLine and writeLine would copy it, line
+    // by line, each line ended by CR LF; only the buffers are held, however long the lines are.
+    void copyLines(int from, int to);
     // One setting of a comma-and-line file: see Files::readField in files.cpp.
     std::string readField(int number);
     // True at the end of the file or in front of byte 26.

@@ -12,11 +12,9 @@ namespace {
 
 constexpr int kWhite = 15, kLightGreen = 10, kYellow = 14;
 
-// Copies the rest of an open file, line by line, each line ended by CR LF. Only one line is held
-// at a time, so a news file of any size takes little memory.
-void copyLines(Files& files, int from, int to) {
-    while (!files.atEnd(from)) files.writeLine(to, files.readLine(from));
-}
+// Copies the rest of an open file, line by line, each line ended by CR LF, through the files'
+// buffers: a news file of any size takes little memory.
+void copyLines(Files& files, int from, int to) { files.copyLines(from, to); }
 
 // A news file that the directory search does not find is created with one empty line.
 void createWhenMissing(Files& files, const std::string& path) {

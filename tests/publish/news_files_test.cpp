@@ -159,6 +159,18 @@ TEST_F(NewsFilesTest, EveryLineOfThePreviousFileIsCopiedWithCrLf) {
     }
 }
 
+TEST_F(NewsFilesTest, LinesLongerThanTheFilesBuffersAndLineEndsAcrossThemAreCopiedWhole) {
+    // The CR ends one 64 KiB read and its LF begins the next; a line then runs over several reads.
+    const std::string first(65535, 'a'), second(200000, 'b');
+    writeFile("dezidu.tmp", "Body\r\n");
+    writeFile("news.txt", first + "\r\n" + second + "\rc\r\n\x1a" "dropped");
+    buildAsciiNews(machine, settings, "S");
+    auto ascii = readFile("dezidu.asc");
+    const std::string footer = "Posted with Dezidu\r\n";
+    ASSERT_NE(ascii.find(footer), std::string::npos);
+    EXPECT_TRUE(ascii.substr(ascii.find(footer) + footer.size()) == first + "\r\n" + second + "\r\nc\r\n");
+}
+
 TEST_F(NewsFilesTest, TheBodyIsReadByWholeLines) {
     // What the editor saves ends in CR LF; a body read back is copied line by line all the same.
     writeFile("dezidu.tmp", "one\r\ntwo\nhalf\r\nlast");
