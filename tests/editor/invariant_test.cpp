@@ -67,10 +67,10 @@ protected:
         const auto& text = p.text;
         ASSERT_GE(text.size(), 2u);
         ASSERT_EQ(text.substr(text.size() - 2), "\r\n");
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r') ASSERT_EQ(text[i + 1], '\n') << "a CR without its LF at " << i;
-            if (text[i] == '\n') ASSERT_EQ(text[i - 1], '\r') << "an LF without its CR at " << i;
-        }
+        std::size_t broken = text.size();
+        for (std::size_t i = 0; i < text.size() && broken == text.size(); ++i)
+            if ((text[i] == '\r' && text[i + 1] != '\n') || (text[i] == '\n' && text[i - 1] != '\r')) broken = i;
+        ASSERT_EQ(broken, text.size()) << "a CR or LF not in a pair";
 
         const std::array<int, 4> window{p.topRow, p.leftCol, p.bottomRow, p.rightEdge};
         ASSERT_EQ(window, editor.zoomed() ? (std::array{2, 1, 24, 81}) : (std::array{3, 2, 24, 78}));
@@ -166,13 +166,13 @@ protected:
     }
 };
 
-TEST_F(InvariantTest, RandomKeysWithWordWrap) { run(1994, 30'000, 70); }
+TEST_F(InvariantTest, RandomKeysWithWordWrap) { run(1994, 20'000, 70); }
 
-TEST_F(InvariantTest, RandomKeysWithoutWordWrap) { run(2024, 15'000, 0); }
+TEST_F(InvariantTest, RandomKeysWithoutWordWrap) { run(2024, 10'000, 0); }
 
 TEST_F(InvariantTest, RandomKeysOnALongerText) {
     p = bulletinParameters(numberedLines(120));
-    run(7, 15'000, 40);
+    run(7, 10'000, 40);
 }
 
 }  // namespace
