@@ -9,8 +9,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 #include "platform/cp437.hpp"
 #include "platform/key_codes.hpp"
@@ -110,11 +112,22 @@ bool TerminalFrontEnd::tooSmall() const { return LINES < kScreenRows || COLS < k
 void TerminalFrontEnd::showSizeNotice() {
     attrset(A_NORMAL);
     erase();
-    const char* lines[] = {"Dezidu needs a terminal of at least 80 columns by 25 rows.",
-                           "Please make this window larger; the program carries on then."};
+    // Wrapped at word ends, so that even a narrow window shows the whole notice.
     int row = 0;
-    for (const char* line : lines) mvaddnstr(row++, 0, line, COLS);
-    mvprintw(row + 1, 0, "Now: %d columns by %d rows.", COLS, LINES);
+    auto show = [&row](std::string text) {
+        while (!text.empty() && row < LINES) {
+            std::size_t width = static_cast<std::size_t>(COLS > 0 ? COLS : 1);
+            std::size_t cut = text.size() <= width ? text.size() : text.rfind(' ', width);
+            if (cut == std::string::npos || cut == 0) cut = std::min(width, text.size());
+            mvaddnstr(row++, 0, text.c_str(), static_cast<int>(cut));
+            auto next = text.find_first_not_of(' ', cut);
+            text.erase(0, next == std::string::npos ? text.size() : next);
+        }
+    };
+    show("Dezidu needs a terminal of at least 80 columns by 25 rows.");
+    show("Please make this window larger; the program carries on then.");
+    ++row;
+    show("Now: " + std::to_string(COLS) + " columns by " + std::to_string(LINES) + " rows.");
     refresh();
     wholeScreenStale_ = true;
 }

@@ -372,8 +372,12 @@ std::string TmuxSession::dump() {
     std::string text = "screen now:\n";
     int number = 1;
     for (const auto& row : screen()) {
-        text += (number < 10 ? " " : "") + std::to_string(number) + "|" + row + "\n";
-        ++number;
+        auto label = std::to_string(number++);
+        if (label.size() < 2) label.insert(label.begin(), ' ');
+        text += label;
+        text += '|';
+        text += row;
+        text += '\n';
     }
     return text;
 }

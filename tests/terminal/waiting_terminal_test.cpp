@@ -9,6 +9,17 @@ namespace {
 
 using WaitingTerminal = TerminalTest;
 
+// The words on the screen, rows joined by one blank.
+std::string joinedText(const std::vector<std::string>& rows) {
+    std::string text;
+    for (const auto& row : rows) {
+        if (row.empty()) continue;
+        if (!text.empty()) text += ' ';
+        text += row;
+    }
+    return text;
+}
+
 TEST_F(WaitingTerminal, AnIdleMenuUsesNoProcessorTime) {
     installScreenImages();
     writeSettings();
@@ -36,11 +47,14 @@ TEST_F(WaitingTerminal, ATooSmallTerminalGetsANoticeAndTheMenuComesBackWhenResiz
     ASSERT_TRUE(reachMenu(*session)) << session->dump();
     auto menu = session->screen();
 
-    for (auto [cols, rows] : {std::pair{79, 25}, {80, 24}, {60, 20}}) {
+    // The whole notice, however narrow the window: its rows read as one text.
+    for (auto [cols, rows] : {std::pair{79, 25}, {80, 24}, {60, 20}, {40, 12}}) {
         SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
         session->resize(cols, rows);
-        ASSERT_TRUE(session->waitFor("80 columns by 25 rows")) << session->dump();
-        EXPECT_FALSE(session->waitFor("Edit Configuration", 0ms)) << session->dump();
+        auto notice = "Dezidu needs a terminal of at least 80 columns by 25 rows. Please make this window larger; "
+                      "the program carries on then. Now: " + std::to_string(cols) + " columns by " + std::to_string(rows) + " rows.";
+        ASSERT_TRUE(session->waitUntil([&](const StyledScreen&) { return joinedText(session->screen()) == notice; }))
+            << session->dump();
     }
 
     // Keys still work while the notice is up; the menu comes back, whole, at 80x25.
