@@ -146,7 +146,9 @@ void TerminalFrontEnd::drawCell(int row, int col, Cell cell) {
         if (fg & 8) attrs |= A_BOLD;
         break;
     case ColourMode::none:
-        if (bg != 0) attrs |= A_REVERSE;
+        // Without colours, the dark backgrounds (black, blue) stay normal and the light ones
+        // are reversed: the menu's selection (red) then stands out from its items (blue).
+        if (bg > 1) attrs |= A_REVERSE;
         if (fg & 8) attrs |= A_BOLD;
         break;
     }

@@ -125,6 +125,30 @@ TEST_F(MenuTerminal, EightColourTerminalShowsBrightColoursAsBold) {
     EXPECT_FALSE(shown[5][27].bold);
 }
 
+TEST_F(MenuTerminal, ATerminalWithoutColoursShowsTheSelectionReversed) {
+    installScreenImages();
+    writeSettings();
+    auto session = start("vt220");
+    ASSERT_TRUE(reachMenu(*session)) << session->dump();
+    auto itemIs = [](const StyledScreen& s, const MenuItem& item, bool reversed) {
+        for (std::size_t i = 0; item.text[i]; ++i) {
+            const auto& cell = s[item.row - 1][item.col - 1 + i];
+            if (cell.glyph != std::string(1, item.text[i]) || cell.reverse != reversed || !cell.bold) return false;
+        }
+        return true;
+    };
+    auto selected = [&](int n) {
+        return [&, n](const StyledScreen& s) {
+            for (int item = 1; item <= 3; ++item)
+                if (!itemIs(s, kMenuItems[item - 1], item == n)) return false;
+            return true;
+        };
+    };
+    EXPECT_TRUE(session->waitUntil(selected(1))) << session->screenWithColours();
+    session->send("<Up>");
+    EXPECT_TRUE(session->waitUntil(selected(3))) << session->screenWithColours();
+}
+
 TEST_F(MenuTerminal, MenuStaysReadableInACLocale) {
     installScreenImages();
     writeSettings();
