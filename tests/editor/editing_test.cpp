@@ -197,6 +197,13 @@ TEST_F(EditorEditingTest, TheUndoStackHoldsDeletedLinesNewestFirst) {
     EXPECT_EQ(p.text, "\r\n");
 }
 
+TEST_F(EditorEditingTest, KeysOutsideTheTableChangeNothing) {
+    runCases({
+        {"function, control and other bytes", "abc\r\n", {3, 3}, "<F1><F10><^A><^Z><x7F><xC8><Ins><Ins>", "abc\r\n", {3, 3}},
+        {"shift-tab and the keypad centre", "abc\r\n", {3, 3}, "<x00><x0F>", "abc\r\n", {3, 3}},
+    });
+}
+
 TEST_F(EditorEditingTest, EscLeavesTheChangesAndWritesNothing) {
     p = bulletinParameters("old\r\n");
     edit("new <Esc>");
