@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "platform/cp437.hpp"
@@ -73,6 +74,47 @@ chtype alternateCharacter(std::uint8_t byte) {
     case 4: return ACS_DIAMOND;
     default: return 0;
     }
+}
+
+// The scan codes of Alt and a letter or digit, as the PC keyboard gives them.
+std::optional<char> altScanCode(wint_t ch) {
+    constexpr const char* kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+    constexpr int kFirstScan[] = {16, 30, 44};
+    if (ch >= 'A' && ch <= 'Z') ch = ch - 'A' + 'a';
+    for (int row = 0; row < 3; ++row)
+        if (ch >= 'a' && ch <= 'z')
+            if (const char* at = std::strchr(kRows[row], static_cast<int>(ch)))
+                return static_cast<char>(kFirstScan[row] + (at - kRows[row]));
+    if (ch >= '1' && ch <= '9') return static_cast<char>(120 + (ch - '1'));
+    if (ch == '0') return static_cast<char>(129);
+    return std::nullopt;
+}
+
+// An Esc that curses gave back with more bytes right behind it is no lone Esc: it is Alt and a
+// key ("\ex"), or the sequence of a key that the terminal description does not know. Taken as Esc
+// it would leave the menu or abandon a bulletin. Gives the key it stands for ("" for one without
+// a PC code), or nothing when the Esc was alone.
+std::optional<std::string> keyAfterEscape() {
+    wtimeout(stdscr, 0);
+    wint_t next = 0;
+    int result = get_wch(&next);
+    if (result == ERR) return std::nullopt;
+    if (result == OK && (next == '[' || next == 'O')) {
+        // The rest of a control sequence: parameters and intermediates up to its final byte.
+        bool control = next == '[';
+        while (get_wch(&next) == OK) {
+            if (!control || (next >= 0x40 && next <= 0x7E)) break;
+        }
+        return std::string{};
+    }
+    if (result == OK) {
+        if (auto scanCode = altScanCode(next)) return extendedKey(*scanCode);
+        if (next >= 32 && next < 127) return std::string{};
+        unget_wch(static_cast<wchar_t>(next));
+    } else {
+        ungetch(static_cast<int>(next));
+    }
+    return std::nullopt;
 }
 
 bool isLinuxConsole(int fd) {
@@ -225,6 +267,12 @@ std::string TerminalFrontEnd::readKey(std::optional<Microseconds> limit) {
             if (presentedOnce_) present(lastScreen_, lastCursor_);
             if (wait < 0) continue;
             return {};
+        }
+        if (result == OK && ch == ascii::Esc) {
+            if (auto key = keyAfterEscape()) {
+                if (!key->empty() || wait >= 0) return *key;
+                continue;
+            }
         }
         auto key = keyFor(result, ch);
         if (!key.empty() || wait >= 0) return key;

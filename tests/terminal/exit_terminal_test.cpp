@@ -45,6 +45,23 @@ TEST_F(ExitTerminal, LeavingFromTheMenuEndsWithStatusZeroAndTheTerminalAsItWas) 
     }
 }
 
+TEST_F(ExitTerminal, AltKeysAndUnknownKeySequencesAreNoEsc) {
+    installScreenImages();
+    writeSettings();
+    auto session = start();
+    ASSERT_TRUE(reachMenu(*session)) << session->dump();
+    // Alt-x, Alt-1, a function key the terminal description does not name, and an odd SS3 key:
+    // each begins with the Esc byte, none of them leaves the menu.
+    for (const char* bytes : {"\x1bx", "\x1b" "1", "\x1b[99~", "\x1b[1;9Z", "\x1bOZ"}) session->sendBytes(bytes);
+    session->send("<Down>");
+    ASSERT_TRUE(session->waitUntil([](const StyledScreen& s) { return menuSelectionIs(s, 2); })) << session->dump();
+    EXPECT_FALSE(session->waitForExit(300ms));
+    // A lone Esc still leaves at once.
+    session->send("<Esc>");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    EXPECT_EQ(session->exitStatus(), 0);
+}
+
 TEST_F(ExitTerminal, AMissingScreenImageIsReportedOnScreenAndOnStandardError) {
     const struct {
         bool startup, menu;

@@ -353,6 +353,16 @@ void TmuxSession::send(std::string_view keyScript) {
     flushText();
 }
 
+void TmuxSession::sendBytes(std::string_view bytes) {
+    std::vector<std::string> args = {"send-keys", "-t", kTarget, "-H"};
+    for (unsigned char byte : bytes) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", byte);
+        args.push_back(hex);
+    }
+    tmux(args);
+}
+
 std::vector<std::string> TmuxSession::screen() {
     std::vector<std::string> rows;
     for (const auto& cells : styledScreen()) {

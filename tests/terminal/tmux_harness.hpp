@@ -58,6 +58,8 @@ public:
 
     // Presses keys, written as a key script: "abc<Enter><Esc><F2><Up><^Y>".
     void send(std::string_view keyScript);
+    // Sends bytes to the program as a terminal would, all at once: "\x1bx" is Alt-x.
+    void sendBytes(std::string_view bytes);
 
     std::vector<std::string> screen();    // the 25 rows, UTF-8, trailing blanks removed
     std::string screenWithColours();      // capture-pane -p -e: the rows with their SGR sequences
