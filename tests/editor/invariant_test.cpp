@@ -94,7 +94,9 @@ protected:
         ASSERT_NE(cr, std::string::npos) << "the cursor is below the text";
         const CurrentLine expected{static_cast<int>(pos) + 1, static_cast<int>(cr - pos), static_cast<int>(cr) + 1};
         ASSERT_EQ(editor.currentLine(), expected);
-        if (editor.lastTextRow() != 0) ASSERT_LE(p.cursorCol, p.leftCol + expected.lineLength);
+        if (editor.lastTextRow() != 0) {
+            ASSERT_LE(p.cursorCol, p.leftCol + expected.lineLength);
+        }
 
         if (keyNumber % 101 == 0) checkWindowShowsTheText();
     }
@@ -122,7 +124,9 @@ protected:
         ASSERT_EQ((std::array{p.topRow, p.leftCol, p.bottomRow, p.rightEdge}), (std::array{3, 2, 24, 78}));
         ASSERT_EQ(p.text.substr(p.text.size() - 2), "\r\n");
         ASSERT_TRUE(p.editCode == 1 || p.editCode == 13 || p.editCode == 27) << p.editCode;
-        if (p.editCode == edit_code::saved) ASSERT_EQ(readFile("DEZIDU.TMP"), p.text);
+        if (p.editCode == edit_code::saved) {
+            ASSERT_EQ(readFile("DEZIDU.TMP"), p.text);
+        }
         ASSERT_LE(p.cursorCol, p.rightEdge);
         checkWindowShowsTheText();
     }

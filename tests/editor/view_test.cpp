@@ -178,7 +178,9 @@ TEST_F(EditorViewTest, RowsBelowTheTextAreBlankInTheTextColours) {
     for (int row = 3; row <= 24; ++row)
         for (int col = 2; col <= 77; ++col) {
             ASSERT_EQ(machine.screen.cell(row, col).attr, 19);
-            if (row > 4) ASSERT_EQ(machine.screen.cell(row, col).ch, ' ');
+            if (row > 4) {
+                ASSERT_EQ(machine.screen.cell(row, col).ch, ' ');
+            }
         }
     EXPECT_EQ(cells(1), std::string(80, '#'));  // outside the frame nothing is touched
 }

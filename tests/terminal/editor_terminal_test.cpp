@@ -44,14 +44,18 @@ TEST_F(EditorTerminal, TheFrameAndTheWindowInTheirGlyphsAndColours) {
     EXPECT_TRUE(cellIs(at(25, 78), "╛", 9, 1));
     for (int col = 2; col <= 77; ++col) {
         EXPECT_TRUE(cellIs(at(2, col), "═", 9, 1)) << col;
-        if (col < 5 || col > 26) EXPECT_TRUE(cellIs(at(25, col), "═", 9, 1)) << col;
+        if (col < 5 || col > 26) {
+            EXPECT_TRUE(cellIs(at(25, col), "═", 9, 1)) << col;
+        }
     }
     for (int row = 3; row <= 24; ++row) {
         EXPECT_TRUE(cellIs(at(row, 1), "│", 9, 1)) << row;
         EXPECT_TRUE(cellIs(at(row, 78), "│", 9, 1)) << row;
         // The text window, cyan on blue, and the shadow right of the frame, dark grey on black.
         for (int col = 2; col <= 77; ++col) ASSERT_TRUE(cellIs(at(row, col), " ", 3, 1)) << row << "," << col;
-        if (row >= 4) EXPECT_TRUE(cellIs(at(row, 79), " ", 8, 0)) << row;
+        if (row >= 4) {
+            EXPECT_TRUE(cellIs(at(row, 79), " ", 8, 0)) << row;
+        }
     }
     // The status text on the bottom edge, in the frame's colours.
     std::string status = "(Ins)(Norm)(Pad)(Edit)";
