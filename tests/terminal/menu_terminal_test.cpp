@@ -166,14 +166,11 @@ TEST_F(MenuTerminal, MenuStaysReadableInACLocale) {
     }
     // Every cell is plain ASCII or one of the terminal's own line-drawing characters: no byte of
     // the PC character set reaches a terminal that cannot show it.
-    const std::string lineDrawing = "\u2518\u2510\u250C\u2514\u253C\u2500\u251C\u2524\u2534\u252C\u2502\u2592\u2591"
-                                    "\u2588\u25C6\u00B0\u00B1\u00B7\u2190\u2192\u2191\u2193\u2264\u2265\u03C0\u2260\u00A3";
     for (int row = 0; row < 25; ++row)
         for (int col = 0; col < 80; ++col) {
             const auto& glyph = shown[row][col].glyph;
             bool ascii = glyph.size() == 1 && glyph[0] >= 32 && glyph[0] < 127;
-            bool line = glyph.size() > 1 && lineDrawing.find(glyph) != std::string::npos;
-            EXPECT_TRUE(ascii || line) << "row " << row + 1 << " col " << col + 1 << ": " << glyph;
+            EXPECT_TRUE(ascii || isLineDrawingGlyph(glyph)) << "row " << row + 1 << " col " << col + 1 << ": " << glyph;
         }
     // The frame is drawn with lines.
     for (auto [row, col] : {std::pair{4, 22}, {4, 58}, {16, 22}, {16, 58}, {5, 22}, {4, 30}}) {

@@ -1,5 +1,7 @@
 #include "terminal/terminal_fixture.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/cp437.hpp"
@@ -22,6 +24,14 @@ std::string glyphOf(std::uint8_t ch) { return cp437ToUtf8(std::string(1, static_
 int terminalColour(int pcColour) {
     constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
     return kAnsiOfPc[pcColour & 7] + (pcColour & 8);
+}
+
+bool isLineDrawingGlyph(const std::string& glyph) {
+    static const std::string kLineDrawing[] = {
+        "\u2518", "\u2510", "\u250C", "\u2514", "\u253C", "\u2500", "\u251C", "\u2524", "\u2534", "\u252C",
+        "\u2502", "\u2592", "\u2591", "\u2588", "\u25C6", "\u00B0", "\u00B1", "\u00B7", "\u2190", "\u2192",
+        "\u2191", "\u2193", "\u2264", "\u2265", "\u03C0", "\u2260", "\u00A3"};
+    return std::find(std::begin(kLineDrawing), std::end(kLineDrawing), glyph) != std::end(kLineDrawing);
 }
 
 bool itemShownIn(const StyledScreen& screen, const MenuItem& item, std::uint8_t attr) {

@@ -34,6 +34,9 @@ std::string glyphOf(std::uint8_t ch);
 // yellow, blue, magenta, cyan, white.
 int terminalColour(int pcColour);
 
+// True for a glyph a terminal shows from its own line-drawing set (where UTF-8 is not in use).
+bool isLineDrawingGlyph(const std::string& glyph);
+
 struct MenuItem {
     const char* text;
     int row;
