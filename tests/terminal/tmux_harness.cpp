@@ -353,6 +353,8 @@ void TmuxSession::send(std::string_view keyScript) {
     flushText();
 }
 
+void TmuxSession::sendKeyName(const std::string& tmuxName) { tmux({"send-keys", "-t", kTarget, tmuxName}); }
+
 void TmuxSession::sendBytes(std::string_view bytes) {
     std::vector<std::string> args = {"send-keys", "-t", kTarget, "-H"};
     for (unsigned char byte : bytes) {

@@ -58,6 +58,8 @@ public:
 
     // Presses keys, written as a key script: "abc<Enter><Esc><F2><Up><^Y>".
     void send(std::string_view keyScript);
+    // Presses one key by its tmux name: "KP7", "BSpace", "M-x".
+    void sendKeyName(const std::string& tmuxName);
     // Sends bytes to the program as a terminal would, all at once: "\x1bx" is Alt-x.
     void sendBytes(std::string_view bytes);
 
