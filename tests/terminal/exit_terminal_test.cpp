@@ -109,5 +109,23 @@ TEST_F(ExitTerminal, AnEndingSignalAtTheMenuGivesTheTerminalBack) {
     }
 }
 
+TEST_F(ExitTerminal, ACrashStillGivesTheTerminalBack) {
+    for (int signal : {SIGSEGV, SIGABRT, SIGBUS}) {
+        SCOPED_TRACE(signal);
+        installScreenImages();
+        writeSettings();
+        auto session = start();
+        ASSERT_TRUE(reachMenu(*session)) << session->dump();
+        pid_t pid = session->programPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        // The program dies of the signal, as a crash should, but only after the terminal is back.
+        EXPECT_EQ(session->exitStatus(), 128 + signal);
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        EXPECT_FALSE(onScreen(*session, "Edit Configuration")) << session->dump();
+    }
+}
+
 }  // namespace
 }  // namespace dezidu::testing

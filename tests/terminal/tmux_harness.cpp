@@ -306,6 +306,7 @@ TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::s
     writeText(control_ / "run.sh",
               "cd " + shellQuoted(workdir_.string()) + " || exit 1\n"
               "stty -g > " + file("stty.before") + "\n"
+              "ulimit -c 0 2>/dev/null\n"  // a crash test leaves no core file behind
               "export TERM=" + shellQuoted(term) + " LC_ALL=" + shellQuoted(locale) + " LANG=" + shellQuoted(locale) + "\n"
               "sh -c 'echo $$ > \"$0\"; exec \"$1\"' " + file("program.pid") + " " + shellQuoted(program) +
               " 2> " + file("stderr.txt") + "\n"
