@@ -315,8 +315,15 @@ TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::s
               "echo $status > " + file("status.tmp") + " && mv " + file("status.tmp") + " " + file("status") + "\n"
               "exec sleep 100000\n");
 
-    tmux({"new-session", "-d", "-s", kTarget, "-x", std::to_string(kCols), "-y", std::to_string(kRows),
-          "sh " + file("run.sh")});
+    try {
+        tmux({"new-session", "-d", "-s", kTarget, "-x", std::to_string(kCols), "-y", std::to_string(kRows),
+              "sh " + file("run.sh")});
+    } catch (...) {
+        tmux({"kill-server"}, false);
+        std::error_code ignored;
+        std::filesystem::remove_all(control_, ignored);
+        throw;
+    }
 }
 
 TmuxSession::~TmuxSession() {
