@@ -4,6 +4,7 @@
 
 #include "platform/platform.hpp"
 #include "platform/terminal_session.hpp"
+#include "platform/terminal_signals.hpp"
 #include "platform/termination.hpp"
 #include "shell/run.hpp"
 
@@ -15,8 +16,12 @@ int main() {
         Platform machine(terminal.frontEnd());
         try {
             end = runProgram(machine);
+            // A request to end that came while nothing waited (during a publication) let the
+            // work finish; the program ends now, as it was asked to.
+            if (int signal = pendingTerminationSignal(); signal != 0 && end.exitStatus == 0) end.exitStatus = 128 + signal;
         } catch (const TerminationRequested& request) {
             end.exitStatus = 128 + request.signal;
+            end.errorLine = request.report;
         }
         machine.present();
         if (end.keepScreen) terminal.keepScreenAfterExit(machine.screen);

@@ -3,6 +3,7 @@
 
 #include "platform/cp437.hpp"
 #include "platform/key_codes.hpp"
+#include "platform/termination.hpp"
 
 namespace dezidu {
 
@@ -18,6 +19,8 @@ void HeadlessFrontEnd::pressKeys(std::string_view codes) {
 }
 
 void HeadlessFrontEnd::changeLocks(LockFlags flags) { script_.emplace_back(flags); }
+
+void HeadlessFrontEnd::requestTermination(int signal) { script_.emplace_back(Termination{signal}); }
 
 std::string HeadlessFrontEnd::row(int r) const {
     auto text = cp437ToUtf8(frame_.rowText(r));
@@ -42,6 +45,8 @@ std::string HeadlessFrontEnd::readKey(std::optional<Microseconds> timeout) {
         if (mayWait) throw ScriptExhausted();
         return {};
     }
+    // The request stays: like the signal's flag, it is seen by every later read too.
+    if (auto* termination = std::get_if<Termination>(&script_.front())) throw TerminationRequested{termination->signal};
     if (auto* flags = std::get_if<LockFlags>(&script_.front())) {
         if (!mayWait) return {};
         locks_ = *flags;

@@ -31,6 +31,10 @@ public:
     void pressKeys(std::string_view codes);
     // Appends a change of the lock keys; a wait that reaches it wakes without a key.
     void changeLocks(LockFlags flags);
+    // Appends a request to end, as a hang-up or SIGTERM makes one: every read of the keyboard
+    // that reaches it, a wait or a poll, throws TerminationRequested{signal}, as the real
+    // terminal does once such a signal has come.
+    void requestTermination(int signal);
     std::size_t keysLeft() const { return script_.size(); }
 
     // The last frame presented, and how many were presented.
@@ -58,7 +62,10 @@ public:
     CalendarDate today() override { return today_; }
 
 private:
-    using Step = std::variant<std::string, LockFlags>;
+    struct Termination {
+        int signal;
+    };
+    using Step = std::variant<std::string, LockFlags, Termination>;
     std::deque<Step> script_;
     ScreenMemory frame_;
     CursorState cursor_;

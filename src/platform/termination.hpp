@@ -2,10 +2,15 @@
 // where the program waits, so that everything unwinds through its guards; it is no error.
 #pragma once
 
+#include <string>
+
 namespace dezidu {
 
 struct TerminationRequested {
     int signal;
+    // What the program did on the way out that the user should be told (where an unsaved text
+    // was kept), for the error log; empty when there is nothing to say.
+    std::string report = {};
 };
 
 }  // namespace dezidu

@@ -4,8 +4,10 @@
 #include "editor/edit_text.hpp"
 #include "platform/line_input.hpp"
 #include "platform/platform.hpp"
+#include "platform/termination.hpp"
 #include "publish/news_files.hpp"
 #include "publish/news_paths.hpp"
+#include "publish/rescue_copy.hpp"
 
 namespace dezidu {
 
@@ -45,7 +47,13 @@ int editBody(Platform& machine, KeyReader& keys) {
     p.frameAttr = 0x19;  // light blue on blue
     p.wrapColumn = 70;
     p.editCode = edit_code::editing;
-    EditText(machine, keys, p);
+    try {
+        EditText(machine, keys, p);
+    } catch (TerminationRequested& request) {
+        // Told to end while the bulletin is being written: what was typed goes to a file.
+        request.report = keepUnsavedText(machine, p.text);
+        throw;
+    }
     return p.editCode;
 }
 

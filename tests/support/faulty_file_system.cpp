@@ -1,6 +1,8 @@
 // The fault-injecting file system of the tests.
 #include "support/faulty_file_system.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 
@@ -17,6 +19,17 @@ const char* howName(OpenFor how) {
     case OpenFor::newExclusive: return "newExclusive";
     }
     return "?";
+}
+
+bool endsInName(const std::string& path, const std::string& name) {
+    auto slash = path.find_last_of('/');
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (last.size() != name.size()) return false;
+    for (std::size_t i = 0; i < last.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(last[i]) != lower(name[i])) return false;
+    }
+    return true;
 }
 
 std::string octal(unsigned value) {
@@ -51,6 +64,18 @@ void FaultyFileSystem::failAt(Operation op, int nth, int errnoValue, bool fromTh
     faults_.push_back({op, nth, errnoValue, fromThenOn});
 }
 
+void FaultyFileSystem::failFor(Operation op, std::string fileName, int errnoValue, int skip) {
+    fileFaults_.push_back({op, std::move(fileName), errnoValue, skip});
+}
+
+void FaultyFileSystem::crashAt(Operation op, int nth, int exitCode, bool tearWrite) {
+    crash_ = Crash{op, nth, exitCode, tearWrite};
+}
+
+bool FaultyFileSystem::crashes(Operation op) const {
+    return crash_ && crash_->op == op && calls(op) == crash_->nth;
+}
+
 void FaultyFileSystem::resetCounts() {
     calls_.clear();
     log_.clear();
@@ -67,9 +92,21 @@ std::string FaultyFileSystem::pathOf(int fd) const {
     return found == paths_.end() ? std::string() : found->second;
 }
 
-int FaultyFileSystem::enter(Operation op, std::string entry) {
+int FaultyFileSystem::enter(Operation op, std::string entry, const std::string& path) {
     int count = ++calls_[op];
     log_.push_back(std::move(entry));
+    // A torn write is finished by write() itself before the process ends.
+    if (crashes(op) && !(op == Operation::write && crash_->tearWrite)) _exit(crash_->exitCode);
+    for (auto& fault : fileFaults_) {
+        if (fault.op == op && endsInName(path, fault.fileName)) {
+            if (fault.skip > 0) {
+                --fault.skip;
+                continue;
+            }
+            ++fired_;
+            return fault.errnoValue;
+        }
+    }
     for (const auto& fault : faults_) {
         if (fault.op != op) continue;
         if (count == fault.nth || (fault.fromThenOn && count > fault.nth)) {
@@ -81,7 +118,7 @@ int FaultyFileSystem::enter(Operation op, std::string entry) {
 }
 
 int FaultyFileSystem::open(const std::string& path, OpenFor how) {
-    if (int e = enter(Operation::open, "open " + path + " " + howName(how))) {
+    if (int e = enter(Operation::open, "open " + path + " " + howName(how), path)) {
         log_.back() += " -> -1 FAILED";
         errno = e;
         return -1;
@@ -95,7 +132,7 @@ int FaultyFileSystem::open(const std::string& path, OpenFor how) {
 }
 
 long FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
-    if (int e = enter(Operation::read, "read " + std::to_string(fd))) {
+    if (int e = enter(Operation::read, "read " + std::to_string(fd), pathOf(fd))) {
         markFailed();
         errno = e;
         return -1;
@@ -104,16 +141,20 @@ long FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
 }
 
 long FaultyFileSystem::write(int fd, const char* data, std::size_t count) {
-    if (int e = enter(Operation::write, "write " + std::to_string(fd) + " " + std::to_string(count))) {
+    if (int e = enter(Operation::write, "write " + std::to_string(fd) + " " + std::to_string(count), pathOf(fd))) {
         markFailed();
         errno = e;
         return -1;
+    }
+    if (crashes(Operation::write)) {
+        real_.write(fd, data, count / 2);
+        _exit(crash_->exitCode);
     }
     return real_.write(fd, data, count);
 }
 
 int FaultyFileSystem::close(int fd) {
-    int e = enter(Operation::close, "close " + std::to_string(fd));
+    int e = enter(Operation::close, "close " + std::to_string(fd), pathOf(fd));
     int result = real_.close(fd);
     if (!e) return result;
     markFailed();
@@ -122,7 +163,7 @@ int FaultyFileSystem::close(int fd) {
 }
 
 int FaultyFileSystem::sync(int fd) {
-    if (int e = enter(Operation::sync, "sync " + std::to_string(fd))) {
+    if (int e = enter(Operation::sync, "sync " + std::to_string(fd), pathOf(fd))) {
         markFailed();
         errno = e;
         return -1;
@@ -131,7 +172,7 @@ int FaultyFileSystem::sync(int fd) {
 }
 
 int FaultyFileSystem::setPermissions(int fd, unsigned permissions) {
-    if (int e = enter(Operation::setPermissions, "chmod " + std::to_string(fd) + " " + octal(permissions))) {
+    if (int e = enter(Operation::setPermissions, "chmod " + std::to_string(fd) + " " + octal(permissions), pathOf(fd))) {
         markFailed();
         errno = e;
         return -1;
@@ -140,7 +181,7 @@ int FaultyFileSystem::setPermissions(int fd, unsigned permissions) {
 }
 
 std::int64_t FaultyFileSystem::seek(int fd, std::int64_t offset) {
-    if (int e = enter(Operation::seek, "seek " + std::to_string(fd) + " " + std::to_string(offset))) {
+    if (int e = enter(Operation::seek, "seek " + std::to_string(fd) + " " + std::to_string(offset), pathOf(fd))) {
         markFailed();
         errno = e;
         return -1;
@@ -149,7 +190,7 @@ std::int64_t FaultyFileSystem::seek(int fd, std::int64_t offset) {
 }
 
 int FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-    if (int e = enter(Operation::rename, "rename " + from + " " + to)) {
+    if (int e = enter(Operation::rename, "rename " + from + " " + to, to)) {
         markFailed();
         errno = e;
         return -1;
@@ -158,7 +199,7 @@ int FaultyFileSystem::rename(const std::string& from, const std::string& to) {
 }
 
 int FaultyFileSystem::remove(const std::string& path) {
-    if (int e = enter(Operation::remove, "remove " + path)) {
+    if (int e = enter(Operation::remove, "remove " + path, path)) {
         markFailed();
         errno = e;
         return -1;
@@ -167,7 +208,7 @@ int FaultyFileSystem::remove(const std::string& path) {
 }
 
 int FaultyFileSystem::status(const std::string& path, FileStatus& result) {
-    if (int e = enter(Operation::status, "status " + path)) {
+    if (int e = enter(Operation::status, "status " + path, path)) {
         markFailed();
         errno = e;
         return -1;
@@ -176,7 +217,7 @@ int FaultyFileSystem::status(const std::string& path, FileStatus& result) {
 }
 
 int FaultyFileSystem::linkStatus(const std::string& path, FileStatus& result) {
-    if (int e = enter(Operation::linkStatus, "lstat " + path)) {
+    if (int e = enter(Operation::linkStatus, "lstat " + path, path)) {
         markFailed();
         errno = e;
         return -1;
@@ -185,7 +226,7 @@ int FaultyFileSystem::linkStatus(const std::string& path, FileStatus& result) {
 }
 
 std::optional<std::string> FaultyFileSystem::linkTarget(const std::string& path) {
-    if (int e = enter(Operation::linkTarget, "readlink " + path)) {
+    if (int e = enter(Operation::linkTarget, "readlink " + path, path)) {
         markFailed();
         errno = e;
         return std::nullopt;
@@ -194,7 +235,7 @@ std::optional<std::string> FaultyFileSystem::linkTarget(const std::string& path)
 }
 
 std::optional<std::vector<std::string>> FaultyFileSystem::list(const std::string& directory) {
-    if (int e = enter(Operation::list, "list " + directory)) {
+    if (int e = enter(Operation::list, "list " + directory, directory)) {
         markFailed();
         errno = e;
         return std::nullopt;
@@ -203,7 +244,7 @@ std::optional<std::vector<std::string>> FaultyFileSystem::list(const std::string
 }
 
 int FaultyFileSystem::syncDirectory(const std::string& directory) {
-    if (int e = enter(Operation::syncDirectory, "syncdir " + directory)) {
+    if (int e = enter(Operation::syncDirectory, "syncdir " + directory, directory)) {
         markFailed();
         errno = e;
         return -1;

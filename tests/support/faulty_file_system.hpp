@@ -19,9 +19,18 @@
 // A failed call has " FAILED" added (an open that failed logs "-> -1 FAILED").
 // `pathOf(fd)` gives the path the descriptor was opened under, so a test can tie a sync to the
 // rename of the same file.
+//
+// Faults may also be tied to a file: `failFor(Operation::open, "DEZIDU.TMP", ENOSPC)` fails every
+// open whose path ends in that name (compared without regard to case; calls on a descriptor go
+// by the path it was opened under, a rename by its target).
+//
+// Crash mode, for tests that run the program in a child process: `crashAt(Operation::rename, 2)`
+// ends the process with `_exit` at the second rename, before it reaches the file system, as a
+// power cut or a kill would; with `tearWrite`, a write that crashes first writes half its bytes.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,8 +65,18 @@ public:
     // The `nth` call of `op` (counted from 1) fails with `errnoValue`; with `fromThenOn`, every
     // later call of `op` fails too. Several faults may be armed at once.
     void failAt(Operation op, int nth, int errnoValue, bool fromThenOn = false);
+    // Every call of `op` on a file whose name is `fileName` fails with `errnoValue`, after the
+    // first `skip` such calls.
+    void failFor(Operation op, std::string fileName, int errnoValue, int skip = 0);
+    // The `nth` call of `op` ends the process with `_exit(exitCode)` instead of being made.
+    void crashAt(Operation op, int nth, int exitCode = kCrashExitCode, bool tearWrite = false);
+    static constexpr int kCrashExitCode = 99;
     // Disarms every fault (the counts and the log stay).
-    void clearFaults() { faults_.clear(); }
+    void clearFaults() {
+        faults_.clear();
+        fileFaults_.clear();
+        crash_.reset();
+    }
     // Counts start from zero again and the log is emptied.
     void resetCounts();
 
@@ -94,12 +113,30 @@ private:
         bool fromThenOn;
     };
 
-    // Counts the call and logs `entry`; returns the errno to fail with, or 0 to go ahead.
-    int enter(Operation op, std::string entry);
+    struct FileFault {
+        Operation op;
+        std::string fileName;
+        int errnoValue;
+        int skip;
+    };
+    struct Crash {
+        Operation op;
+        int nth;
+        int exitCode;
+        bool tearWrite;
+    };
+
+    // Counts the call and logs `entry`; returns the errno to fail with, or 0 to go ahead. A call
+    // that is to crash the process does not return (see `crashes` for a torn write).
+    int enter(Operation op, std::string entry, const std::string& path = {});
+    // True when this call of `op` is the one to crash at.
+    bool crashes(Operation op) const;
     void markFailed() { log_.back() += " FAILED"; }
 
     FileSystem& real_;
     std::vector<Fault> faults_;
+    std::vector<FileFault> fileFaults_;
+    std::optional<Crash> crash_;
     std::map<Operation, int> calls_;
     std::map<int, std::string> paths_;
     std::vector<std::string> log_;

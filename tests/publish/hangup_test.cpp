@@ -1,0 +1,207 @@
+// A hang-up or a request to end (SIGHUP, SIGTERM) while the program runs: what is being written
+// in the editor is kept in dezidu.sav, and no news or settings file is left half-done.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+
+#include "platform/platform_error.hpp"
+#include "platform/termination.hpp"
+#include "publish/rescue_copy.hpp"
+#include "shell/run.hpp"
+#include "support/faulty_file_system.hpp"
+#include "support/test_machine.hpp"
+
+namespace dezidu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kOldAscii = "Old news\r\n";
+const std::string kOldAnsi = "\x1b[0;32mOld news\r\n";
+
+// The menu's second item, a subject, and then the editor.
+constexpr const char* kIntoTheEditor = "x<Down><Enter>Meeting<Enter>";
+
+std::set<std::string> folderContents() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
+    return names;
+}
+
+class HangupTest : public MachineTest {
+protected:
+    void SetUp() override {
+        installScreenImages();
+        writeFile("dezidu.cfg", kSettings);
+        writeFile("news.txt", kOldAscii);
+        writeFile("news.ans", kOldAnsi);
+    }
+
+    // Runs the keys on a machine of its own, then the program is told to end with `signal`;
+    // gives what reached the top. The last frame stays in `shown`.
+    TerminationRequested runUntilTold(std::string_view keys, int signal, FileSystem& disk = systemFileSystem()) {
+        shown = HeadlessFrontEnd{};
+        shown.type(keys);
+        shown.requestTermination(signal);
+        Platform on(shown, disk);
+        try {
+            auto end = runProgram(on);
+            ADD_FAILURE() << "the program ended by itself, status " << end.exitStatus << ": " << end.errorLine;
+        } catch (const TerminationRequested& request) {
+            return request;
+        }
+        return {0};
+    }
+
+    HeadlessFrontEnd shown;
+
+    void expectNewsAndSettingsUntouched() {
+        EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
+        EXPECT_EQ(readFile("news.txt"), kOldAscii);
+        EXPECT_EQ(readFile("news.ans"), kOldAnsi);
+        for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fileExists(working)) << working;
+    }
+};
+
+TEST_F(HangupTest, TheTextInTheEditorIsKeptByteForByte) {
+    const struct {
+        const char* name;
+        const char* keys;
+        std::string kept;
+    } cases[] = {
+        // The editor holds an empty text as one blank line; typing goes in front of the blank.
+        {"nothing typed", "", " \r\n"},
+        {"two lines", "Hello<Enter>World", "Hello\r\nWorld \r\n"},
+        {"an empty line between", "End of<Enter><Enter>line three", "End of\r\n\r\nline three \r\n"},
+    };
+    for (int signal : {SIGHUP, SIGTERM}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", signal " + std::to_string(signal));
+            fs::remove("dezidu.sav");
+            auto request = runUntilTold(std::string(kIntoTheEditor) + c.keys, signal);
+            EXPECT_EQ(request.signal, signal);
+            EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav");
+            EXPECT_EQ(readFile("dezidu.sav"), c.kept);
+            expectNewsAndSettingsUntouched();
+        }
+    }
+}
+
+TEST_F(HangupTest, AnExistingRescueCopyIsNeverOverwritten) {
+    writeFile("dezidu.sav", "first rescue\r\n");
+    writeFile("DEZIDU.SAV.1", "second rescue\r\n");  // names differing in case are one name
+    auto request = runUntilTold(std::string(kIntoTheEditor) + "third", SIGHUP);
+    EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav.2");
+    EXPECT_EQ(readFile("dezidu.sav"), "first rescue\r\n");
+    EXPECT_EQ(readFile("DEZIDU.SAV.1"), "second rescue\r\n");
+    EXPECT_EQ(readFile("dezidu.sav.2"), "third \r\n");
+
+    // A gap in the numbers is filled; later numbers stay as they are.
+    fs::remove("DEZIDU.SAV.1");
+    request = runUntilTold(std::string(kIntoTheEditor) + "fourth", SIGTERM);
+    EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav.1");
+    EXPECT_EQ(readFile("dezidu.sav.1"), "fourth \r\n");
+    EXPECT_EQ(readFile("dezidu.sav.2"), "third \r\n");
+}
+
+TEST_F(HangupTest, TheTextIsKeptWhileAFailedSaveIsBeingReported) {
+    // The save's open fails: its message waits for a key when the hang-up comes.
+    FaultyFileSystem disk;
+    disk.failFor(Operation::open, "dezidu.tmp", ENOSPC, 1);  // the first is start-up's scratch file
+    auto request = runUntilTold(std::string(kIntoTheEditor) + "unsaved<F2>", SIGHUP, disk);
+    EXPECT_EQ(request.signal, SIGHUP);
+    EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav");
+    // The message box of the failed save was on the screen when the request came.
+    EXPECT_NE(shown.row(15).find("DISK IS FULL"), std::string::npos) << shown.row(15);
+    EXPECT_EQ(readFile("dezidu.sav"), "unsaved \r\n");
+    expectNewsAndSettingsUntouched();
+}
+
+TEST_F(HangupTest, ElsewhereNothingIsWrittenAndEveryFileStaysAsItWas) {
+    const struct {
+        const char* where;
+        const char* keys;
+    } cases[] = {
+        {"the start-up screen", ""},
+        {"the main menu", "x<Down>"},
+        {"the subject prompt", "x<Down><Enter>Half a subj"},
+        {"the settings form, a setting changed but not saved", "x<Enter>1*"},
+        {"the settings form, a path half typed", "x<Enter>6C:\\BBS\\NE"},
+        {"the start-up screen after an abandoned bulletin", "x<Down><Enter>Gone<Enter>text<Esc>"},
+    };
+    for (int signal : {SIGHUP, SIGTERM}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.where) + ", signal " + std::to_string(signal));
+            auto request = runUntilTold(c.keys, signal);
+            EXPECT_EQ(request.signal, signal);
+            EXPECT_EQ(request.report, "");
+            EXPECT_EQ(folderContents(),
+                      (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.txt", "news.ans"}));
+            expectNewsAndSettingsUntouched();
+        }
+    }
+}
+
+// The rescue copy itself, on texts the editor may hold and on a failing disk.
+
+class RescueCopyTest : public MachineTest {};
+
+TEST_F(RescueCopyTest, EveryByteIsWrittenAsItIs) {
+    std::string everyByte;
+    for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
+    std::string large;
+    while (large.size() < (3u << 20)) large += "a long bulletin line, written for a while\r\n";
+    EXPECT_EQ(writeRescueCopy(machine, everyByte), "dezidu.sav");
+    EXPECT_EQ(writeRescueCopy(machine, large), "dezidu.sav.1");
+    EXPECT_EQ(writeRescueCopy(machine, ""), "dezidu.sav.2");
+    EXPECT_EQ(readFile("dezidu.sav"), everyByte);
+    EXPECT_EQ(readFile("dezidu.sav.1"), large);
+    EXPECT_EQ(readFile("dezidu.sav.2"), "");
+    // Only the owner may read a kept text.
+    EXPECT_EQ(fs::status("dezidu.sav").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(RescueCopyTest, ACopyThatCannotBeWrittenWholeIsReportedAndNotLeftBehind) {
+    const struct {
+        const char* name;
+        Operation op;
+        int errnoValue;
+        int number;
+        const char* detail;
+    } cases[] = {
+        {"the folder may not be written", Operation::open, EACCES, 75, "create dezidu.sav"},
+        {"a read-only disk", Operation::open, EROFS, 70, "create dezidu.sav"},
+        {"the disk is full", Operation::write, ENOSPC, 61, "write dezidu.sav"},
+        {"the device fails", Operation::write, EIO, 57, "write dezidu.sav"},
+        {"the copy does not reach the disk", Operation::sync, EIO, 57, "write dezidu.sav"},
+        {"the close fails", Operation::close, EIO, 57, "write dezidu.sav"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FaultyFileSystem disk;
+        disk.failAt(c.op, 1, c.errnoValue, true);
+        Platform failing(terminal, disk);
+        try {
+            writeRescueCopy(failing, "the text\r\n");
+            ADD_FAILURE() << "no error";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(error.number(), c.number);
+            EXPECT_EQ(error.detail().rfind(c.detail, 0), 0u) << error.detail();
+        }
+        EXPECT_EQ(folderContents(), std::set<std::string>{});
+        auto report = keepUnsavedText(failing, "the text\r\n");
+        EXPECT_EQ(report.rfind("the bulletin being written could not be kept: error " + std::to_string(c.number) + ": " +
+                                   c.detail, 0),
+                  0u)
+            << report;
+        EXPECT_EQ(folderContents(), std::set<std::string>{});
+    }
+}
+
+}  // namespace
+}  // namespace dezidu::testing
