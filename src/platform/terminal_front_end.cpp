@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <langinfo.h>
 #include <linux/kd.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
@@ -115,6 +117,16 @@ std::optional<std::string> keyAfterEscape() {
         ungetch(static_cast<int>(next));
     }
     return std::nullopt;
+}
+
+// After a read that gave nothing: input that has hung up, or reports itself readable with no
+// byte to read, is at its end.
+bool inputIsGone() {
+    pollfd input{STDIN_FILENO, POLLIN, 0};
+    if (::poll(&input, 1, 0) <= 0) return false;
+    if (input.revents & (POLLHUP | POLLERR | POLLNVAL)) return true;
+    int waiting = 0;
+    return (input.revents & POLLIN) && ::ioctl(STDIN_FILENO, FIONREAD, &waiting) == 0 && waiting == 0;
 }
 
 bool isLinuxConsole(int fd) {
@@ -258,8 +270,11 @@ std::string TerminalFrontEnd::readKey(std::optional<Microseconds> limit) {
         int result = get_wch(&ch);
         if (int signal = pendingTerminationSignal()) throw TerminationRequested{signal};
         if (result == ERR) {
+            // The terminal went away without a hang-up signal: end as after one, rather than
+            // wake again and again on an input that has nothing more to give.
+            if (inputIsGone()) throw TerminationRequested{SIGHUP};
             // A read broken off by a signal that was not for ending is simply tried again.
-            if (errno == EINTR && wait < 0) continue;
+            if (wait < 0) continue;
             return {};
         }
         if (result == KEY_CODE_YES && ch == KEY_RESIZE) {
