@@ -50,6 +50,7 @@ demo: build
 	fi
 
 # Benchmarks are the programs that bench/CMakeLists.txt builds into $(BENCH_BUILD)/bench/.
+bench: BUILD_PACKAGES += nano
 bench: deps
 	@if [ ! -f bench/CMakeLists.txt ]; then echo "There are no benchmarks (bench/CMakeLists.txt does not exist)."; exit 0; fi; \
 	generator=""; \

@@ -1,0 +1,189 @@
+// The editor's cost per key on texts of 64 KiB, 1 MiB and 16 MiB, with the redraw that follows
+// every key included: the editor runs in the process on a headless machine, in the window that
+// bulletin composition gives it, fed N keys and then Esc. One "name value unit" line per figure.
+//
+// A figure is (time of the call with the N keys - time of the call with Esc alone) / N, each
+// time the fastest of several calls on a fresh copy of the text (the least disturbed by
+// whatever else the machine runs).
+//
+//   bench_editor [keys per call, default 1000]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "editor/edit_text.hpp"
+#include "platform/headless_front_end.hpp"
+#include "platform/key_codes.hpp"
+#include "platform/platform.hpp"
+#include "pty_session.hpp"
+#include "toolkit/key_reader.hpp"
+
+namespace {
+
+using namespace dezidu;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kTopRow = 3, kLeftCol = 2;
+constexpr int kRowsAboveCursor = 10;  // the cursor stands in the window's 11th row
+
+// A text of news lines of about `bytes`, with `emptyLines` empty lines in its middle. `middle` is
+// the position of the line the cursor starts on: the middle line, or the first of the empty ones.
+struct BenchText {
+    std::string text;
+    int topOffset = 1;
+    int middle = 1;
+};
+
+BenchText makeText(std::size_t bytes, int emptyLines = 0) {
+    BenchText made;
+    std::string& text = made.text;
+    text.reserve(bytes + static_cast<std::size_t>(emptyLines) * 2 + 128);
+    std::vector<int> lineStarts;
+    bool emptyDone = emptyLines == 0;
+    for (long line = 1; text.size() < bytes; ++line) {
+        if (!emptyDone && text.size() >= bytes / 2) {
+            made.middle = static_cast<int>(text.size()) + 1;
+            for (int i = 0; i < emptyLines; ++i) {
+                lineStarts.push_back(static_cast<int>(text.size()) + 1);
+                text += "\r\n";
+            }
+            emptyDone = true;
+        }
+        lineStarts.push_back(static_cast<int>(text.size()) + 1);
+        text += "Bulletin line " + std::to_string(line) + ": the sysop had something to say to callers.\r\n";
+    }
+    if (emptyLines == 0) {
+        auto middle = std::lower_bound(lineStarts.begin(), lineStarts.end(), static_cast<int>(text.size() / 2));
+        made.middle = *middle;
+    }
+    auto at = std::find(lineStarts.begin(), lineStarts.end(), made.middle) - lineStarts.begin();
+    made.topOffset = lineStarts[static_cast<std::size_t>(std::max<long>(0, at - kRowsAboveCursor))];
+    return made;
+}
+
+// What the keys must have done to the text's length, so that a figure never times keys that
+// missed their mark: grown by at least `least` bytes and by at most `most` (negative: shrunk).
+struct Change {
+    long least = 0, most = 0;
+};
+
+// One call of the editor on a fresh copy of the text, the cursor on the middle line at text
+// column `column`; the seconds the call took.
+double timeCall(const BenchText& start, int column, const std::string& keys, Change change = {}) {
+    HeadlessFrontEnd terminal;
+    Platform machine(terminal);
+    KeyReader reader(machine.keyboard);
+    terminal.pressKeys(keys + "\x1b");
+    EditParameters p;
+    p.text = start.text;
+    p.topRow = kTopRow;
+    p.leftCol = kLeftCol;
+    p.bottomRow = 24;
+    p.rightEdge = 78;
+    p.cursorRow = kTopRow + kRowsAboveCursor;
+    p.cursorCol = kLeftCol + column;
+    p.topOffset = start.topOffset;
+    p.viewOffset = 0;
+    p.fileName = "DEZIDU.TMP";
+    p.textAttr = 19;
+    p.frameAttr = 25;
+    p.wrapColumn = 70;
+    p.editCode = edit_code::editing;
+    auto began = Clock::now();
+    EditText(machine, reader, p);
+    double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    if (p.editCode != edit_code::abandoned || terminal.keysLeft() != 0)
+        throw std::runtime_error("the editor did not take every key and end on Esc");
+    long grown = static_cast<long>(p.text.size()) - static_cast<long>(start.text.size());
+    if (grown < change.least || grown > change.most)
+        throw std::runtime_error("the keys changed the text by " + std::to_string(grown) + " bytes, not " +
+                                 std::to_string(change.least) + " to " + std::to_string(change.most));
+    return seconds;
+}
+
+double fastestCall(const BenchText& start, int column, const std::string& keys, int calls, Change change = {}) {
+    std::vector<double> times;
+    for (int i = 0; i < calls; ++i) times.push_back(timeCall(start, column, keys, change));
+    return *std::min_element(times.begin(), times.end());
+}
+
+std::string repeated(const std::string& key, int times) {
+    std::string keys;
+    for (int i = 0; i < times; ++i) keys += key;
+    return keys;
+}
+
+// Typing as a sysop does: words and blanks, wrapping at the margin now and then.
+std::string typedWords(int count) {
+    const std::string words = "the quick brown fox jumps over the lazy dog ";
+    std::string keys;
+    for (int i = 0; i < count; ++i) keys += words[static_cast<std::size_t>(i) % words.size()];
+    return keys;
+}
+
+struct SizeCase {
+    const char* label;
+    std::size_t bytes;
+    int calls;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int n = argc > 1 ? std::atoi(argv[1]) : 1000;
+    if (n <= 0) {
+        std::fprintf(stderr, "bench_editor: the number of keys must be positive\n");
+        return 2;
+    }
+    const SizeCase sizes[] = {{"64KiB", 64u << 10, 7}, {"1MiB", 1u << 20, 5}, {"16MiB", 16u << 20, 5}};
+    const std::string del = extendedKey(scan::Del), home = extendedKey(scan::Home);
+    const std::string pageDown = extendedKey(scan::PgDn), pageUp = extendedKey(scan::PgUp);
+    const std::string ctrlY(1, ascii::CtrlY), ctrlU(1, ascii::CtrlU), enter(1, ascii::Enter);
+    constexpr int kMidLine = 30;
+    try {
+        // One call whose time is not kept, so that the first figure finds the caches and the
+        // allocator as the others do.
+        timeCall(makeText(sizes[0].bytes), kMidLine, typedWords(n), {n, 2L * n});
+        for (const auto& size : sizes) {
+            auto text = makeText(size.bytes);
+            auto withEmptyLines = makeText(size.bytes, n + 1);
+            std::string suffix = std::string("_") + size.label;
+            double open = fastestCall(text, kMidLine, "", size.calls);
+            double openEmpty = fastestCall(withEmptyLines, 0, "", size.calls);
+            auto perKey = [&](double seconds, double base, int keys = 0) { return (seconds - base) / (keys ? keys : n) * 1e6; };
+
+            bench::printFigure("editor_open_and_esc" + suffix, open * 1e3, "ms");
+            bench::printFigure("editor_type_middle" + suffix,
+                               perKey(fastestCall(text, kMidLine, typedWords(n), size.calls, {n, 2L * n}), open), "us/key");
+            bench::printFigure("editor_enter" + suffix,
+                               perKey(fastestCall(text, kMidLine, repeated(enter, n), size.calls, {2L * n, 2L * n}), open), "us/key");
+            // Del on an empty line joins the next (empty) line to it, every time.
+            bench::printFigure("editor_del_join_lines" + suffix,
+                               perKey(fastestCall(withEmptyLines, 0, repeated(del, n), size.calls, {-2L * n, -2L * n}), openEmpty),
+                               "us/key");
+            // Each ^Y takes a whole news line of some 60 bytes.
+            double deleted = fastestCall(text, kMidLine, repeated(ctrlY, n), size.calls, {-100L * n, -50L * n});
+            bench::printFigure("editor_ctrl_y" + suffix, perKey(deleted, open), "us/key");
+            // ^U after as many ^Y: the call's time less that of the ^Y alone.
+            bench::printFigure("editor_ctrl_u" + suffix,
+                               perKey(fastestCall(text, kMidLine, repeated(ctrlY, n) + repeated(ctrlU, n), size.calls, {0, 0}),
+                                      deleted),
+                               "us/key");
+            bench::printFigure("editor_pgdn_pgup" + suffix,
+                               perKey(fastestCall(text, kMidLine, repeated(pageDown + pageUp, n / 2), size.calls), open, n / 2 * 2),
+                               "us/key");
+            // The first two go to the start of the line and then of the text; each one after them
+            // finds the cursor at the start of an unscrolled line and takes the same second step.
+            bench::printFigure("editor_home_twice" + suffix,
+                               perKey(fastestCall(text, kMidLine, repeated(home, n), size.calls), open), "us/key");
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_editor: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
