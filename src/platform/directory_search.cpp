@@ -2,9 +2,11 @@
 #include "platform/directory_search.hpp"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/dos_path.hpp"
 #include "platform/file_system.hpp"
+#include "platform/platform_error.hpp"
 
 namespace dezidu {
 
@@ -41,14 +43,23 @@ int DirectorySearch::first(std::string_view specification) {
     if (!resolved.folderExists) return search::pathNotFound;
     if (pattern.empty()) return search::fileNotFound;
 
+    // A folder or an entry that cannot be looked at is no proof that the file is missing: the
+    // search fails, rather than let a caller create (and so empty) a file that is there.
     auto entries = fs_.list(folder_.empty() ? "." : folder_);
-    if (!entries) return search::pathNotFound;
+    if (!entries) {
+        if (errno == ENOENT || errno == ENOTDIR) return search::pathNotFound;
+        throwSystemError(errno, "search " + std::string(specification));
+    }
     std::sort(entries->begin(), entries->end());
     for (auto& entry : *entries) {
         if (!wildcardMatch(pattern, entry)) continue;
         FileStatus st;
-        if (fs_.status(folder_.empty() ? entry : (folder_ == "/" ? "/" : folder_ + "/") + entry, st) == 0 && st.isRegular)
-            names_.push_back(std::move(entry));
+        if (fs_.status(folder_.empty() ? entry : (folder_ == "/" ? "/" : folder_ + "/") + entry, st) != 0) {
+            // Gone since the listing, or a link that leads nowhere: not a file.
+            if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) continue;
+            throwSystemError(errno, "search " + std::string(specification));
+        }
+        if (st.isRegular) names_.push_back(std::move(entry));
     }
     return names_.empty() ? search::fileNotFound : search::found;
 }

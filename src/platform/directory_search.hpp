@@ -22,6 +22,8 @@ public:
     explicit DirectorySearch(FileSystem& fs) : fs_(fs) {}
 
     // 0 when an entry matches, else 2 (no match), 3 (no such folder) or 18 (after the last match).
+    // A folder or entry that is there but cannot be read throws PlatformError: not knowing is
+    // not "not found".
     int first(std::string_view specification);
     int next();
 

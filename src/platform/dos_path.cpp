@@ -2,9 +2,11 @@
 #include "platform/dos_path.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <vector>
 
 #include "platform/file_system.hpp"
+#include "platform/platform_error.hpp"
 
 namespace dezidu {
 
@@ -34,12 +36,16 @@ std::string joined(const std::string& folder, const std::string& part) {
 }
 
 // The spelling of `part` that exists in `folder`: the exact one first, else one that differs
-// only in case (the first in sorted order), else none.
+// only in case (the first in sorted order), else none. A folder that is there but cannot be
+// listed fails: taking the name as given would make a second file beside the one meant.
 std::optional<std::string> existingSpelling(FileSystem& fs, const std::string& folder, const std::string& part) {
     FileStatus st;
     if (fs.linkStatus(joined(folder, part), st) == 0) return part;
     auto names = fs.list(folder.empty() ? "." : folder);
-    if (!names) return std::nullopt;
+    if (!names) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throwSystemError(errno, "look for " + joined(folder, part));
+    }
     std::sort(names->begin(), names->end());
     for (const auto& name : *names)
         if (sameNameIgnoringCase(name, part)) return name;

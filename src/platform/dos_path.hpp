@@ -1,7 +1,8 @@
 // DOS-style names on a POSIX file system: "\" and "/" both separate, a leading drive letter is
 // dropped, trailing blanks are not part of the name, and each part of the name matches what
 // exists without regard to case ("DEZIDU.TMP" is dezidu.tmp). A part that matches nothing keeps
-// the spelling it was given, so a new file gets the name as written.
+// the spelling it was given, so a new file gets the name as written. A folder on the way that
+// exists but cannot be listed throws PlatformError, as the name cannot be resolved.
 #pragma once
 
 #include <string>

@@ -64,8 +64,8 @@ void FaultyFileSystem::failAt(Operation op, int nth, int errnoValue, bool fromTh
     faults_.push_back({op, nth, errnoValue, fromThenOn});
 }
 
-void FaultyFileSystem::failFor(Operation op, std::string fileName, int errnoValue, int skip) {
-    fileFaults_.push_back({op, std::move(fileName), errnoValue, skip});
+void FaultyFileSystem::failFor(Operation op, std::string fileName, int errnoValue, int skip, int times) {
+    fileFaults_.push_back({op, std::move(fileName), errnoValue, skip, times});
 }
 
 void FaultyFileSystem::crashAt(Operation op, int nth, int exitCode, bool tearWrite) {
@@ -103,6 +103,8 @@ int FaultyFileSystem::enter(Operation op, std::string entry, const std::string& 
                 --fault.skip;
                 continue;
             }
+            if (fault.times == 0) continue;
+            if (fault.times > 0) --fault.times;
             ++fired_;
             return fault.errnoValue;
         }

@@ -65,9 +65,9 @@ public:
     // The `nth` call of `op` (counted from 1) fails with `errnoValue`; with `fromThenOn`, every
     // later call of `op` fails too. Several faults may be armed at once.
     void failAt(Operation op, int nth, int errnoValue, bool fromThenOn = false);
-    // Every call of `op` on a file whose name is `fileName` fails with `errnoValue`, after the
-    // first `skip` such calls.
-    void failFor(Operation op, std::string fileName, int errnoValue, int skip = 0);
+    // Calls of `op` on a file whose name is `fileName` fail with `errnoValue`: every one after the
+    // first `skip` such calls, or only `times` of them when `times` is not negative.
+    void failFor(Operation op, std::string fileName, int errnoValue, int skip = 0, int times = -1);
     // The `nth` call of `op` ends the process with `_exit(exitCode)` instead of being made.
     void crashAt(Operation op, int nth, int exitCode = kCrashExitCode, bool tearWrite = false);
     static constexpr int kCrashExitCode = 99;
@@ -118,6 +118,7 @@ private:
         std::string fileName;
         int errnoValue;
         int skip;
+        int times;
     };
     struct Crash {
         Operation op;

@@ -1,0 +1,378 @@
+// The whole program on a failing disk: the error numbers and words the sysop sees, the editor's
+// error chain when F2 fails, and a publication broken off at every single file operation, by a
+// failure or by the process dying there. Afterwards each news file and dezidu.cfg holds its whole
+// old or its whole new content, and the report names what failed.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "editor/recording_front_end.hpp"
+#include "publish/expected_news.hpp"
+#include "shell/run.hpp"
+#include "support/faulty_file_system.hpp"
+#include "support/test_machine.hpp"
+
+namespace dezidu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kOldAscii = "Old news\r\n";
+const std::string kOldAnsi = "\x1b[0;32mOld news\r\n";
+const std::string kNewAscii = kEqualsDashes +
+                              "\r\n\r\nSubject : Meeting\r\nDate    : 03-07-1994\r\n\r\nHello\r\nWorld \r\n"
+                              "\r\nPosted with Dezidu\r\n" + kOldAscii;
+const std::string kNewAnsi = kColouredEqualsDashes +
+                             "\r\n\r\n\x1b[1;37mSubject : \x1b[1;32mMeeting\r\n\x1b[1;37mDate    : \x1b[1;32m03-07-1994\r\n"
+                             "\r\n\x1b[1;36mHello\r\nWorld \r\n\r\n\x1b[1;33mPosted with Dezidu\r\n" + kOldAnsi;
+constexpr const char* kPublish = "x<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>";
+
+constexpr Operation kEveryOperation[] = {
+    Operation::open,   Operation::read,       Operation::write,      Operation::close, Operation::sync,
+    Operation::setPermissions, Operation::seek, Operation::rename,   Operation::remove, Operation::status,
+    Operation::linkStatus, Operation::linkTarget, Operation::list, Operation::syncDirectory,
+};
+
+std::set<std::string> folderContents() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> temporaries() {
+    std::vector<std::string> names;
+    for (const auto& name : folderContents())
+        if (name.find(".dezidu-") != std::string::npos) names.push_back(name);
+    return names;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// How often each operation was called in the first `count` entries of a log.
+std::map<Operation, int> callsIn(const std::vector<std::string>& log, std::size_t count) {
+    std::map<Operation, int> calls;
+    for (std::size_t i = 0; i < count && i < log.size(); ++i)
+        for (Operation op : kEveryOperation)
+            if (log[i].rfind(std::string(operationName(op)) + " ", 0) == 0) ++calls[op];
+    return calls;
+}
+
+// The files the failed calls of a log were about: the path each named, or for a call on a
+// descriptor the path that descriptor was opened under; a temporary stands for its target.
+std::set<std::string> filesOfFailedCalls(const std::vector<std::string>& log) {
+    std::set<std::string> files;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        const auto& entry = log[i];
+        if (entry.find(" FAILED") == std::string::npos) continue;
+        auto words = entry.substr(entry.find(' ') + 1);
+        std::string path = words.substr(0, words.find(' '));
+        bool onDescriptor = !path.empty() && std::all_of(path.begin(), path.end(), ::isdigit) &&
+                            entry.rfind("open ", 0) != 0;
+        if (onDescriptor) {
+            for (std::size_t k = i; k-- > 0;) {
+                auto arrow = log[k].rfind(" -> " + path);
+                if (log[k].rfind("open ", 0) == 0 && arrow != std::string::npos && arrow + 4 + path.size() == log[k].size()) {
+                    path = log[k].substr(5, log[k].find(' ', 5) - 5);
+                    break;
+                }
+            }
+        }
+        if (entry.rfind("rename ", 0) == 0) {
+            path = words.substr(words.find(' ') + 1);
+            path = path.substr(0, path.find(' '));
+        }
+        path = path.substr(path.find_last_of('/') + 1);
+        auto temporary = path.find(".dezidu-");
+        if (temporary != std::string::npos) path = path.substr(1, temporary - 1);
+        files.insert(path);
+    }
+    return files;
+}
+
+// True when a row of the screen reads "Error n" from its first column.
+bool showsError(const ScreenMemory& screen, int number) {
+    for (int row = 1; row <= kScreenRows; ++row) {
+        auto text = screen.rowText(row);
+        if (text.substr(0, text.find_last_not_of(' ') + 1) == "Error " + std::to_string(number)) return true;
+    }
+    return false;
+}
+
+bool showsText(const ScreenMemory& screen, std::string_view text) {
+    for (int row = 1; row <= kScreenRows; ++row)
+        if (screen.rowText(row).find(text) != std::string::npos) return true;
+    return false;
+}
+
+class PublicationFaultTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+
+    void SetUp() override { resetFolder(); }
+
+    void resetFolder() {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        for (const char* name : {"data1.dat", "data2.dat"})
+            fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+        writeFile("dezidu.cfg", kSettings);
+        writeFile("news.txt", kOldAscii);
+        writeFile("news.ans", kOldAnsi);
+    }
+
+    // The whole program on `disk` with `keys`; the last screen memory is kept in `screen`.
+    ProgramEnd run(FileSystem& disk, std::string_view keys) {
+        HeadlessFrontEnd terminal;
+        terminal.setToday({1994, 3, 7});
+        terminal.type(keys);
+        Platform machine(terminal, disk);
+        auto end = runProgram(machine);
+        screen = machine.screen;
+        return end;
+    }
+
+    ScreenMemory screen;
+};
+
+TEST_F(PublicationFaultTest, TheUnhandledErrorReportGivesTheNumberOfEachFailure) {
+    const struct {
+        int errnoValue;
+        int number;
+    } cases[] = {{ENOSPC, 61}, {EACCES, 75}, {EIO, 57}, {EROFS, 70}, {ENOENT, 53}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.number);
+        resetFolder();
+        FaultyFileSystem disk;
+        disk.failFor(Operation::open, "dezidu.asc", c.errnoValue);
+        auto end = run(disk, kPublish);
+        EXPECT_EQ(end.exitStatus, 1);
+        EXPECT_TRUE(end.keepScreen);
+        EXPECT_EQ(end.errorLine, "error " + std::to_string(c.number) + ": open dezidu.asc: " + std::strerror(c.errnoValue));
+        EXPECT_TRUE(showsError(screen, c.number));
+        // What was printed before the failure stays; the closing message never comes.
+        EXPECT_TRUE(showsText(screen, "Formatting ASCII News File ... "));
+        EXPECT_FALSE(showsText(screen, "Formatting ANSI News File"));
+        EXPECT_FALSE(showsText(screen, "Thanks for using Dezidu!"));
+        EXPECT_EQ(readFile("news.txt"), kOldAscii);
+        EXPECT_EQ(readFile("news.ans"), kOldAnsi);
+        EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
+    }
+}
+
+// F2 on a failing disk: each failing step of the save is named in the message box and waits for
+// its key; the editor stays open with the text, and a later F2 publishes it.
+class FailedSaveInCompositionTest : public PublicationFaultTest {
+protected:
+    // Each message is shown before its key comes.
+    static void acknowledge(RecordingFrontEnd& terminal, std::string_view key) {
+        terminal.inner.changeLocks({});
+        terminal.inner.type(key);
+    }
+};
+
+TEST_F(FailedSaveInCompositionTest, EachFailureIsNamedAndTheNextF2Publishes) {
+    const struct {
+        Operation op;
+        int errnoValue;
+        std::vector<std::string> messages;
+    } cases[] = {
+        // After a failed open nothing is open to write to.
+        {Operation::open, ENOENT, {"FILE NOT ACCESSABLE", "IMPROPER FILE LOGIC"}},
+        {Operation::open, EACCES, {"BAD PATH/FILE", "IMPROPER FILE LOGIC"}},
+        {Operation::open, EROFS, {"FILE LOCK", "IMPROPER FILE LOGIC"}},
+        {Operation::open, ENOSPC, {"DISK IS FULL", "IMPROPER FILE LOGIC"}},
+        {Operation::open, EIO, {"DEVICE I/O", "IMPROPER FILE LOGIC"}},
+        // A short text reaches the disk when the file is closed.
+        {Operation::write, ENOSPC, {"DISK IS FULL"}},
+        {Operation::write, EIO, {"DEVICE I/O"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(operationName(c.op)) + " " + std::strerror(c.errnoValue));
+        resetFolder();
+        FaultyFileSystem disk;
+        // Start-up's scratch file has the same name: the save is the second time it is written.
+        disk.failFor(c.op, "dezidu.tmp", c.errnoValue, 1, 1);
+        RecordingFrontEnd terminal;
+        terminal.inner.setToday({1994, 3, 7});
+        terminal.inner.type("x<Down><Enter>Meeting<Enter>Hello<Enter>Worl<F2>");
+        for (std::size_t i = 0; i < c.messages.size(); ++i) acknowledge(terminal, i == 0 ? "<Home>" : "a");
+        terminal.inner.changeLocks({});
+        // The editor is open again with the text: the typing goes on where the cursor stood.
+        terminal.inner.type("d<F2>");
+        Platform machine(terminal, disk);
+        auto end = runProgram(machine);
+
+        EXPECT_EQ(terminal.messages(), c.messages);
+        EXPECT_EQ(terminal.inner.tones(), std::vector<ToneRecord>(c.messages.size(), ToneRecord{50, ticks(5)}));
+        EXPECT_EQ(terminal.inner.keysLeft(), 0u);
+        EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
+        EXPECT_EQ(readFile("news.txt"), kNewAscii);
+        EXPECT_EQ(readFile("news.ans"), kNewAnsi);
+        EXPECT_EQ(folderContents(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.txt", "news.ans"}));
+    }
+}
+
+// After a run on a failing disk: each news file whole, old or new, and the ASCII file replaced
+// first; the settings untouched; no temporary beside them. A run that ended without an error
+// has published.
+void expectWholeFilesAfterFailure(const ProgramEnd& end, const ScreenMemory& screen, const FaultyFileSystem& disk) {
+    auto ascii = readFile("news.txt");
+    auto ansi = readFile("news.ans");
+    bool asciiNew = ascii == kNewAscii, ansiNew = ansi == kNewAnsi;
+    EXPECT_TRUE(asciiNew || ascii == kOldAscii) << "the ASCII news file is neither old nor new:\n" << ascii;
+    EXPECT_TRUE(ansiNew || ansi == kOldAnsi) << "the ANSI news file is neither old nor new:\n" << ansi;
+    EXPECT_FALSE(ansiNew && !asciiNew);
+    EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    if (end.exitStatus == 0) {
+        EXPECT_TRUE(asciiNew && ansiNew) << "a run that did not publish ended as if it had";
+        EXPECT_TRUE(showsText(screen, "Thanks for using Dezidu!"));
+        return;
+    }
+    EXPECT_EQ(end.exitStatus, 1);
+    ASSERT_EQ(end.errorLine.rfind("error ", 0), 0u) << end.errorLine;
+    int number = std::atoi(end.errorLine.c_str() + 6);
+    EXPECT_TRUE(showsError(screen, number)) << end.errorLine;
+    EXPECT_FALSE(showsText(screen, "Thanks for using Dezidu!"));
+    // The report names a file whose operation failed.
+    bool named = false;
+    std::string failedFiles;
+    for (const auto& file : filesOfFailedCalls(disk.log())) {
+        named |= lowerCase(end.errorLine).find(lowerCase(file)) != std::string::npos;
+        failedFiles += " " + file;
+    }
+    EXPECT_TRUE(named) << end.errorLine << " names none of the failed files:" << failedFiles;
+}
+
+TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFiles) {
+    // An undisturbed run, to count the calls up to the end of the editor's save: from there on
+    // the publication runs without a key, and each of its calls is made to fail in turn.
+    FaultyFileSystem dry;
+    ASSERT_EQ(run(dry, kPublish).exitStatus, 0);
+    ASSERT_EQ(readFile("news.txt"), kNewAscii);
+    ASSERT_EQ(readFile("news.ans"), kNewAnsi);
+    const auto& log = dry.log();
+    std::size_t saved = 0;
+    std::string saveFd;
+    for (std::size_t i = 0; i < log.size() && !saved; ++i) {
+        if (log[i].rfind("open DEZIDU.TMP writing -> ", 0) == 0) saveFd = log[i].substr(log[i].rfind(' ') + 1);
+        if (!saveFd.empty() && log[i] == "close " + saveFd) saved = i + 1;
+    }
+    ASSERT_GT(saved, 0u) << "the editor's save was not found in the log";
+    auto before = callsIn(log, saved);
+    auto total = callsIn(log, log.size());
+
+    int runs = 0, failedRuns = 0;
+    for (Operation op : kEveryOperation) {
+        for (bool fromThenOn : {false, true}) {
+            for (int nth = before[op] + 1; nth <= total[op]; ++nth) {
+                SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (fromThenOn ? " and after" : " once"));
+                resetFolder();
+                FaultyFileSystem disk;
+                disk.failAt(op, nth, EIO, fromThenOn);
+                auto end = run(disk, kPublish);
+                ++runs;
+                failedRuns += end.exitStatus != 0;
+                EXPECT_GE(disk.faultsFired(), 1);
+                expectWholeFilesAfterFailure(end, screen, disk);
+            }
+        }
+    }
+    std::cout << "[          ] " << runs << " publications, " << failedRuns << " of them ended by the failure\n";
+    EXPECT_GT(failedRuns, 0);
+}
+
+// The process dies at one file operation of the publication (a kill, a power cut): the files it
+// leaves are each whole, old or new. Run in a child process for each operation.
+TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles) {
+    FaultyFileSystem dry;
+    ASSERT_EQ(run(dry, kPublish).exitStatus, 0);
+    const auto& log = dry.log();
+    std::size_t saved = 0;
+    std::string saveFd;
+    for (std::size_t i = 0; i < log.size() && !saved; ++i) {
+        if (log[i].rfind("open DEZIDU.TMP writing -> ", 0) == 0) saveFd = log[i].substr(log[i].rfind(' ') + 1);
+        if (!saveFd.empty() && log[i] == "close " + saveFd) saved = i + 1;
+    }
+    ASSERT_GT(saved, 0u);
+    auto before = callsIn(log, saved);
+    auto total = callsIn(log, log.size());
+
+    int crashes = 0;
+    for (Operation op : {Operation::open, Operation::write, Operation::close, Operation::sync, Operation::setPermissions,
+                         Operation::rename, Operation::remove, Operation::syncDirectory}) {
+        for (int nth = before[op] + 1; nth <= total[op]; ++nth) {
+            for (bool tear : {false, true}) {
+                if (tear && op != Operation::write) continue;
+                SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (tear ? ", half written" : ""));
+                resetFolder();
+                pid_t pid = fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    FaultyFileSystem disk;
+                    disk.crashAt(op, nth, FaultyFileSystem::kCrashExitCode, tear);
+                    int status = 3;
+                    try {
+                        status = run(disk, kPublish).exitStatus;
+                    } catch (...) {
+                    }
+                    _exit(status);
+                }
+                int status = 0;
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), FaultyFileSystem::kCrashExitCode) << "the process did not reach the call";
+                ++crashes;
+                auto ascii = readFile("news.txt");
+                auto ansi = readFile("news.ans");
+                EXPECT_TRUE(ascii == kOldAscii || ascii == kNewAscii) << ascii.size() << " bytes:\n" << ascii;
+                EXPECT_TRUE(ansi == kOldAnsi || ansi == kNewAnsi) << ansi.size() << " bytes:\n" << ansi;
+                EXPECT_FALSE(ansi == kNewAnsi && ascii == kOldAscii);
+                EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
+            }
+        }
+    }
+    std::cout << "[          ] the publication died at " << crashes << " different moments\n";
+
+    // What a dead run leaves behind (working files, a temporary beside a news file) does not
+    // stand in the way of the next one.
+    resetFolder();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        FaultyFileSystem disk;
+        disk.crashAt(Operation::rename, 1);
+        try {
+            run(disk, kPublish);
+        } catch (...) {
+        }
+        _exit(0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == FaultyFileSystem::kCrashExitCode);
+    ASSERT_TRUE(fileExists("dezidu.asc"));
+    ASSERT_EQ(temporaries().size(), 1u);
+    FaultyFileSystem disk;
+    auto end = run(disk, kPublish);
+    EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
+    EXPECT_EQ(readFile("news.txt"), kNewAscii);
+    EXPECT_EQ(readFile("news.ans"), kNewAnsi);
+    for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fileExists(working)) << working;
+}
+
+}  // namespace
+}  // namespace dezidu::testing
