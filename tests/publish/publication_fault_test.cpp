@@ -17,6 +17,7 @@
 #include "editor/recording_front_end.hpp"
 #include "publish/expected_news.hpp"
 #include "shell/run.hpp"
+#include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
 
@@ -48,18 +49,6 @@ std::set<std::string> folderContents() {
     return names;
 }
 
-std::vector<std::string> temporaries() {
-    std::vector<std::string> names;
-    for (const auto& name : folderContents())
-        if (name.find(".dezidu-") != std::string::npos) names.push_back(name);
-    return names;
-}
-
-std::string lowerCase(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
 // How often each operation was called in the first `count` entries of a log.
 std::map<Operation, int> callsIn(const std::vector<std::string>& log, std::size_t count) {
     std::map<Operation, int> calls;
@@ -67,53 +56,6 @@ std::map<Operation, int> callsIn(const std::vector<std::string>& log, std::size_
         for (Operation op : kEveryOperation)
             if (log[i].rfind(std::string(operationName(op)) + " ", 0) == 0) ++calls[op];
     return calls;
-}
-
-// The files the failed calls of a log were about: the path each named, or for a call on a
-// descriptor the path that descriptor was opened under; a temporary stands for its target.
-std::set<std::string> filesOfFailedCalls(const std::vector<std::string>& log) {
-    std::set<std::string> files;
-    for (std::size_t i = 0; i < log.size(); ++i) {
-        const auto& entry = log[i];
-        if (entry.find(" FAILED") == std::string::npos) continue;
-        auto words = entry.substr(entry.find(' ') + 1);
-        std::string path = words.substr(0, words.find(' '));
-        bool onDescriptor = !path.empty() && std::all_of(path.begin(), path.end(), ::isdigit) &&
-                            entry.rfind("open ", 0) != 0;
-        if (onDescriptor) {
-            for (std::size_t k = i; k-- > 0;) {
-                auto arrow = log[k].rfind(" -> " + path);
-                if (log[k].rfind("open ", 0) == 0 && arrow != std::string::npos && arrow + 4 + path.size() == log[k].size()) {
-                    path = log[k].substr(5, log[k].find(' ', 5) - 5);
-                    break;
-                }
-            }
-        }
-        if (entry.rfind("rename ", 0) == 0) {
-            path = words.substr(words.find(' ') + 1);
-            path = path.substr(0, path.find(' '));
-        }
-        path = path.substr(path.find_last_of('/') + 1);
-        auto temporary = path.find(".dezidu-");
-        if (temporary != std::string::npos) path = path.substr(1, temporary - 1);
-        files.insert(path);
-    }
-    return files;
-}
-
-// True when a row of the screen reads "Error n" from its first column.
-bool showsError(const ScreenMemory& screen, int number) {
-    for (int row = 1; row <= kScreenRows; ++row) {
-        auto text = screen.rowText(row);
-        if (text.substr(0, text.find_last_not_of(' ') + 1) == "Error " + std::to_string(number)) return true;
-    }
-    return false;
-}
-
-bool showsText(const ScreenMemory& screen, std::string_view text) {
-    for (int row = 1; row <= kScreenRows; ++row)
-        if (screen.rowText(row).find(text) != std::string::npos) return true;
-    return false;
 }
 
 class PublicationFaultTest : public ::testing::Test {
@@ -142,6 +84,25 @@ protected:
         return end;
     }
 
+    // An undisturbed run: how often each operation is called up to the end of the editor's
+    // save, and in the whole run.
+    void countPublicationCalls(std::map<Operation, int>& beforePublishing, std::map<Operation, int>& inAll) {
+        FaultyFileSystem dry;
+        ASSERT_EQ(run(dry, kPublish).exitStatus, 0);
+        ASSERT_EQ(readFile("news.txt"), kNewAscii);
+        ASSERT_EQ(readFile("news.ans"), kNewAnsi);
+        const auto& log = dry.log();
+        std::size_t saved = 0;
+        std::string saveFd;
+        for (std::size_t i = 0; i < log.size() && !saved; ++i) {
+            if (log[i].rfind("open DEZIDU.TMP writing -> ", 0) == 0) saveFd = log[i].substr(log[i].rfind(' ') + 1);
+            if (!saveFd.empty() && log[i] == "close " + saveFd) saved = i + 1;
+        }
+        ASSERT_GT(saved, 0u) << "the editor's save was not found in the log";
+        beforePublishing = callsIn(log, saved);
+        inAll = callsIn(log, log.size());
+    }
+
     ScreenMemory screen;
 };
 
@@ -159,7 +120,7 @@ TEST_F(PublicationFaultTest, TheUnhandledErrorReportGivesTheNumberOfEachFailure)
         EXPECT_EQ(end.exitStatus, 1);
         EXPECT_TRUE(end.keepScreen);
         EXPECT_EQ(end.errorLine, "error " + std::to_string(c.number) + ": open dezidu.asc: " + std::strerror(c.errnoValue));
-        EXPECT_TRUE(showsError(screen, c.number));
+        EXPECT_TRUE(showsErrorReport(screen, c.number));
         // What was printed before the failure stays; the closing message never comes.
         EXPECT_TRUE(showsText(screen, "Formatting ASCII News File ... "));
         EXPECT_FALSE(showsText(screen, "Formatting ANSI News File"));
@@ -234,7 +195,7 @@ void expectWholeFilesAfterFailure(const ProgramEnd& end, const ScreenMemory& scr
     EXPECT_TRUE(ansiNew || ansi == kOldAnsi) << "the ANSI news file is neither old nor new:\n" << ansi;
     EXPECT_FALSE(ansiNew && !asciiNew);
     EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
-    EXPECT_EQ(temporaries(), std::vector<std::string>{});
+    EXPECT_EQ(temporariesIn(), std::vector<std::string>{});
     if (end.exitStatus == 0) {
         EXPECT_TRUE(asciiNew && ansiNew) << "a run that did not publish ended as if it had";
         EXPECT_TRUE(showsText(screen, "Thanks for using Dezidu!"));
@@ -243,35 +204,17 @@ void expectWholeFilesAfterFailure(const ProgramEnd& end, const ScreenMemory& scr
     EXPECT_EQ(end.exitStatus, 1);
     ASSERT_EQ(end.errorLine.rfind("error ", 0), 0u) << end.errorLine;
     int number = std::atoi(end.errorLine.c_str() + 6);
-    EXPECT_TRUE(showsError(screen, number)) << end.errorLine;
+    EXPECT_TRUE(showsErrorReport(screen, number)) << end.errorLine;
     EXPECT_FALSE(showsText(screen, "Thanks for using Dezidu!"));
     // The report names a file whose operation failed.
-    bool named = false;
-    std::string failedFiles;
-    for (const auto& file : filesOfFailedCalls(disk.log())) {
-        named |= lowerCase(end.errorLine).find(lowerCase(file)) != std::string::npos;
-        failedFiles += " " + file;
-    }
-    EXPECT_TRUE(named) << end.errorLine << " names none of the failed files:" << failedFiles;
+    EXPECT_TRUE(namesAFailedFile(end.errorLine, disk)) << end.errorLine << " names none of the failed files";
 }
 
 TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFiles) {
-    // An undisturbed run, to count the calls up to the end of the editor's save: from there on
-    // the publication runs without a key, and each of its calls is made to fail in turn.
-    FaultyFileSystem dry;
-    ASSERT_EQ(run(dry, kPublish).exitStatus, 0);
-    ASSERT_EQ(readFile("news.txt"), kNewAscii);
-    ASSERT_EQ(readFile("news.ans"), kNewAnsi);
-    const auto& log = dry.log();
-    std::size_t saved = 0;
-    std::string saveFd;
-    for (std::size_t i = 0; i < log.size() && !saved; ++i) {
-        if (log[i].rfind("open DEZIDU.TMP writing -> ", 0) == 0) saveFd = log[i].substr(log[i].rfind(' ') + 1);
-        if (!saveFd.empty() && log[i] == "close " + saveFd) saved = i + 1;
-    }
-    ASSERT_GT(saved, 0u) << "the editor's save was not found in the log";
-    auto before = callsIn(log, saved);
-    auto total = callsIn(log, log.size());
+    // From the end of the editor's save on, the publication runs without a key; each of its
+    // calls is made to fail in turn.
+    std::map<Operation, int> before, total;
+    ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
 
     int runs = 0, failedRuns = 0;
     for (Operation op : kEveryOperation) {
@@ -296,18 +239,8 @@ TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFil
 // The process dies at one file operation of the publication (a kill, a power cut): the files it
 // leaves are each whole, old or new. Run in a child process for each operation.
 TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles) {
-    FaultyFileSystem dry;
-    ASSERT_EQ(run(dry, kPublish).exitStatus, 0);
-    const auto& log = dry.log();
-    std::size_t saved = 0;
-    std::string saveFd;
-    for (std::size_t i = 0; i < log.size() && !saved; ++i) {
-        if (log[i].rfind("open DEZIDU.TMP writing -> ", 0) == 0) saveFd = log[i].substr(log[i].rfind(' ') + 1);
-        if (!saveFd.empty() && log[i] == "close " + saveFd) saved = i + 1;
-    }
-    ASSERT_GT(saved, 0u);
-    auto before = callsIn(log, saved);
-    auto total = callsIn(log, log.size());
+    std::map<Operation, int> before, total;
+    ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
 
     int crashes = 0;
     for (Operation op : {Operation::open, Operation::write, Operation::close, Operation::sync, Operation::setPermissions,
@@ -365,7 +298,7 @@ TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles
     }
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == FaultyFileSystem::kCrashExitCode);
     ASSERT_TRUE(fileExists("dezidu.asc"));
-    ASSERT_EQ(temporaries().size(), 1u);
+    ASSERT_EQ(temporariesIn().size(), 1u);
     FaultyFileSystem disk;
     auto end = run(disk, kPublish);
     EXPECT_EQ(end.exitStatus, 0) << end.errorLine;

@@ -79,6 +79,7 @@ bool FaultyFileSystem::crashes(Operation op) const {
 void FaultyFileSystem::resetCounts() {
     calls_.clear();
     log_.clear();
+    failedPaths_.clear();
     fired_ = 0;
 }
 
@@ -106,6 +107,7 @@ int FaultyFileSystem::enter(Operation op, std::string entry, const std::string& 
             if (fault.times == 0) continue;
             if (fault.times > 0) --fault.times;
             ++fired_;
+            failedPaths_.push_back(path);
             return fault.errnoValue;
         }
     }
@@ -113,6 +115,7 @@ int FaultyFileSystem::enter(Operation op, std::string entry, const std::string& 
         if (fault.op != op) continue;
         if (count == fault.nth || (fault.fromThenOn && count > fault.nth)) {
             ++fired_;
+            failedPaths_.push_back(path);
             return fault.errnoValue;
         }
     }

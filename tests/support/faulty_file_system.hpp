@@ -85,6 +85,9 @@ public:
     int faultsFired() const { return fired_; }
 
     const std::vector<std::string>& log() const { return log_; }
+    // The path of each call that was made to fail, in order (a call on a descriptor gives the
+    // path it was opened under, a rename its target).
+    const std::vector<std::string>& failedPaths() const { return failedPaths_; }
     // The path descriptor `fd` was last opened under ("" when unknown).
     std::string pathOf(int fd) const;
 
@@ -141,6 +144,7 @@ private:
     std::map<Operation, int> calls_;
     std::map<int, std::string> paths_;
     std::vector<std::string> log_;
+    std::vector<std::string> failedPaths_;
     int fired_ = 0;
 };
 
