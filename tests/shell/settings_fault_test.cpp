@@ -1,0 +1,187 @@
+// The settings file on a failing disk, through the whole program: saving the form broken off at
+// every file operation, by a failure or by the process dying there, leaves dezidu.cfg whole, old
+// or new; a settings file that cannot be looked for is never created anew over the old one.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+
+#include "config/settings_file.hpp"
+#include "platform/platform_error.hpp"
+#include "shell/run.hpp"
+#include "support/fault_checks.hpp"
+#include "support/faulty_file_system.hpp"
+#include "support/test_machine.hpp"
+
+namespace dezidu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kOldSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kNewSettings = "*\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+// Into the form, divider 1 made a star; then Save, and Esc at the menu that follows.
+constexpr const char* kUntilSave = "x<Enter>1*";
+constexpr const char* kSaveAndLeave = "x<Enter>1*s<Esc>";
+
+constexpr Operation kEveryOperation[] = {
+    Operation::open,   Operation::read,       Operation::write,      Operation::close, Operation::sync,
+    Operation::setPermissions, Operation::seek, Operation::rename,   Operation::remove, Operation::status,
+    Operation::linkStatus, Operation::linkTarget, Operation::list, Operation::syncDirectory,
+};
+
+class SettingsFaultTest : public ::testing::Test {
+protected:
+    TemporaryFolder folder;
+
+    void SetUp() override { resetFolder(); }
+
+    void resetFolder() {
+        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        for (const char* name : {"data1.dat", "data2.dat"})
+            fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+        writeFile("dezidu.cfg", kOldSettings);
+    }
+
+    ProgramEnd run(FileSystem& disk, std::string_view keys) {
+        HeadlessFrontEnd terminal;
+        terminal.type(keys);
+        Platform machine(terminal, disk);
+        auto end = runProgram(machine);
+        screen = machine.screen;
+        return end;
+    }
+
+    // How often each operation is called before the Save key, and in a whole run that saves.
+    void countSaveCalls(std::map<Operation, int>& beforeSaving, std::map<Operation, int>& inAll) {
+        FaultyFileSystem upToSave;
+        HeadlessFrontEnd terminal;
+        terminal.type(kUntilSave);
+        Platform machine(terminal, upToSave);
+        ASSERT_THROW(runProgram(machine), ScriptExhausted);
+        FaultyFileSystem whole;
+        ASSERT_EQ(run(whole, kSaveAndLeave).exitStatus, 0);
+        ASSERT_EQ(readFile("dezidu.cfg"), kNewSettings);
+        for (Operation op : kEveryOperation) {
+            beforeSaving[op] = upToSave.calls(op);
+            inAll[op] = whole.calls(op);
+        }
+        resetFolder();
+    }
+
+    ScreenMemory screen;
+};
+
+TEST_F(SettingsFaultTest, SavingFailingAtAnyFileOperationLeavesTheWholeOldOrNewFile) {
+    std::map<Operation, int> before, total;
+    ASSERT_NO_FATAL_FAILURE(countSaveCalls(before, total));
+    int runs = 0, failed = 0;
+    for (Operation op : kEveryOperation) {
+        for (bool fromThenOn : {false, true}) {
+            for (int nth = before[op] + 1; nth <= total[op]; ++nth) {
+                SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (fromThenOn ? " and after" : " once"));
+                resetFolder();
+                FaultyFileSystem disk;
+                disk.failAt(op, nth, EIO, fromThenOn);
+                auto end = run(disk, kSaveAndLeave);
+                ++runs;
+                EXPECT_GE(disk.faultsFired(), 1);
+                auto settings = readFile("dezidu.cfg");
+                EXPECT_TRUE(settings == kOldSettings || settings == kNewSettings) << settings;
+                EXPECT_EQ(temporariesIn(), std::vector<std::string>{});
+                if (end.exitStatus == 0) {
+                    EXPECT_EQ(settings, kNewSettings) << "the save failed and the run went on as if it had worked";
+                    continue;
+                }
+                ++failed;
+                EXPECT_EQ(end.exitStatus, 1);
+                EXPECT_EQ(end.errorLine.rfind("error ", 0), 0u) << end.errorLine;
+                EXPECT_TRUE(showsErrorReport(screen, std::atoi(end.errorLine.c_str() + 6))) << end.errorLine;
+                EXPECT_TRUE(namesAFailedFile(end.errorLine, disk)) << end.errorLine << " names none of the failed files";
+            }
+        }
+    }
+    std::cout << "[          ] " << runs << " saves, " << failed << " of them ended by the failure\n";
+    EXPECT_GT(failed, 0);
+}
+
+TEST_F(SettingsFaultTest, SavingDyingAtAnyFileOperationLeavesTheWholeOldOrNewFile) {
+    std::map<Operation, int> before, total;
+    ASSERT_NO_FATAL_FAILURE(countSaveCalls(before, total));
+    int deaths = 0;
+    for (Operation op : {Operation::open, Operation::write, Operation::close, Operation::sync, Operation::setPermissions,
+                         Operation::rename, Operation::syncDirectory}) {
+        for (int nth = before[op] + 1; nth <= total[op]; ++nth) {
+            for (bool tear : {false, true}) {
+                if (tear && op != Operation::write) continue;
+                SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (tear ? ", half written" : ""));
+                resetFolder();
+                pid_t pid = fork();
+                ASSERT_GE(pid, 0);
+                if (pid == 0) {
+                    FaultyFileSystem disk;
+                    disk.crashAt(op, nth, FaultyFileSystem::kCrashExitCode, tear);
+                    int status = 3;
+                    try {
+                        status = run(disk, kSaveAndLeave).exitStatus;
+                    } catch (...) {
+                    }
+                    _exit(status);
+                }
+                int status = 0;
+                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+                }
+                ASSERT_TRUE(WIFEXITED(status));
+                EXPECT_EQ(WEXITSTATUS(status), FaultyFileSystem::kCrashExitCode) << "the process did not reach the call";
+                ++deaths;
+                auto settings = readFile("dezidu.cfg");
+                EXPECT_TRUE(settings == kOldSettings || settings == kNewSettings) << settings;
+                // The next start reads the settings it finds.
+                FaultyFileSystem disk;
+                EXPECT_EQ(run(disk, "x<Esc>").exitStatus, 0);
+                EXPECT_EQ(readFile("dezidu.cfg"), settings);
+            }
+        }
+    }
+    std::cout << "[          ] the save died at " << deaths << " different moments\n";
+    EXPECT_GT(deaths, 0);
+}
+
+TEST_F(SettingsFaultTest, ASettingsFileThatCannotBeLookedForIsNotMadeAnew) {
+    // Whether dezidu.cfg exists is decided by a search of the folder. When the search itself
+    // fails, the file must not be taken for missing and created empty over the sysop's settings.
+    const struct {
+        const char* name;
+        Operation op;
+        int errnoValue;
+        int number;
+    } cases[] = {
+        {"the folder cannot be listed", Operation::list, EACCES, 75},
+        {"the folder's listing fails", Operation::list, EIO, 57},
+        {"the entry cannot be looked at", Operation::status, EIO, 57},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        resetFolder();
+        FaultyFileSystem disk;
+        disk.failFor(c.op, c.op == Operation::list ? "." : "dezidu.cfg", c.errnoValue);
+        HeadlessFrontEnd terminal;
+        Platform machine(terminal, disk);
+        Settings settings;
+        try {
+            loadSettings(machine, settings);
+            ADD_FAILURE() << "the settings were read from a file that could not be looked for";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(error.number(), c.number);
+            EXPECT_EQ(error.detail().rfind("search dezidu.cfg: ", 0), 0u) << error.detail();
+        }
+        EXPECT_EQ(readFile("dezidu.cfg"), kOldSettings);
+    }
+}
+
+}  // namespace
+}  // namespace dezidu::testing
