@@ -1,12 +1,33 @@
 // Dezidu: adds a news bulletin to a bulletin board's plain and ANSI news files.
 #include <cstdio>
 #include <stdexcept>
+#include <string>
 
 #include "platform/platform.hpp"
 #include "platform/terminal_session.hpp"
 #include "platform/terminal_signals.hpp"
 #include "platform/termination.hpp"
 #include "shell/run.hpp"
+
+namespace {
+
+// The line as the error log may show it: control characters (a name from the settings file may
+// hold any byte) written as \xNN, so that none reaches the terminal as a control.
+std::string printable(const std::string& line) {
+    std::string shown;
+    for (unsigned char c : line) {
+        if (c < 32 || c == 127) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02X", c);
+            shown += code;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
+}  // namespace
 
 int main() {
     using namespace dezidu;
@@ -29,6 +50,6 @@ int main() {
         std::fprintf(stderr, "dezidu: %s\n", e.what());
         return 1;
     }
-    if (!end.errorLine.empty()) std::fprintf(stderr, "dezidu: %s\n", end.errorLine.c_str());
+    if (!end.errorLine.empty()) std::fprintf(stderr, "dezidu: %s\n", printable(end.errorLine).c_str());
     return end.exitStatus;
 }

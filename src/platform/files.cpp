@@ -79,7 +79,9 @@ void Files::open(std::string_view name, FileMode mode, int number) {
     if (open_.count(number)) throw PlatformError(err::fileAlreadyOpen, "file number " + std::to_string(number) + " is open");
     auto trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
     if (name.find_last_not_of(' ') == std::string_view::npos) trimmed = {};
-    if (trimmed.empty() || trimmed.find_first_of("*?") != std::string_view::npos)
+    // Control characters are no part of a DOS name; a NUL would cut the name short at the system.
+    bool control = std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+    if (trimmed.empty() || trimmed.find_first_of("*?") != std::string_view::npos || control)
         throw PlatformError(err::badFileName, "bad file name \"" + std::string(name) + "\"");
 
     auto file = std::make_unique<OpenFile>();

@@ -1,0 +1,79 @@
+// Settings files that were edited by hand and went wrong: each is read by the field rule or
+// refused with error 62, and the file itself is never changed by reading it.
+#include <gtest/gtest.h>
+
+#include "config/config_form.hpp"
+#include "config/settings_file.hpp"
+#include "platform/platform_error.hpp"
+#include "support/test_machine.hpp"
+
+namespace dezidu::testing {
+namespace {
+
+using BadSettingsTest = MachineTest;
+
+TEST_F(BadSettingsTest, AFileThatEndsBeforeTheSeventhSettingIsError62AndStaysAsItWas) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"six lines", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\n"},
+        {"six lines, the last without its line end", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT"},
+        // A field opened by a double quote runs to the next one, across lines: here to the end.
+        {"a quote opened in the third setting and never closed", "=\r\n-\r\n\"12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n"},
+        {"seven lines after an end-of-file mark", "=\r\n\x1a-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n"},
+        {"empty", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("dezidu.cfg", c.bytes);
+        Settings settings;
+        try {
+            loadSettings(machine, settings);
+            ADD_FAILURE() << "read without an error";
+        } catch (const PlatformError& error) {
+            EXPECT_EQ(error.number(), err::inputPastEnd);
+            EXPECT_EQ(error.detail(), "read past the end of dezidu.cfg");
+        }
+        EXPECT_EQ(readFile("dezidu.cfg"), c.bytes);
+    }
+}
+
+TEST_F(BadSettingsTest, OddBytesAreReadAsTheyStand) {
+    const struct {
+        const char* name;
+        std::string bytes;
+        Settings expected;
+    } cases[] = {
+        {"bytes 0 and 255 as dividers", std::string("\0\r\n\xff\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n", 38),
+         {std::string(1, '\0'), "\xff", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"}},
+        {"a colour of 99", "=\r\n-\r\n99\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n",
+         {"=", "-", "99", "14", "11", "NEWS.TXT", "NEWS.ANS"}},
+        // In the last setting an unclosed quote takes the rest of the file, line ends included.
+        {"a quote opened in the last setting and never closed", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\n\"NEWS.ANS\r\n",
+         {"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS\r\n"}},
+        {"a quoted setting with a comma", "\",\"\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n",
+         {",", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("dezidu.cfg", c.bytes);
+        Settings settings;
+        loadSettings(machine, settings);
+        EXPECT_EQ(settings, c.expected);
+        EXPECT_EQ(readFile("dezidu.cfg"), c.bytes);
+    }
+}
+
+TEST_F(BadSettingsTest, TheFormShowsOddSettingsAndSavesThemByteForByte) {
+    Settings settings{std::string(1, '\0'), "\xff", "99", "14", "11", "NEWS.TXT", "NEWS.ANS"};
+    terminal.type("s");
+    runConfigForm(machine, settings);
+    EXPECT_EQ(machine.screen.cell(1, 28).ch, 0);
+    EXPECT_EQ(machine.screen.cell(2, 28).ch, 0xFF);
+    EXPECT_EQ(screenRow(3), "3]. Character #1 Color   : 99");
+    EXPECT_EQ(readFile("dezidu.cfg"), std::string("\0\r\n\xff\r\n99\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n", 38));
+}
+
+}  // namespace
+}  // namespace dezidu::testing
