@@ -46,6 +46,25 @@ constexpr struct {
     {KEY_IC, scan::Ins}, {KEY_DC, scan::Del}, {KEY_BTAB, scan::ShiftTab},
 };
 
+// The sequences that terminals send for the editing, cursor and function keys, whatever their
+// description says: tmux, PuTTY and the Linux console send ESC [ 1 ~ for Home under TERM=xterm,
+// whose description names ESC O H, and most terminals that are run as a vt220 have an F5. Each is
+// taken for its key where the description leaves it unbound.
+constexpr struct {
+    const char* sequence;
+    int curses;
+} kCommonKeySequences[] = {
+    {"\x1b[1~", KEY_HOME}, {"\x1b[7~", KEY_HOME}, {"\x1b[H", KEY_HOME},   {"\x1bOH", KEY_HOME},
+    {"\x1b[4~", KEY_END},  {"\x1b[8~", KEY_END},  {"\x1b[F", KEY_END},    {"\x1bOF", KEY_END},
+    {"\x1b[2~", KEY_IC},   {"\x1b[3~", KEY_DC},   {"\x1b[5~", KEY_PPAGE}, {"\x1b[6~", KEY_NPAGE},
+    {"\x1b[A", KEY_UP},    {"\x1b[B", KEY_DOWN},  {"\x1b[C", KEY_RIGHT},  {"\x1b[D", KEY_LEFT},
+    {"\x1bOA", KEY_UP},    {"\x1bOB", KEY_DOWN},  {"\x1bOC", KEY_RIGHT},  {"\x1bOD", KEY_LEFT},
+    {"\x1bOP", KEY_F(1)},  {"\x1bOQ", KEY_F(2)},  {"\x1bOR", KEY_F(3)},   {"\x1bOS", KEY_F(4)},
+    {"\x1b[11~", KEY_F(1)}, {"\x1b[12~", KEY_F(2)}, {"\x1b[13~", KEY_F(3)}, {"\x1b[14~", KEY_F(4)},
+    {"\x1b[15~", KEY_F(5)}, {"\x1b[17~", KEY_F(6)}, {"\x1b[18~", KEY_F(7)}, {"\x1b[19~", KEY_F(8)},
+    {"\x1b[20~", KEY_F(9)}, {"\x1b[21~", KEY_F(10)}, {"\x1b[Z", KEY_BTAB},
+};
+
 // Line and block glyphs as the terminal's alternate character set, where UTF-8 is not available.
 chtype alternateCharacter(std::uint8_t byte) {
     switch (byte) {
@@ -140,6 +159,8 @@ TerminalFrontEnd::TerminalFrontEnd() {
     const char* codeset = nl_langinfo(CODESET);
     utf8_ = codeset && std::strcmp(codeset, "UTF-8") == 0;
     onLinuxConsole_ = isLinuxConsole(STDIN_FILENO);
+    for (const auto& key : kCommonKeySequences)
+        if (key_defined(key.sequence) == 0) define_key(key.sequence, key.curses);
     if (has_colors() && start_color() == OK) {
         // Pair 0 is the terminal's own light grey on black; the others are numbered so that
         // light grey on black stays 0: (foreground ^ 7) + colours * background.
