@@ -162,22 +162,30 @@ TerminalFrontEnd::TerminalFrontEnd() {
     for (const auto& key : kCommonKeySequences)
         if (key_defined(key.sequence) == 0) define_key(key.sequence, key.curses);
     if (has_colors() && start_color() == OK) {
-        // Pair 0 is the terminal's own light grey on black; the others are numbered so that
-        // light grey on black stays 0: (foreground ^ 7) + colours * background.
         if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) colourMode_ = ColourMode::sixteen;
         else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) colourMode_ = ColourMode::eight;
-        int foregrounds = colourMode_ == ColourMode::sixteen ? 16 : 8;
+        foregrounds_ = colourMode_ == ColourMode::sixteen ? 16 : 8;
+        // Where there are pairs to spare, every cell colour gets a pair of its own and pair 0
+        // stays the terminal's default, so the reset curses sends after each update is short.
+        // With just 64 pairs, light grey on black has to be pair 0, made light grey on black.
+        firstPair_ = COLOR_PAIRS > foregrounds_ * 8 ? 1 : 0;
         if (colourMode_ != ColourMode::none) {
-            assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+            if (firstPair_ == 0) assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+            else use_default_colors();
             for (int bg = 0; bg < 8; ++bg)
-                for (int fg = 0; fg < foregrounds; ++fg) {
-                    int pair = (fg ^ 7) + foregrounds * bg;
+                for (int fg = 0; fg < foregrounds_; ++fg) {
+                    short pair = pairFor(fg, bg);
                     if (pair == 0) continue;
                     short colour = static_cast<short>(kCursesColour[fg & 7] + (fg & 8));
-                    init_pair(static_cast<short>(pair), colour, kCursesColour[bg]);
+                    init_pair(pair, colour, kCursesColour[bg]);
                 }
         }
     }
+}
+
+// Numbered so that, without a spare pair, light grey on black is pair 0.
+short TerminalFrontEnd::pairFor(int fg, int bg) const {
+    return static_cast<short>(firstPair_ + (fg ^ 7) + foregrounds_ * bg);
 }
 
 TerminalFrontEnd::~TerminalFrontEnd() = default;
@@ -214,10 +222,10 @@ void TerminalFrontEnd::drawCell(int row, int col, Cell cell) {
     short pair = 0;
     switch (colourMode_) {
     case ColourMode::sixteen:
-        pair = static_cast<short>((fg ^ 7) + 16 * bg);
+        pair = pairFor(fg, bg);
         break;
     case ColourMode::eight:
-        pair = static_cast<short>(((fg & 7) ^ 7) + 8 * bg);
+        pair = pairFor(fg & 7, bg);
         if (fg & 8) attrs |= A_BOLD;
         break;
     case ColourMode::none:

@@ -25,12 +25,15 @@ public:
 private:
     enum class ColourMode { none, eight, sixteen };
 
+    short pairFor(int fg, int bg) const;  // the colour pair of a PC foreground and background
     bool tooSmall() const;
     void showSizeNotice();
     void drawCell(int row, int col, Cell cell);
     std::string keyFor(int result, unsigned ch);
 
     ColourMode colourMode_ = ColourMode::none;
+    int foregrounds_ = 8;
+    int firstPair_ = 0;
     bool utf8_ = false;
     bool onLinuxConsole_ = false;
     ScreenMemory shown_;
