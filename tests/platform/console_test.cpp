@@ -20,16 +20,6 @@ protected:
     char charAt(int row, int col) const { return static_cast<char>(machine.screen.cell(row, col).ch); }
 };
 
-template <typename F>
-int errorNumberOf(F&& action) {
-    try {
-        action();
-    } catch (const PlatformError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 TEST_F(ConsoleTest, ColoursGiveTheAttributeByte) {
     const struct {
         int foreground, background;

@@ -13,16 +13,6 @@
 namespace dezidu::testing {
 namespace {
 
-template <typename F>
-int errorNumberOf(F&& action) {
-    try {
-        action();
-    } catch (const PlatformError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 class FilesTest : public MachineTest {
 protected:
     Files& files = machine.files;

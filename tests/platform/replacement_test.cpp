@@ -16,16 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-template <typename F>
-int errorNumberOf(F&& action) {
-    try {
-        action();
-    } catch (const PlatformError& e) {
-        return e.number();
-    }
-    return 0;
-}
-
 std::set<std::string> folderContents(const fs::path& folder = ".") {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());

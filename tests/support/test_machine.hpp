@@ -9,6 +9,7 @@
 
 #include "platform/headless_front_end.hpp"
 #include "platform/platform.hpp"
+#include "platform/platform_error.hpp"
 
 namespace dezidu::testing {
 
@@ -28,6 +29,17 @@ private:
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 bool fileExists(const std::filesystem::path& path);
+
+// The error number `action` fails with, or 0 when it succeeds.
+template <typename F>
+int errorNumberOf(F&& action) {
+    try {
+        action();
+    } catch (const PlatformError& e) {
+        return e.number();
+    }
+    return 0;
+}
 
 // A headless machine in a temporary current folder.
 class MachineTest : public ::testing::Test {
