@@ -7,6 +7,7 @@
 #   make build   builds into build/ (the program is build/dezidu)
 #   make demo    prepares build/demo without starting the program
 #   make bench   builds the benchmarks (Release, in build-bench/) and runs each of them
+#   make package builds the Debian package of the install (build/dezidu_<version>_<arch>.deb)
 #   make deps    installs the Debian packages the build needs (as root), or names the command
 #   make clean   removes build/ and build-bench/ (the demo folder goes with build/)
 
@@ -24,7 +25,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 BUILD_PACKAGES := cmake g++ ninja-build pkg-config libncurses-dev libgtest-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) tmux
 
-.PHONY: run test build demo bench fuzz deps deps-test clean
+.PHONY: run test build demo bench fuzz package deps deps-test clean
 
 run: deps build demo
 	cd $(DEMO) && exec ../dezidu
@@ -48,6 +49,10 @@ demo: build
 		printf '=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n' > $(DEMO)/dezidu.cfg; \
 		echo "Wrote $(DEMO)/dezidu.cfg (news files NEWS.TXT and NEWS.ANS in $(DEMO))"; \
 	fi
+
+# The Debian package: what `cmake --install` puts in place, under /usr, made by CPack.
+package: deps build
+	cd $(BUILD) && cpack -G DEB
 
 # Benchmarks are the programs that bench/CMakeLists.txt builds into $(BENCH_BUILD)/bench/.
 bench: BUILD_PACKAGES += nano
