@@ -7,9 +7,10 @@
 #   make build   builds into build/ (the program is build/dezidu)
 #   make demo    prepares build/demo without starting the program
 #   make bench   builds the benchmarks (Release, in build-bench/) and runs each of them
+#   make fuzz    builds the fuzz targets (clang, in build-fuzz/) and runs each for FUZZ_SECONDS (60)
 #   make package builds the Debian package of the install (build/dezidu_<version>_<arch>.deb)
 #   make deps    installs the Debian packages the build needs (as root), or names the command
-#   make clean   removes build/ and build-bench/ (the demo folder goes with build/)
+#   make clean   removes build/, build-bench/ and build-fuzz/ (the demo folder goes with build/)
 
 SHELL := /bin/bash
 .NOTPARALLEL:
@@ -24,6 +25,11 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # (the terminal tests drive the real program inside tmux).
 BUILD_PACKAGES := cmake g++ ninja-build pkg-config libncurses-dev libgtest-dev
 TEST_PACKAGES := $(BUILD_PACKAGES) tmux
+# Fuzzing needs clang and its libFuzzer and sanitizer runtimes.
+FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-dev
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := settings_fuzz editor_fuzz
 
 .PHONY: run test build demo bench fuzz package deps deps-test clean
 
@@ -68,9 +74,25 @@ bench: deps
 	done; \
 	if [ $$found = 0 ]; then echo "bench/ builds no benchmark programs."; fi
 
-# Fuzzing has its own target here once fuzz targets exist.
+# Fuzz targets are the programs of fuzz/, built with clang's libFuzzer under AddressSanitizer and
+# UndefinedBehaviorSanitizer into $(FUZZ_BUILD)/fuzz/. Each runs for FUZZ_SECONDS seconds on its
+# corpus in $(FUZZ_BUILD)/corpus/ (seeded from fuzz/seeds/); a finding stops make and is kept in
+# $(FUZZ_BUILD) as crash-* or leak-*, to be run again with `$(FUZZ_BUILD)/fuzz/<target> <file>`.
+# The targets change the current folder, so every path they are given is absolute.
 fuzz:
-	@echo "There are no fuzz targets yet."
+	@$(call install_missing,$(FUZZ_PACKAGES))
+	@generator=""; \
+	if [ ! -f $(FUZZ_BUILD)/CMakeCache.txt ] && command -v ninja >/dev/null; then generator="-G Ninja"; fi; \
+	cmake -S . -B $(FUZZ_BUILD) $$generator -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DDEZIDU_FUZZ=ON -DDEZIDU_TESTS=OFF; \
+	cmake --build $(FUZZ_BUILD) --parallel $(JOBS) --target $(FUZZ_TARGETS); \
+	for target in $(FUZZ_TARGETS); do \
+		corpus="$(abspath $(FUZZ_BUILD))/corpus/$$target"; \
+		mkdir -p "$$corpus"; \
+		echo "== $$target for $(FUZZ_SECONDS) s"; \
+		"$(FUZZ_BUILD)/fuzz/$$target" -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+			-artifact_prefix="$(abspath $(FUZZ_BUILD))/" "$$corpus" "$(abspath fuzz/seeds)/$$target"; \
+	done
 
 deps:
 	@$(call install_missing,$(BUILD_PACKAGES))
@@ -79,7 +101,7 @@ deps-test:
 	@$(call install_missing,$(TEST_PACKAGES))
 
 clean:
-	rm -rf $(BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
 
 # Installs the missing Debian packages of $(1) through apt-get when run as root; otherwise names
 # the one command to run and stops. Where there is no dpkg, it only checks for cmake and a compiler.

@@ -1,0 +1,34 @@
+#include "fuzz_folder.hpp"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace dezidu::fuzzing {
+
+namespace {
+std::filesystem::path gFolder;
+
+void removeFolder() {
+    std::error_code ignored;
+    std::filesystem::current_path("/", ignored);
+    std::filesystem::remove_all(gFolder, ignored);
+}
+}  // namespace
+
+void enterFuzzFolder() {
+    if (!gFolder.empty()) return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "dezidu-fuzz-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) {
+        std::perror("dezidu fuzz: cannot make a temporary folder");
+        std::abort();
+    }
+    gFolder = pattern;
+    std::filesystem::current_path(gFolder);
+    std::atexit(removeFolder);
+}
+
+}  // namespace dezidu::fuzzing

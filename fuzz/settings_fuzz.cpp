@@ -1,0 +1,89 @@
+// The settings reader on any bytes: dezidu.cfg holding the input, then loadSettings. It either
+// reads seven settings or fails with error 62 (the file ends before the seventh); nothing else
+// may come out of it, and reading never changes the file. Settings that the file can hold as
+// plain lines are written back and read again unchanged.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "config/settings.hpp"
+#include "config/settings_file.hpp"
+#include "fuzz_folder.hpp"
+#include "platform/headless_front_end.hpp"
+#include "platform/platform.hpp"
+#include "platform/platform_error.hpp"
+
+namespace {
+
+using namespace dezidu;
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "settings fuzz: %s\n", what.c_str());
+    std::abort();
+}
+
+std::string readWhole(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeWhole(const char* name, const std::string& bytes) {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) fail("cannot write the settings file");
+}
+
+// A setting that a saved line gives back as it is: the field rule would change anything else.
+bool plainLine(const std::string& setting) {
+    if (!setting.empty() && (setting[0] == ' ' || setting[0] == '"')) return false;
+    return setting.find_first_of(std::string(",\r\n\t\x1a", 5)) == std::string::npos;
+}
+
+Settings load(Platform& machine, bool& read) {
+    Settings settings;
+    read = false;
+    try {
+        loadSettings(machine, settings);
+        read = true;
+    } catch (const PlatformError& error) {
+        if (error.number() != err::inputPastEnd) fail("error " + std::to_string(error.number()) + ": " + error.detail());
+    }
+    return settings;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    dezidu::fuzzing::enterFuzzFolder();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    writeWhole("dezidu.cfg", bytes);
+
+    HeadlessFrontEnd terminal;
+    Platform machine(terminal);
+    bool read = false;
+    auto settings = load(machine, read);
+    if (readWhole("dezidu.cfg") != bytes) fail("reading changed the settings file");
+    if (!read) return 0;
+
+    const std::string Settings::*fields[] = {&Settings::divider1,   &Settings::divider2,  &Settings::divider1Colour,
+                                             &Settings::divider2Colour, &Settings::textColour, &Settings::asciiPath,
+                                             &Settings::ansiPath};
+    std::string expected;
+    bool plain = true;
+    for (auto field : fields) {
+        plain &= plainLine(settings.*field);
+        expected += settings.*field + "\r\n";
+    }
+    if (!plain) return 0;
+    saveSettings(machine, settings);
+    if (readWhole("dezidu.cfg") != expected) fail("the saved file is not the seven lines");
+    auto again = load(machine, read);
+    if (!read || !(again == settings)) fail("saved settings read back differently");
+    return 0;
+}
