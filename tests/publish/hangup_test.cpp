@@ -147,6 +147,22 @@ TEST_F(HangupTest, ElsewhereNothingIsWrittenAndEveryFileStaysAsItWas) {
     }
 }
 
+TEST_F(HangupTest, ARequestDuringPublishingIsSeenOnlyOnceTheFilesAreInPlace) {
+    // A request that comes after F2 is seen at the next wait for a key; publishing has none, so
+    // it runs to its end and the program ends after it, as it would have anyway.
+    shown.type(std::string(kIntoTheEditor) + "Hello<F2>");
+    shown.requestTermination(SIGTERM);
+    Platform on(shown);
+    auto end = runProgram(on);
+    EXPECT_EQ(end.exitStatus, 0);
+    EXPECT_EQ(shown.keysLeft(), 1u) << "the request was read";
+    EXPECT_EQ(readFile("news.txt").substr(readFile("news.txt").size() - kOldAscii.size()), kOldAscii);
+    EXPECT_NE(readFile("news.txt").find("\r\nHello \r\n"), std::string::npos);
+    EXPECT_NE(readFile("news.ans").find("Hello \r\n"), std::string::npos);
+    EXPECT_FALSE(fileExists("dezidu.sav"));
+    for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fileExists(working)) << working;
+}
+
 // The rescue copy itself, on texts the editor may hold and on a failing disk.
 
 class RescueCopyTest : public MachineTest {};
