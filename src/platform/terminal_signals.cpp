@@ -12,7 +12,7 @@ volatile std::sig_atomic_t gTerminationSignal = 0;
 void (*gRestore)() = nullptr;
 
 constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGINT};
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 
 extern "C" void onEndingSignal(int signal) { gTerminationSignal = signal; }
 

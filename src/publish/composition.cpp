@@ -50,8 +50,9 @@ int editBody(Platform& machine, KeyReader& keys) {
     try {
         EditText(machine, keys, p);
     } catch (TerminationRequested& request) {
-        // Told to end while the bulletin is being written: what was typed goes to a file.
-        request.report = keepUnsavedText(machine, p.text);
+        // Told to end while the bulletin is being written: what was typed goes to a file. When
+        // even that fails, the failure is reported as any other, naming the copy it could not make.
+        request.report = "the bulletin being written is kept in " + writeRescueCopy(machine, p.text);
         throw;
     }
     return p.editCode;

@@ -58,15 +58,4 @@ std::string writeRescueCopy(Platform& machine, std::string_view text) {
                                              std::to_string(kMostRescueCopies) + " copies exist already");
 }
 
-std::string keepUnsavedText(Platform& machine, std::string_view text) noexcept {
-    try {
-        return "the bulletin being written is kept in " + writeRescueCopy(machine, text);
-    } catch (const PlatformError& error) {
-        return "the bulletin being written could not be kept: error " + std::to_string(error.number()) + ": " +
-               error.detail();
-    } catch (...) {
-        return "the bulletin being written could not be kept";
-    }
-}
-
 }  // namespace dezidu

@@ -18,8 +18,4 @@ constexpr const char* kRescueFileName = "dezidu.sav";
 // written; a failure throws PlatformError, and no incomplete copy is left behind.
 std::string writeRescueCopy(Platform& machine, std::string_view text);
 
-// Keeps the text as writeRescueCopy does and says what became of it, in one line for the error
-// log: where the text is, or why it could not be kept. Never throws.
-std::string keepUnsavedText(Platform& machine, std::string_view text) noexcept;
-
 }  // namespace dezidu

@@ -210,13 +210,21 @@ TEST_F(RescueCopyTest, ACopyThatCannotBeWrittenWholeIsReportedAndNotLeftBehind) 
             EXPECT_EQ(error.detail().rfind(c.detail, 0), 0u) << error.detail();
         }
         EXPECT_EQ(folderContents(), std::set<std::string>{});
-        auto report = keepUnsavedText(failing, "the text\r\n");
-        EXPECT_EQ(report.rfind("the bulletin being written could not be kept: error " + std::to_string(c.number) + ": " +
-                                   c.detail, 0),
-                  0u)
-            << report;
-        EXPECT_EQ(folderContents(), std::set<std::string>{});
     }
+}
+
+TEST_F(HangupTest, ARescueCopyThatCannotBeWrittenEndsWithTheErrorReport) {
+    FaultyFileSystem disk;
+    disk.failFor(Operation::write, "dezidu.sav", ENOSPC);
+    shown = HeadlessFrontEnd{};
+    shown.type(std::string(kIntoTheEditor) + "unsaved");
+    shown.requestTermination(SIGHUP);
+    Platform on(shown, disk);
+    auto end = runProgram(on);
+    EXPECT_EQ(end.exitStatus, 1);
+    EXPECT_EQ(end.errorLine.rfind("error 61: write dezidu.sav", 0), 0u) << end.errorLine;
+    EXPECT_FALSE(fileExists("dezidu.sav"));
+    expectNewsAndSettingsUntouched();
 }
 
 }  // namespace

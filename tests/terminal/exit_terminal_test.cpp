@@ -110,7 +110,7 @@ TEST_F(ExitTerminal, AnEndingSignalAtTheMenuGivesTheTerminalBack) {
 }
 
 TEST_F(ExitTerminal, ACrashStillGivesTheTerminalBack) {
-    for (int signal : {SIGSEGV, SIGABRT, SIGBUS}) {
+    for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGQUIT}) {
         SCOPED_TRACE(signal);
         installScreenImages();
         writeSettings();
