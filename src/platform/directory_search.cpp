@@ -34,10 +34,10 @@ bool wildcardMatch(std::string_view pattern, std::string_view name) {
     return matchFrom(pattern, name);
 }
 
-int DirectorySearch::first(std::string_view specification) {
+int DirectorySearch::first(std::string_view names) {
     names_.clear();
     at_ = 0;
-    auto resolved = hostPathFor(fs_, specification);
+    auto resolved = hostPathFor(fs_, names);
     auto pattern = lastPartOf(resolved.path);
     folder_ = folderOf(resolved.path);
     if (!resolved.folderExists) return search::pathNotFound;
@@ -48,7 +48,7 @@ int DirectorySearch::first(std::string_view specification) {
     auto entries = fs_.list(folder_.empty() ? "." : folder_);
     if (!entries) {
         if (errno == ENOENT || errno == ENOTDIR) return search::pathNotFound;
-        throwSystemError(errno, "search " + std::string(specification));
+        throwSystemError(errno, "search " + std::string(names));
     }
     std::sort(entries->begin(), entries->end());
     for (auto& entry : *entries) {
@@ -57,7 +57,7 @@ int DirectorySearch::first(std::string_view specification) {
         if (fs_.status(folder_.empty() ? entry : (folder_ == "/" ? "/" : folder_ + "/") + entry, st) != 0) {
             // Gone since the listing, or a link that leads nowhere: not a file.
             if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) continue;
-            throwSystemError(errno, "search " + std::string(specification));
+            throwSystemError(errno, "search " + std::string(names));
         }
         if (st.isRegular) names_.push_back(std::move(entry));
     }

@@ -1,4 +1,4 @@
-// The directory search: ordinary files whose names match a specification with wildcards.
+// The directory search: ordinary files whose names match a pattern with wildcards.
 // Folders are never found; hidden files (names beginning with a dot) and read-only files are.
 #pragma once
 
@@ -24,7 +24,7 @@ public:
     // 0 when an entry matches, else 2 (no match), 3 (no such folder) or 18 (after the last match).
     // A folder or entry that is there but cannot be read throws PlatformError: not knowing is
     // not "not found".
-    int first(std::string_view specification);
+    int first(std::string_view names);
     int next();
 
     const std::string& name() const { return names_[at_]; }  // bare name of the current match

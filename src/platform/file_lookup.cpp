@@ -5,9 +5,9 @@
 
 namespace dezidu {
 
-int findFile(Files& files, std::string_view specification) {
+int findFile(Files& files, std::string_view pattern) {
     DirectorySearch search(files.fileSystem());
-    return search.first(specification);
+    return search.first(pattern);
 }
 
 bool fileExists(Files& files, std::string_view name) { return findFile(files, name) == search::found; }
