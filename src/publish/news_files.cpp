@@ -12,10 +12,6 @@ namespace {
 
 constexpr int kWhite = 15, kLightGreen = 10, kYellow = 14;
 
-// Copies the rest of an open file, line by line, each line ended by CR LF, through the files'
-// buffers: a news file of any size takes little memory.
-void copyLines(Files& files, int from, int to) { files.copyLines(from, to); }
-
 // A news file that the directory search does not find is created with one empty line.
 void createWhenMissing(Files& files, const std::string& path) {
     if (fileExists(files, path)) return;
@@ -48,7 +44,7 @@ struct BuildFiles {
 void replaceWith(Files& files, const std::string& newsPath, const char* workFile) {
     int from = files.open(workFile, FileMode::input);
     int to = files.open(newsPath, FileMode::replace);
-    copyLines(files, from, to);
+    files.copyLines(from, to);
     files.close(from);
     files.close(to);
 }
@@ -73,10 +69,10 @@ void buildAsciiNews(Platform& machine, const Settings& settings, const std::stri
     files.writeLine(f.built, "Subject : " + subject);
     files.writeLine(f.built, "Date    : " + formatDate(machine.today()));
     files.writeLineEnd(f.built);
-    copyLines(files, f.body, f.built);
+    files.copyLines(f.body, f.built);
     files.writeLineEnd(f.built);
     files.writeLine(f.built, kFooterText);
-    copyLines(files, f.previousNews, f.built);
+    files.copyLines(f.previousNews, f.built);
     f.close();
 }
 
@@ -96,10 +92,10 @@ void buildAnsiNews(Platform& machine, const Settings& settings, const std::strin
     files.writeLineEnd(f.built);
     // The editor always saves at least one line, so the first one is read without a test.
     files.writeLine(f.built, std::string(colourEntry(settings.textColour)) + files.readLine(f.body));
-    copyLines(files, f.body, f.built);
+    files.copyLines(f.body, f.built);
     files.writeLineEnd(f.built);
     files.writeLine(f.built, std::string(ColourTable[kYellow]) + std::string(kFooterText));
-    copyLines(files, f.previousNews, f.built);
+    files.copyLines(f.previousNews, f.built);
     f.close();
 }
 
