@@ -250,23 +250,9 @@ TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles
                 if (tear && op != Operation::write) continue;
                 SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (tear ? ", half written" : ""));
                 resetFolder();
-                pid_t pid = fork();
-                ASSERT_GE(pid, 0);
-                if (pid == 0) {
-                    FaultyFileSystem disk;
-                    disk.crashAt(op, nth, FaultyFileSystem::kCrashExitCode, tear);
-                    int status = 3;
-                    try {
-                        status = run(disk, kPublish).exitStatus;
-                    } catch (...) {
-                    }
-                    _exit(status);
-                }
-                int status = 0;
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
-                ASSERT_TRUE(WIFEXITED(status));
-                EXPECT_EQ(WEXITSTATUS(status), FaultyFileSystem::kCrashExitCode) << "the process did not reach the call";
+                auto dying = [&](FaultyFileSystem& disk) { return run(disk, kPublish).exitStatus; };
+                EXPECT_EQ(exitStatusOfRunDyingAt(op, nth, tear, dying), FaultyFileSystem::kCrashExitCode)
+                    << "the process did not reach the call";
                 ++crashes;
                 auto ascii = readFile("news.txt");
                 auto ansi = readFile("news.ans");
@@ -282,21 +268,8 @@ TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles
     // What a dead run leaves behind (working files, a temporary beside a news file) does not
     // stand in the way of the next one.
     resetFolder();
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        FaultyFileSystem disk;
-        disk.crashAt(Operation::rename, 1);
-        try {
-            run(disk, kPublish);
-        } catch (...) {
-        }
-        _exit(0);
-    }
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == FaultyFileSystem::kCrashExitCode);
+    auto dying = [&](FaultyFileSystem& disk) { return run(disk, kPublish).exitStatus; };
+    ASSERT_EQ(exitStatusOfRunDyingAt(Operation::rename, 1, false, dying), FaultyFileSystem::kCrashExitCode);
     ASSERT_TRUE(fileExists("dezidu.asc"));
     ASSERT_EQ(temporariesIn().size(), 1u);
     FaultyFileSystem disk;

@@ -120,23 +120,9 @@ TEST_F(SettingsFaultTest, SavingDyingAtAnyFileOperationLeavesTheWholeOldOrNewFil
                 if (tear && op != Operation::write) continue;
                 SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (tear ? ", half written" : ""));
                 resetFolder();
-                pid_t pid = fork();
-                ASSERT_GE(pid, 0);
-                if (pid == 0) {
-                    FaultyFileSystem disk;
-                    disk.crashAt(op, nth, FaultyFileSystem::kCrashExitCode, tear);
-                    int status = 3;
-                    try {
-                        status = run(disk, kSaveAndLeave).exitStatus;
-                    } catch (...) {
-                    }
-                    _exit(status);
-                }
-                int status = 0;
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
-                ASSERT_TRUE(WIFEXITED(status));
-                EXPECT_EQ(WEXITSTATUS(status), FaultyFileSystem::kCrashExitCode) << "the process did not reach the call";
+                auto dying = [&](FaultyFileSystem& disk) { return run(disk, kSaveAndLeave).exitStatus; };
+                EXPECT_EQ(exitStatusOfRunDyingAt(op, nth, tear, dying), FaultyFileSystem::kCrashExitCode)
+                    << "the process did not reach the call";
                 ++deaths;
                 auto settings = readFile("dezidu.cfg");
                 EXPECT_TRUE(settings == kOldSettings || settings == kNewSettings) << settings;

@@ -1,6 +1,7 @@
 // The fault-injecting file system of the tests.
 #include "support/faulty_file_system.hpp"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -255,6 +256,25 @@ int FaultyFileSystem::syncDirectory(const std::string& directory) {
         return -1;
     }
     return real_.syncDirectory(directory);
+}
+
+int exitStatusOfRunDyingAt(Operation op, int nth, bool tearWrite, const std::function<int(FaultyFileSystem&)>& run) {
+    pid_t pid = fork();
+    if (pid < 0) return -1;
+    if (pid == 0) {
+        FaultyFileSystem disk;
+        disk.crashAt(op, nth, FaultyFileSystem::kCrashExitCode, tearWrite);
+        int status = 3;
+        try {
+            status = run(disk);
+        } catch (...) {
+        }
+        _exit(status);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // namespace dezidu::testing

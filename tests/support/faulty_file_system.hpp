@@ -30,6 +30,7 @@
 #pragma once
 
 #include <map>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -147,5 +148,11 @@ private:
     std::vector<std::string> failedPaths_;
     int fired_ = 0;
 };
+
+// Runs `run` in a child process on a file system that ends the process at the `nth` call of `op`
+// (after writing half of the bytes when `tearWrite`). Gives the child's exit status: the crash's
+// kCrashExitCode when the call was reached, else what `run` returned (3 when it threw); -1 when
+// the child did not exit normally.
+int exitStatusOfRunDyingAt(Operation op, int nth, bool tearWrite, const std::function<int(FaultyFileSystem&)>& run);
 
 }  // namespace dezidu::testing
