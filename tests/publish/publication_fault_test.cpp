@@ -4,7 +4,6 @@
 // old or its whole new content, and the report names what failed.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -3,7 +3,6 @@
 // or new; a settings file that cannot be looked for is never created anew over the old one.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
