@@ -20,11 +20,14 @@
 #include "publish/expected_news.hpp"
 #include "publish/news_files.hpp"
 #include "shell/run.hpp"
+#include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu {
 namespace {
 
+using testing::FaultyFileSystem;
+using testing::Operation;
 using testing::kColouredEqualsDashes;
 using testing::kEqualsDashes;
 using testing::readFile;
@@ -32,65 +35,25 @@ using testing::TemporaryFolder;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-// The system's file system, with one chosen call made to fail.
-class FailingFileSystem final : public FileSystem {
-public:
-    // The call that fails: its kind ("open", "write", "sync", "rename", "setPermissions"), the
-    // open mode for "open", and a piece of the file's name.
-    struct Fault {
-        std::string call;
-        std::optional<OpenFor> how;
-        std::string namePart;
-        int error;
-    };
-    std::optional<Fault> fault;
-    bool failed = false;
-
-    int open(const std::string& path, OpenFor how) override {
-        if (fails("open", path, how)) return -1;
-        int fd = real_.open(path, how);
-        if (fd >= 0) paths_[fd] = path;
-        return fd;
-    }
-    long read(int fd, char* buffer, std::size_t count) override { return real_.read(fd, buffer, count); }
-    long write(int fd, const char* data, std::size_t count) override {
-        if (fails("write", paths_[fd])) return -1;
-        return real_.write(fd, data, count);
-    }
-    int close(int fd) override {
-        paths_.erase(fd);
-        return real_.close(fd);
-    }
-    int sync(int fd) override { return fails("sync", paths_[fd]) ? -1 : real_.sync(fd); }
-    int setPermissions(int fd, unsigned permissions) override {
-        return fails("setPermissions", paths_[fd]) ? -1 : real_.setPermissions(fd, permissions);
-    }
-    std::int64_t seek(int fd, std::int64_t offset) override { return real_.seek(fd, offset); }
-    int rename(const std::string& from, const std::string& to) override {
-        return fails("rename", to) ? -1 : real_.rename(from, to);
-    }
-    int remove(const std::string& path) override { return real_.remove(path); }
-    int status(const std::string& path, FileStatus& result) override { return real_.status(path, result); }
-    int linkStatus(const std::string& path, FileStatus& result) override { return real_.linkStatus(path, result); }
-    std::optional<std::string> linkTarget(const std::string& path) override { return real_.linkTarget(path); }
-    std::optional<std::vector<std::string>> list(const std::string& directory) override { return real_.list(directory); }
-    int syncDirectory(const std::string& directory) override { return real_.syncDirectory(directory); }
-    std::string currentDirectory() override { return real_.currentDirectory(); }
-    unsigned newFilePermissions() override { return real_.newFilePermissions(); }
-
-private:
-    bool fails(const std::string& call, const std::string& path, std::optional<OpenFor> how = {}) {
-        if (!fault || failed || fault->call != call) return false;
-        if (fault->how && fault->how != how) return false;
-        if (fs::path(path).filename().string().find(fault->namePart) == std::string::npos) return false;
-        failed = true;
-        errno = fault->error;
-        return true;
-    }
-
-    FileSystem& real_ = systemFileSystem();
-    std::map<int, std::string> paths_;
+// A call that fails: its operation, for an open its mode, and a piece of the file's name.
+struct Fault {
+    Operation op;
+    std::string how;  // "appending", "newExclusive", ... or "" for any
+    std::string namePart;
+    int error;
 };
+
+void armFault(FaultyFileSystem& disk, const Fault& fault) {
+    disk.failFirst(
+        fault.op,
+        [fault](const std::string& path, const std::string& entry) {
+            bool named = fs::path(path).filename().string().find(fault.namePart) != std::string::npos;
+            bool inMode = fault.how.empty() || entry.size() >= fault.how.size() + 1 &&
+                                                   entry.compare(entry.size() - fault.how.size(), fault.how.size(), fault.how) == 0;
+            return named && inMode;
+        },
+        fault.error);
+}
 
 const char* const kSettingsBytes = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
 const std::string kOldAscii = "Old news\r\n";
@@ -115,7 +78,7 @@ class FailedPublicationTest : public ::testing::Test {
 protected:
     TemporaryFolder folder;
     HeadlessFrontEnd terminal;
-    FailingFileSystem files;
+    FaultyFileSystem files;
     Platform machine{terminal, files};
 
     void SetUp() override {
@@ -136,31 +99,32 @@ protected:
 TEST_F(FailedPublicationTest, EachNewsFileIsOldOrNewWhateverFails) {
     struct Case {
         const char* name;
-        FailingFileSystem::Fault fault;
+        Fault fault;
         int number;
         bool asciiReplaced;
         bool built;  // both working files were complete when it failed
     } cases[] = {
-        {"the ASCII news file may not be written", {"open", OpenFor::appending, "news.txt", EACCES}, 75, false, true},
-        {"the ANSI news file may not be written", {"open", OpenFor::appending, "news.ans", EACCES}, 75, true, true},
-        {"no temporary beside the ASCII news file", {"open", OpenFor::newExclusive, "news.txt", EACCES}, 75, false, true},
-        {"the disk fills beside the ASCII news file", {"write", {}, "news.txt.dezidu-", ENOSPC}, 61, false, true},
-        {"the disk fills beside the ANSI news file", {"write", {}, "news.ans.dezidu-", ENOSPC}, 61, true, true},
-        {"the new ANSI file does not reach the disk", {"sync", {}, "news.ans.dezidu-", EIO}, 57, true, true},
-        {"permissions cannot be given", {"setPermissions", {}, "news.txt.dezidu-", EPERM}, 75, false, true},
-        {"the rename over the ASCII file fails", {"rename", {}, "news.txt", EIO}, 57, false, true},
-        {"the disk fills while building", {"write", {}, "dezidu.ans", ENOSPC}, 61, false, false},
+        {"the ASCII news file may not be written", {Operation::open, "appending", "news.txt", EACCES}, 75, false, true},
+        {"the ANSI news file may not be written", {Operation::open, "appending", "news.ans", EACCES}, 75, true, true},
+        {"no temporary beside the ASCII news file", {Operation::open, "newExclusive", "news.txt", EACCES}, 75, false, true},
+        {"the disk fills beside the ASCII news file", {Operation::write, "", "news.txt.dezidu-", ENOSPC}, 61, false, true},
+        {"the disk fills beside the ANSI news file", {Operation::write, "", "news.ans.dezidu-", ENOSPC}, 61, true, true},
+        {"the new ANSI file does not reach the disk", {Operation::sync, "", "news.ans.dezidu-", EIO}, 57, true, true},
+        {"permissions cannot be given", {Operation::setPermissions, "", "news.txt.dezidu-", EPERM}, 75, false, true},
+        {"the rename over the ASCII file fails", {Operation::rename, "", "news.txt", EIO}, 57, false, true},
+        {"the disk fills while building", {Operation::write, "", "dezidu.ans", ENOSPC}, 61, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
         SetUp();
-        files.fault = c.fault;
-        files.failed = false;
+        files.clearFaults();
+        files.resetCounts();
+        armFault(files, c.fault);
 
         auto end = publish();
 
-        EXPECT_TRUE(files.failed) << "the fault was not met";
+        EXPECT_EQ(files.faultsFired(), 1) << "the fault was not met";
         EXPECT_EQ(end.exitStatus, 1);
         EXPECT_EQ(end.errorLine.rfind("error " + std::to_string(c.number) + ": ", 0), 0u) << end.errorLine;
         EXPECT_EQ(readFile("news.txt"), c.asciiReplaced ? kNewAscii : kOldAscii);
@@ -179,13 +143,35 @@ TEST_F(FailedPublicationTest, EachNewsFileIsOldOrNewWhateverFails) {
 }
 
 TEST_F(FailedPublicationTest, AReadOnlyNewsFileIsNotReplaced) {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not hold for root";
     fs::permissions("news.ans", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    auto end = publish();
-    EXPECT_EQ(end.exitStatus, 1);
-    EXPECT_EQ(end.errorLine.rfind("error 75: ", 0), 0u) << end.errorLine;
-    EXPECT_EQ(readFile("news.ans"), kOldAnsi);
-    EXPECT_EQ(readFile("dezidu.ans"), kNewAnsi);
+    auto check = [this] {
+        auto end = publish();
+        EXPECT_EQ(end.exitStatus, 1);
+        EXPECT_EQ(end.errorLine.rfind("error 75: ", 0), 0u) << end.errorLine;
+        EXPECT_EQ(readFile("news.ans"), kOldAnsi);
+        EXPECT_EQ(readFile("dezidu.ans"), kNewAnsi);
+    };
+    if (geteuid() != 0) {
+        check();
+        return;
+    }
+    // Permissions do not bind root: the publication runs in a child as an ordinary user who
+    // owns the folder and its files, so that only the read-only mode stands in the way.
+    constexpr uid_t kNobody = 65534;
+    ASSERT_EQ(chown(".", kNobody, kNobody), 0);
+    for (const auto& entry : fs::directory_iterator(".")) ASSERT_EQ(chown(entry.path().c_str(), kNobody, kNobody), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(2);
+        check();
+        _exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the publication as an ordinary user went otherwise (see above)";
 }
 
 // A child process publishes into a large pair of news files; the parent kills it at many

@@ -69,6 +69,10 @@ void FaultyFileSystem::failFor(Operation op, std::string fileName, int errnoValu
     fileFaults_.push_back({op, std::move(fileName), errnoValue, skip, times});
 }
 
+void FaultyFileSystem::failFirst(Operation op, CallTest which, int errnoValue) {
+    firstFaults_.push_back({op, std::move(which), errnoValue});
+}
+
 void FaultyFileSystem::crashAt(Operation op, int nth, int exitCode, bool tearWrite) {
     crash_ = Crash{op, nth, exitCode, tearWrite};
 }
@@ -111,6 +115,13 @@ int FaultyFileSystem::enter(Operation op, std::string entry, const std::string& 
             failedPaths_.push_back(path);
             return fault.errnoValue;
         }
+    }
+    for (auto& fault : firstFaults_) {
+        if (fault.fired || fault.op != op || !fault.which(path, log_.back())) continue;
+        fault.fired = true;
+        ++fired_;
+        failedPaths_.push_back(path);
+        return fault.errnoValue;
     }
     for (const auto& fault : faults_) {
         if (fault.op != op) continue;

@@ -69,6 +69,10 @@ public:
     // Calls of `op` on a file whose name is `fileName` fail with `errnoValue`: every one after the
     // first `skip` such calls, or only `times` of them when `times` is not negative.
     void failFor(Operation op, std::string fileName, int errnoValue, int skip = 0, int times = -1);
+    // The first call of `op` for which `which(path, logEntry)` holds fails with `errnoValue`
+    // (the path as `failedPaths` gives it; the entry as the log shows it, the open mode included).
+    using CallTest = std::function<bool(const std::string& path, const std::string& entry)>;
+    void failFirst(Operation op, CallTest which, int errnoValue);
     // The `nth` call of `op` ends the process with `_exit(exitCode)` instead of being made.
     void crashAt(Operation op, int nth, int exitCode = kCrashExitCode, bool tearWrite = false);
     static constexpr int kCrashExitCode = 99;
@@ -76,6 +80,7 @@ public:
     void clearFaults() {
         faults_.clear();
         fileFaults_.clear();
+        firstFaults_.clear();
         crash_.reset();
     }
     // Counts start from zero again and the log is emptied.
@@ -124,6 +129,12 @@ private:
         int skip;
         int times;
     };
+    struct FirstFault {
+        Operation op;
+        CallTest which;
+        int errnoValue;
+        bool fired = false;
+    };
     struct Crash {
         Operation op;
         int nth;
@@ -141,6 +152,7 @@ private:
     FileSystem& real_;
     std::vector<Fault> faults_;
     std::vector<FileFault> fileFaults_;
+    std::vector<FirstFault> firstFaults_;
     std::optional<Crash> crash_;
     std::map<Operation, int> calls_;
     std::map<int, std::string> paths_;
