@@ -14,7 +14,7 @@ constexpr int kMostRescueCopies = 1000;
 
 std::string rescueName(int attempt) {
     std::string name = kRescueFileName;
-    if (attempt > 0) name += "." + std::to_string(attempt);
+    if (attempt > 0) name.append(".").append(std::to_string(attempt));
     return name;
 }
 

@@ -65,7 +65,7 @@ TEST_F(FilesTest, WhenNoNumberIsLeftOpeningIsError67) {
     int number = 0;
     // Either every number is taken or the system runs out of descriptors first: 67 either way.
     for (int i = 1; i <= 300 && number == 0; ++i)
-        number = errorNumberOf([&] { last = files.open("f" + std::to_string(i), FileMode::output); });
+        number = errorNumberOf([&] { last = files.open(std::string("f").append(std::to_string(i)), FileMode::output); });
     EXPECT_EQ(number, 67);
     EXPECT_LE(last, 255);
     files.abandonAll();
@@ -430,8 +430,8 @@ TEST_F(FilesTest, WritingTwoFilesAtOnceKeepsEachApart) {
     int a = files.open("a.txt", FileMode::output);
     int b = files.open("b.txt", FileMode::output);
     for (int i = 0; i < 1000; ++i) {
-        files.writeLine(a, "a" + std::to_string(i));
-        files.writeLine(b, "b" + std::to_string(i));
+        files.writeLine(a, std::string("a").append(std::to_string(i)));
+        files.writeLine(b, std::string("b").append(std::to_string(i)));
     }
     files.close(a);
     files.close(b);

@@ -48,8 +48,7 @@ void armFault(FaultyFileSystem& disk, const Fault& fault) {
         fault.op,
         [fault](const std::string& path, const std::string& entry) {
             bool named = fs::path(path).filename().string().find(fault.namePart) != std::string::npos;
-            bool inMode = fault.how.empty() || entry.size() >= fault.how.size() + 1 &&
-                                                   entry.compare(entry.size() - fault.how.size(), fault.how.size(), fault.how) == 0;
+            bool inMode = fault.how.empty() || entry.ends_with(" " + fault.how);
             return named && inMode;
         },
         fault.error);

@@ -54,7 +54,9 @@ TEST_F(CellsTerminal, EveryByteShowsAsAPlainCharacterInACLocale) {
         const auto& glyph = cellAt(shown, i).glyph;
         bool ascii = glyph.size() == 1 && glyph[0] >= 32 && glyph[0] < 127;
         EXPECT_TRUE(ascii || isLineDrawingGlyph(glyph)) << "byte " << i << ": " << glyph;
-        if (i >= 32 && i < 127) EXPECT_EQ(glyph, std::string(1, static_cast<char>(i))) << "byte " << i;
+        if (i >= 32 && i < 127) {
+            EXPECT_EQ(glyph, std::string(1, static_cast<char>(i))) << "byte " << i;
+        }
     }
     EXPECT_EQ(session->screen()[24], "All cells drawn");
 }
