@@ -52,7 +52,8 @@ private:
 
 void reportUnhandledError(Platform& machine, const PlatformError& error) {
     auto& console = machine.console;
-    if (console.cursor().col != 1) console.lineEnd();
+    // Output that ended in the bottom-right cell has its move to a new row still to come.
+    if (console.cursor().col != 1 && !console.moveHeld()) console.lineEnd();
     console.setColour(kLightGrey, kBlack);
     console.print("Error " + std::to_string(error.number()));
     machine.present();

@@ -193,6 +193,36 @@ TEST_F(RunTest, BadScreenImagesEndWithTheUnhandledErrorReport) {
     }
 }
 
+TEST_F(RunTest, TheErrorReportStartsOnTheNextFreshLine) {
+    // Where the last output left the cursor, and the rows the output and the report end up on.
+    const struct {
+        const char* name;
+        ScreenPos at;
+        std::string text;
+        int textRow, reportRow;
+    } cases[] = {
+        {"in the middle of a row", {5, 1}, "abc", 5, 6},
+        {"ending in column 80, which moved to the next row", {5, 71}, "0123456789", 5, 6},
+        // The move out of the bottom-right cell waits for output: the report makes it, and the
+        // screen scrolls once.
+        {"ending in the bottom-right cell", {25, 71}, "0123456789", 24, 25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Platform fresh(terminal);
+        fresh.console.locate(c.at.row, c.at.col);
+        fresh.console.print(c.text);
+        reportUnhandledError(fresh, PlatformError(53, "test"));
+        auto row = [&](int r) {
+            auto text = fresh.screen.rowText(r);
+            return text.substr(0, text.find_last_not_of(' ') + 1);
+        };
+        EXPECT_EQ(row(c.textRow), std::string(c.at.col - 1, ' ') + c.text);
+        EXPECT_EQ(row(c.reportRow), "Error 53");
+        EXPECT_EQ(fresh.screen.cell(c.reportRow, 1).attr, 0x07);
+    }
+}
+
 TEST_F(RunTest, ImageAtAnOffsetChangesOnlyItsCells) {
     writeFile("data1.dat", screenImage(std::string("AbCd"), 160 * 2 + 4));
     runUntilWaiting("");
