@@ -1,5 +1,7 @@
 #include "shell/run.hpp"
 
+#include <new>
+
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
 #include "platform/platform.hpp"
@@ -59,6 +61,14 @@ void reportUnhandledError(Platform& machine, const PlatformError& error) {
     machine.present();
 }
 
+namespace {
+ProgramEnd endWithError(Platform& machine, const PlatformError& error) {
+    machine.files.abandonAll();
+    reportUnhandledError(machine, error);
+    return {1, true, "error " + std::to_string(error.number()) + ": " + error.detail()};
+}
+}  // namespace
+
 ProgramEnd runProgram(Platform& machine) {
     try {
         for (;;) {
@@ -67,9 +77,9 @@ ProgramEnd runProgram(Platform& machine) {
             if (end == MenuEnd::published) return {0, true, {}};
         }
     } catch (const PlatformError& error) {
-        machine.files.abandonAll();
-        reportUnhandledError(machine, error);
-        return {1, true, "error " + std::to_string(error.number()) + ": " + error.detail()};
+        return endWithError(machine, error);
+    } catch (const std::bad_alloc&) {
+        return endWithError(machine, PlatformError(err::outOfMemory, "not enough memory"));
     }
 }
 

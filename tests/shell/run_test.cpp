@@ -1,6 +1,9 @@
 // The run from start-up to the main menu and out, on the headless terminal.
 #include <gtest/gtest.h>
 
+#include <new>
+#include <optional>
+
 #include "platform/platform_error.hpp"
 #include "shell/run.hpp"
 #include "support/test_machine.hpp"
@@ -221,6 +224,33 @@ TEST_F(RunTest, TheErrorReportStartsOnTheNextFreshLine) {
         EXPECT_EQ(row(c.reportRow), "Error 53");
         EXPECT_EQ(fresh.screen.cell(c.reportRow, 1).attr, 0x07);
     }
+}
+
+// A front end on which the memory runs out while the program waits for its first key.
+class MemoryRunsOutAtTheFirstKey final : public FrontEnd {
+public:
+    explicit MemoryRunsOutAtTheFirstKey(HeadlessFrontEnd& screen) : screen_(screen) {}
+    void present(const ScreenMemory& screen, const CursorState& cursor) override { screen_.present(screen, cursor); }
+    std::string readKey(std::optional<Microseconds>) override { throw std::bad_alloc(); }
+    LockFlags lockFlags() override { return {}; }
+    bool lockFlagsChangeSilently() const override { return false; }
+    void bell() override {}
+    void tone(int, Microseconds) override {}
+    void sleep(Microseconds) override {}
+    CalendarDate today() override { return {1994, 3, 7}; }
+
+private:
+    HeadlessFrontEnd& screen_;
+};
+
+TEST_F(RunTest, RunningOutOfMemoryEndsWithTheReportOfError7) {
+    MemoryRunsOutAtTheFirstKey frontEnd(terminal);
+    Platform starved(frontEnd);
+    ProgramEnd end;
+    ASSERT_NO_THROW(end = runProgram(starved));
+    expectErrorReport(end, 7, "memory");
+    EXPECT_EQ(starved.screen.rowText(1).substr(0, 8), "Error 7S") << "over the start-up screen, from column 1";
+    EXPECT_EQ(starved.screen.cell(1, 1).attr, 0x07);
 }
 
 TEST_F(RunTest, ImageAtAnOffsetChangesOnlyItsCells) {
