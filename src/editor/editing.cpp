@@ -113,7 +113,8 @@ void Editor::backspace() {
     if (column >= 0 && column < currentLine_.lineLength) p_.text.erase(at(currentLine_.lineStart + column), 1);
 }
 
-// Del on the line's CR, or beyond it, joins the next line to the end of this one.
+// Del on the line's CR, or beyond it, joins the next line to the end of this one. The last line
+// has none to join: the text keeps its final line end, also when no redraw follows the key.
 void Editor::deleteCharacter() {
     if (!currentLineFits()) return;
     int column = textColumn();
@@ -122,7 +123,9 @@ void Editor::deleteCharacter() {
         p_.text.erase(at(currentLine_.lineStart + column), 1);
         return;
     }
-    p_.text.erase(at(currentLine_.lineEnd), static_cast<std::size_t>(text_lines::lineEndLength(p_.text, currentLine_.lineEnd)));
+    int ending = text_lines::lineEndLength(p_.text, currentLine_.lineEnd);
+    if (currentLine_.lineEnd + ending > static_cast<int>(p_.text.size())) return;
+    p_.text.erase(at(currentLine_.lineEnd), static_cast<std::size_t>(ending));
 }
 
 void Editor::deleteLine() {

@@ -111,6 +111,30 @@ TEST_F(EditorViewTest, AnyOtherEntryCodeHandlesOneKeyAndKeepsTheCode) {
     EXPECT_EQ(readFile("DEZIDU.TMP"), "x \r\n");
 }
 
+TEST_F(EditorViewTest, TheOneKeyOfAnotherEntryCodeLeavesTheTextEndingInCrLf) {
+    // No redraw follows that key, so Del at the end of the last line may not take the final
+    // line end away.
+    const struct {
+        std::string text;
+        ScreenPos start;
+        int code;
+    } cases[] = {
+        {"abc\r\n", {3, 5}, 27},
+        {"\r\n", {3, 2}, 1},
+        {"one\r\ntwo\r\n", {4, 5}, 27},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        p = bulletinParameters(c.text);
+        p.cursorRow = c.start.row;
+        p.cursorCol = c.start.col;
+        p.editCode = c.code;
+        edit("<Del>");
+        EXPECT_EQ(p.editCode, c.code);
+        EXPECT_EQ(p.text, c.text);
+    }
+}
+
 TEST_F(EditorViewTest, TheStatusTextShowsTheLockStates) {
     const struct {
         LockFlags locks;
