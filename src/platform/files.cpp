@@ -264,6 +264,17 @@ void Files::copyLines(int from, int to) {
     }
 }
 
+void Files::copyBytes(int from, int to) {
+    auto& in = fileFor(from);
+    if (!in.readsFile()) throw PlatformError(err::badFileMode, "read " + in.name + ": opened for output");
+    auto& out = fileFor(to);
+    if (out.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + out.name + ": opened for input");
+    while (peekByte(in) >= 0) {
+        write(to, std::string_view(in.readBuffer.data() + in.readAt, in.readBuffer.size() - in.readAt));
+        in.readAt = in.readBuffer.size();
+    }
+}
+
 // The field rule of the settings file: blanks skipped; at the end or byte 26 the read fails;
 // a field opened by a double quote runs to the next one (line ends included), then blanks,
 // tabs and LFs are skipped and a comma or CR LF consumed; any other field runs to a comma,

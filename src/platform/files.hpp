@@ -49,6 +49,9 @@ public:
     // The rest of file `from` written to file `to` as readLine and writeLine would copy it, line
     // by line, each line ended by CR LF; only the buffers are held, however long the lines are.
     void copyLines(int from, int to);
+    // The rest of file `from` written unchanged to file `to`, every byte (byte 26 and lone CRs
+    // too); only the buffers are held.
+    void copyBytes(int from, int to);
     // One setting of a comma-and-line file: see Files::readField in files.cpp.
     std::string readField(int number);
     // True at the end of the file or in front of byte 26.

@@ -40,11 +40,12 @@ struct BuildFiles {
     }
 };
 
-// Replaces `newsPath` in one step with the lines of `workFile`.
+// Replaces `newsPath` in one step with `workFile`, byte for byte: a divider may be any key, so the
+// built lines can hold an end-of-file mark or a lone CR, which a copy by lines would cut or split.
 void replaceWith(Files& files, const std::string& newsPath, const char* workFile) {
     int from = files.open(workFile, FileMode::input);
     int to = files.open(newsPath, FileMode::replace);
-    files.copyLines(from, to);
+    files.copyBytes(from, to);
     files.close(from);
     files.close(to);
 }

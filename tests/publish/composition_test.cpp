@@ -234,6 +234,30 @@ TEST_F(CompositionTest, NewsFilesInOtherFoldersKeepTheirLinksAndPermissions) {
     EXPECT_EQ(filesInFolder("bbs/files"), (std::set<std::string>{"news.ans", "news.txt"}));
 }
 
+TEST_F(CompositionTest, TheNewsFilesGetTheBuiltContentByteForByteWhateverTheDividerKey) {
+    // Any key may be a divider: Ctrl+Z is the end-of-file mark of a text file and Enter a lone CR.
+    // Neither may cut short or split what goes into the news files.
+    struct Case {
+        const char* key;
+        char divider;
+    } cases[] = {{"<^Z>", '\x1a'}, {"<Enter>", '\r'}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        writeFile("dezidu.cfg", kSettingsBytes);
+        writeFile("news.txt", "Old news\r\n");
+        writeFile("news.ans", "\x1b[0;32mOld news\r\n");
+        auto end = runWith(std::string("x<Enter>1") + c.key + "S<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>");
+        EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
+        const std::string first(1, c.divider);
+        const std::string ascii = testing::repeated(first + "-", 39) + first;
+        const std::string ansi = testing::repeated("\x1b[1;31m" + first + "\x1b[1;33m-", 39) + "\x1b[1;31m" + first;
+        EXPECT_EQ(readFile("news.txt"), ascii + kAsciiBulletin.substr(kEqualsDashes.size()) + "Old news\r\n");
+        EXPECT_EQ(readFile("news.ans"),
+                  ansi + kAnsiBulletin.substr(kColouredEqualsDashes.size()) + "\x1b[0;32mOld news\r\n");
+        EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.ans", "news.txt"}));
+    }
+}
+
 TEST_F(CompositionTest, AnEmptyAsciiPathEndsWithTheErrorReportAndChangesNoFile) {
     fs::remove("dezidu.cfg");  // a new settings file: seven empty settings
     auto end = runWith(kPublishHelloWorld);
