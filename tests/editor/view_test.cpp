@@ -315,5 +315,16 @@ TEST_F(EditorViewTest, LeavingWithEscInTheFullScreenViewRedrawsTheCallersWindow)
     EXPECT_EQ(screenRow(2).substr(0, 3), "╒");
 }
 
+TEST_F(EditorViewTest, LeavingTheFullScreenViewAtTheEndDrawsTheStatusAnew) {
+    // F5 brings back the screen from before the view; the end of the editor also writes the
+    // lock states as they are now.
+    terminal.type("<F5>");
+    terminal.changeLocks({true, false, false});
+    terminal.type("<Esc>");
+    EditText(machine, keys, p);
+    expectBulletinFrame(machine.screen, "(Ins)(Caps)(Pad)(Edit)");
+    EXPECT_EQ(windowRow(3), "");
+}
+
 }  // namespace
 }  // namespace dezidu::testing
