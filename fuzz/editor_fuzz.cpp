@@ -23,17 +23,9 @@ namespace {
 
 using namespace dezidu;
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "editor fuzz: %s\n", what.c_str());
-    std::abort();
-}
+using fuzzing::readWhole;
 
-std::string readWhole(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+[[noreturn]] void fail(const std::string& what) { fuzzing::fail("editor", what); }
 
 const std::string kTableKeys[] = {
     extendedKey(scan::Up),   extendedKey(scan::Down), extendedKey(scan::Left), extendedKey(scan::Right),

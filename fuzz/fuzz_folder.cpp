@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace dezidu::fuzzing {
@@ -29,6 +31,18 @@ void enterFuzzFolder() {
     gFolder = pattern;
     std::filesystem::current_path(gFolder);
     std::atexit(removeFolder);
+}
+
+std::string readWhole(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void fail(const char* target, const std::string& what) {
+    std::fprintf(stderr, "%s fuzz: %s\n", target, what.c_str());
+    std::abort();
 }
 
 }  // namespace dezidu::fuzzing

@@ -21,17 +21,9 @@ namespace {
 
 using namespace dezidu;
 
-[[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "settings fuzz: %s\n", what.c_str());
-    std::abort();
-}
+using fuzzing::readWhole;
 
-std::string readWhole(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+[[noreturn]] void fail(const std::string& what) { fuzzing::fail("settings", what); }
 
 void writeWhole(const char* name, const std::string& bytes) {
     std::ofstream out(name, std::ios::binary | std::ios::trunc);
