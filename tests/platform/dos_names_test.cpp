@@ -26,11 +26,6 @@ protected:
         files.close(number);
         return line;
     }
-    std::set<std::string> folderContents(const fs::path& folder = ".") {
-        std::set<std::string> names;
-        for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-        return names;
-    }
 };
 
 TEST_F(DosNamesTest, EachPartMatchesWhatExistsWithoutRegardToCase) {

@@ -16,12 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::set<std::string> folderContents(const fs::path& folder = ".") {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-    return names;
-}
-
 unsigned permissionsOf(const fs::path& path) {
     struct stat st {};
     EXPECT_EQ(::stat(path.c_str(), &st), 0);

@@ -27,12 +27,6 @@ const std::string kOldAnsi = "\x1b[0;32mOld news\r\n";
 // The menu's second item, a subject, and then the editor.
 constexpr const char* kIntoTheEditor = "x<Down><Enter>Meeting<Enter>";
 
-std::set<std::string> folderContents() {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
-    return names;
-}
-
 class HangupTest : public MachineTest {
 protected:
     void SetUp() override {

@@ -26,14 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
-const std::string kOldAscii = "Old news\r\n";
-const std::string kOldAnsi = "\x1b[0;32mOld news\r\n";
-const std::string kNewAscii = kEqualsDashes +
-                              "\r\n\r\nSubject : Meeting\r\nDate    : 03-07-1994\r\n\r\nHello\r\nWorld \r\n"
-                              "\r\nPosted with Dezidu\r\n" + kOldAscii;
-const std::string kNewAnsi = kColouredEqualsDashes +
-                             "\r\n\r\n\x1b[1;37mSubject : \x1b[1;32mMeeting\r\n\x1b[1;37mDate    : \x1b[1;32m03-07-1994\r\n"
-                             "\r\n\x1b[1;36mHello\r\nWorld \r\n\r\n\x1b[1;33mPosted with Dezidu\r\n" + kOldAnsi;
 constexpr const char* kPublish = "x<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>";
 
 constexpr Operation kEveryOperation[] = {
@@ -41,12 +33,6 @@ constexpr Operation kEveryOperation[] = {
     Operation::setPermissions, Operation::seek, Operation::rename,   Operation::remove, Operation::status,
     Operation::linkStatus, Operation::linkTarget, Operation::list, Operation::syncDirectory,
 };
-
-std::set<std::string> folderContents() {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
-    return names;
-}
 
 // How often each operation was called in the first `count` entries of a log.
 std::map<Operation, int> callsIn(const std::vector<std::string>& log, std::size_t count) {

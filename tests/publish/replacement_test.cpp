@@ -20,6 +20,7 @@
 #include "publish/expected_news.hpp"
 #include "publish/news_files.hpp"
 #include "shell/run.hpp"
+#include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
 
@@ -27,6 +28,12 @@ namespace dezidu {
 namespace {
 
 using testing::FaultyFileSystem;
+using testing::folderContents;
+using testing::kNewAnsi;
+using testing::kNewAscii;
+using testing::kOldAnsi;
+using testing::kOldAscii;
+using testing::temporariesIn;
 using testing::Operation;
 using testing::kColouredEqualsDashes;
 using testing::kEqualsDashes;
@@ -55,23 +62,6 @@ void armFault(FaultyFileSystem& disk, const Fault& fault) {
 }
 
 const char* const kSettingsBytes = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
-const std::string kOldAscii = "Old news\r\n";
-const std::string kOldAnsi = "\x1b[0;32mOld news\r\n";
-const std::string kNewAscii = kEqualsDashes +
-                              "\r\n\r\nSubject : Meeting\r\nDate    : 03-07-1994\r\n\r\nHello\r\nWorld \r\n"
-                              "\r\nPosted with Dezidu\r\n" + kOldAscii;
-const std::string kNewAnsi = kColouredEqualsDashes +
-                             "\r\n\r\n\x1b[1;37mSubject : \x1b[1;32mMeeting\r\n\x1b[1;37mDate    : \x1b[1;32m03-07-1994\r\n"
-                             "\r\n\x1b[1;36mHello\r\nWorld \r\n\r\n\x1b[1;33mPosted with Dezidu\r\n" + kOldAnsi;
-
-std::vector<std::string> temporariesIn(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) {
-        auto name = entry.path().filename().string();
-        if (name.find(".dezidu-") != std::string::npos) names.push_back(name);
-    }
-    return names;
-}
 
 class FailedPublicationTest : public ::testing::Test {
 protected:

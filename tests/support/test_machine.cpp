@@ -39,6 +39,12 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes) {
 
 bool fileExists(const std::filesystem::path& path) { return std::filesystem::exists(path); }
 
+std::set<std::string> folderContents(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+    return names;
+}
+
 void MachineTest::installScreenImages() {
     for (const char* name : {"data1.dat", "data2.dat"})
         std::filesystem::copy_file(std::filesystem::path(DEZIDU_BINARY_DIR) / "data" / name, folder.path() / name,

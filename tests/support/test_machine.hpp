@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "platform/headless_front_end.hpp"
@@ -29,6 +30,8 @@ private:
 std::string readFile(const std::filesystem::path& path);
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 bool fileExists(const std::filesystem::path& path);
+// The names of the entries of a folder.
+std::set<std::string> folderContents(const std::filesystem::path& folder = ".");
 
 // The error number `action` fails with, or 0 when it succeeds.
 template <typename F>
