@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "editor/edit_text.hpp"
-#include "platform/headless_front_end.hpp"
-#include "platform/key_codes.hpp"
-#include "platform/platform.hpp"
+#include "headless/headless_front_end.hpp"
+#include "platform/machine/key_codes.hpp"
+#include "platform/machine/platform.hpp"
 #include "pty_session.hpp"
 #include "toolkit/key_reader.hpp"
 

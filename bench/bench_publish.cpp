@@ -14,8 +14,8 @@
 #include <string>
 
 #include "config/settings.hpp"
-#include "platform/headless_front_end.hpp"
-#include "platform/platform.hpp"
+#include "headless/headless_front_end.hpp"
+#include "platform/machine/platform.hpp"
 #include "publish/news_files.hpp"
 
 namespace {

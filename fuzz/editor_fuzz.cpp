@@ -14,9 +14,9 @@
 
 #include "editor/edit_text.hpp"
 #include "fuzz_folder.hpp"
-#include "platform/headless_front_end.hpp"
-#include "platform/key_codes.hpp"
-#include "platform/platform.hpp"
+#include "headless/headless_front_end.hpp"
+#include "platform/machine/key_codes.hpp"
+#include "platform/machine/platform.hpp"
 #include "toolkit/key_reader.hpp"
 
 namespace {

@@ -13,9 +13,9 @@
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
 #include "fuzz_folder.hpp"
-#include "platform/headless_front_end.hpp"
-#include "platform/platform.hpp"
-#include "platform/platform_error.hpp"
+#include "headless/headless_front_end.hpp"
+#include "platform/machine/platform.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace {
 

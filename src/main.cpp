@@ -3,10 +3,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/platform.hpp"
-#include "platform/terminal_session.hpp"
-#include "platform/terminal_signals.hpp"
-#include "platform/termination.hpp"
+#include "platform/machine/platform.hpp"
+#include "platform/terminal/terminal_session.hpp"
+#include "platform/terminal/terminal_signals.hpp"
+#include "platform/machine/termination.hpp"
 #include "shell/run.hpp"
 
 namespace {

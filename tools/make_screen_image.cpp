@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/cp437.hpp"
+#include "platform/machine/cp437.hpp"
 
 namespace {
 

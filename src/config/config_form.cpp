@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "config/settings_file.hpp"
-#include "platform/line_input.hpp"
-#include "platform/platform.hpp"
+#include "platform/machine/line_input.hpp"
+#include "platform/machine/platform.hpp"
 
 namespace dezidu {
 

@@ -1,7 +1,7 @@
 #include "config/settings_file.hpp"
 
-#include "platform/file_lookup.hpp"
-#include "platform/platform.hpp"
+#include "platform/files/file_lookup.hpp"
+#include "platform/machine/platform.hpp"
 
 namespace dezidu {
 

@@ -4,7 +4,7 @@
 #include "editor/editor.hpp"
 
 #include "editor/text_lines.hpp"
-#include "platform/platform.hpp"
+#include "platform/machine/platform.hpp"
 #include "toolkit/key_reader.hpp"
 
 namespace dezidu {

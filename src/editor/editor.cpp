@@ -1,8 +1,8 @@
 // The editor's call: entry, the key loop with its dispatch table, and the end sequence.
 #include "editor/editor.hpp"
 
-#include "platform/key_codes.hpp"
-#include "platform/platform.hpp"
+#include "platform/machine/key_codes.hpp"
+#include "platform/machine/platform.hpp"
 #include "toolkit/key_reader.hpp"
 #include "toolkit/tab_expansion.hpp"
 #include "toolkit/video.hpp"

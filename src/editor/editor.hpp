@@ -7,7 +7,7 @@
 
 #include "editor/edit_text.hpp"
 #include "editor/error_trap.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/machine/keyboard.hpp"
 
 namespace dezidu {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/platform.hpp"
+#include "platform/machine/platform.hpp"
 #include "toolkit/message_box.hpp"
 #include "toolkit/video.hpp"
 

@@ -3,7 +3,7 @@
 #include "editor/editor.hpp"
 
 #include "editor/text_lines.hpp"
-#include "platform/platform.hpp"
+#include "platform/machine/platform.hpp"
 #include "toolkit/boxes.hpp"
 #include "toolkit/video.hpp"
 

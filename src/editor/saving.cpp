@@ -3,7 +3,7 @@
 // still runs (after a failed open, the write reports that no file is open).
 #include "editor/editor.hpp"
 
-#include "platform/platform.hpp"
+#include "platform/machine/platform.hpp"
 
 namespace dezidu {
 

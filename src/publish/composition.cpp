@@ -2,9 +2,9 @@
 
 #include "config/settings.hpp"
 #include "editor/edit_text.hpp"
-#include "platform/line_input.hpp"
-#include "platform/platform.hpp"
-#include "platform/termination.hpp"
+#include "platform/machine/line_input.hpp"
+#include "platform/machine/platform.hpp"
+#include "platform/machine/termination.hpp"
 #include "publish/news_files.hpp"
 #include "publish/news_paths.hpp"
 #include "publish/rescue_copy.hpp"

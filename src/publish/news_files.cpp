@@ -1,8 +1,8 @@
 #include "publish/news_files.hpp"
 
 #include "config/settings.hpp"
-#include "platform/file_lookup.hpp"
-#include "platform/platform.hpp"
+#include "platform/files/file_lookup.hpp"
+#include "platform/machine/platform.hpp"
 #include "publish/colour_table.hpp"
 #include "publish/news_paths.hpp"
 

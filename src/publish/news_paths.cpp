@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "platform/atomic_file.hpp"
-#include "platform/dos_path.hpp"
-#include "platform/file_system.hpp"
-#include "platform/platform.hpp"
-#include "platform/platform_error.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/dos_path.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/machine/platform.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 

@@ -2,9 +2,9 @@
 
 #include <cerrno>
 
-#include "platform/file_system.hpp"
-#include "platform/platform.hpp"
-#include "platform/platform_error.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/machine/platform.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 

@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "config/config_form.hpp"
-#include "platform/key_codes.hpp"
-#include "platform/platform.hpp"
+#include "platform/machine/key_codes.hpp"
+#include "platform/machine/platform.hpp"
 #include "publish/composition.hpp"
 #include "shell/screen_image.hpp"
 

@@ -4,8 +4,8 @@
 
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
-#include "platform/platform.hpp"
-#include "platform/platform_error.hpp"
+#include "platform/machine/platform.hpp"
+#include "platform/files/platform_error.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/screen_image.hpp"
 #include "toolkit/key_reader.hpp"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/platform.hpp"
+#include "platform/machine/platform.hpp"
 #include "toolkit/video.hpp"
 
 namespace dezidu {

@@ -1,7 +1,7 @@
 // The pending-key queue in front of the keyboard.
 #include "toolkit/key_reader.hpp"
 
-#include "platform/keyboard.hpp"
+#include "platform/machine/keyboard.hpp"
 
 namespace dezidu {
 

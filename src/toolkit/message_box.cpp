@@ -1,7 +1,7 @@
 // The message box.
 #include "toolkit/message_box.hpp"
 
-#include "platform/platform.hpp"
+#include "platform/machine/platform.hpp"
 #include "toolkit/boxes.hpp"
 
 namespace dezidu {

@@ -1,7 +1,7 @@
 // The screen memory seen through the video segment.
 #include "toolkit/video.hpp"
 
-#include "platform/platform.hpp"
+#include "platform/machine/platform.hpp"
 
 namespace dezidu {
 

@@ -3,8 +3,8 @@
 
 #include "config/config_form.hpp"
 #include "config/settings_file.hpp"
-#include "platform/cp437.hpp"
-#include "platform/key_codes.hpp"
+#include "platform/machine/cp437.hpp"
+#include "platform/machine/key_codes.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu {

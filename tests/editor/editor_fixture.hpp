@@ -6,7 +6,7 @@
 
 #include "editor/edit_text.hpp"
 #include "editor/editor.hpp"
-#include "platform/key_codes.hpp"
+#include "platform/machine/key_codes.hpp"
 #include "support/test_machine.hpp"
 #include "toolkit/key_reader.hpp"
 

@@ -3,7 +3,7 @@
 #include "editor/error_trap.hpp"
 
 #include "editor_fixture.hpp"
-#include "platform/sound.hpp"
+#include "platform/machine/sound.hpp"
 #include "recording_front_end.hpp"
 
 namespace dezidu::testing {

@@ -1,7 +1,7 @@
 // Cursor movement and scrolling: the cursor, the first line shown and the sideways view after
 // movement keys, and the short beep at the ends of the text.
 #include "editor_fixture.hpp"
-#include "platform/sound.hpp"
+#include "platform/machine/sound.hpp"
 
 namespace dezidu::testing {
 namespace {

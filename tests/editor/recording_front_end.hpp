@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless_front_end.hpp"
+#include "headless/headless_front_end.hpp"
 
 namespace dezidu::testing {
 

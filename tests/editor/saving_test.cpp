@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "editor_fixture.hpp"
-#include "platform/sound.hpp"
+#include "platform/machine/sound.hpp"
 #include "recording_front_end.hpp"
 #include "support/faulty_file_system.hpp"
 

@@ -2,7 +2,7 @@
 // CR LF pairs. The cursor stays in the window, CurrentLine is the line under it, no byte is lost.
 #include "editor/text_lines.hpp"
 #include "editor_fixture.hpp"
-#include "platform/cp437.hpp"
+#include "platform/machine/cp437.hpp"
 
 namespace dezidu::testing {
 namespace {

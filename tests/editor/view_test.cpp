@@ -1,7 +1,7 @@
 // What the editor shows: its frame and status text, the text window after every key, the entry
 // normalisation of the text and the entry codes.
 #include "editor_fixture.hpp"
-#include "platform/cp437.hpp"
+#include "platform/machine/cp437.hpp"
 
 namespace dezidu::testing {
 namespace {

@@ -1,7 +1,7 @@
 // The console: colours, clearing, the cursor and the PC print rules on the screen memory.
 #include <string>
 
-#include "platform/platform_error.hpp"
+#include "platform/files/platform_error.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu::testing {

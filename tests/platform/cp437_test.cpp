@@ -1,5 +1,5 @@
 // The PC character set and its Unicode glyphs.
-#include "platform/cp437.hpp"
+#include "platform/machine/cp437.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/directory_search.hpp"
-#include "platform/dos_path.hpp"
-#include "platform/file_lookup.hpp"
-#include "platform/file_system.hpp"
+#include "platform/files/directory_search.hpp"
+#include "platform/files/dos_path.hpp"
+#include "platform/files/file_lookup.hpp"
+#include "platform/files/file_system.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu::testing {

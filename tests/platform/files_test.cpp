@@ -1,5 +1,5 @@
 // Numbered files on real files in the test's folder: modes, line and field reading, errors.
-#include "platform/files.hpp"
+#include "platform/files/files.hpp"
 
 #include <sys/stat.h>
 
@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/platform_error.hpp"
+#include "platform/files/platform_error.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu::testing {

@@ -1,9 +1,9 @@
 // The keyboard (poll, waits, lock states), key scripts and the headless front end.
-#include "platform/keyboard.hpp"
+#include "platform/machine/keyboard.hpp"
 
 #include <stdexcept>
 
-#include "platform/key_codes.hpp"
+#include "platform/machine/key_codes.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu::testing {

@@ -1,5 +1,5 @@
 // Keyboard line input and the number and text fields taken from it.
-#include "platform/line_input.hpp"
+#include "platform/machine/line_input.hpp"
 
 #include <cmath>
 #include <string>

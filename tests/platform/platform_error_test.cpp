@@ -1,5 +1,5 @@
 // Operating-system failures and the error numbers the program reports for them.
-#include "platform/platform_error.hpp"
+#include "platform/files/platform_error.hpp"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/atomic_file.hpp"
-#include "platform/file_system.hpp"
-#include "platform/platform_error.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/platform_error.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
 

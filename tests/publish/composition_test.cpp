@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/platform_error.hpp"
+#include "platform/files/platform_error.hpp"
 #include "publish/expected_news.hpp"
 #include "shell/run.hpp"
 #include "support/test_machine.hpp"

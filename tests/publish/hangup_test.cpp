@@ -8,8 +8,8 @@
 #include <filesystem>
 #include <set>
 
-#include "platform/platform_error.hpp"
-#include "platform/termination.hpp"
+#include "platform/files/platform_error.hpp"
+#include "platform/machine/termination.hpp"
 #include "publish/rescue_copy.hpp"
 #include "shell/run.hpp"
 #include "support/faulty_file_system.hpp"

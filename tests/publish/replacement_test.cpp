@@ -14,9 +14,9 @@
 #include <thread>
 
 #include "config/settings.hpp"
-#include "platform/file_system.hpp"
-#include "platform/headless_front_end.hpp"
-#include "platform/platform.hpp"
+#include "platform/files/file_system.hpp"
+#include "headless/headless_front_end.hpp"
+#include "platform/machine/platform.hpp"
 #include "publish/expected_news.hpp"
 #include "publish/news_files.hpp"
 #include "shell/run.hpp"

@@ -2,9 +2,9 @@
 // headless front end, on 7 March 1994: the screen when the keys are used up, and the files after.
 #include <gtest/gtest.h>
 
-#include "platform/cp437.hpp"
-#include "platform/headless_front_end.hpp"
-#include "platform/platform.hpp"
+#include "platform/machine/cp437.hpp"
+#include "headless/headless_front_end.hpp"
+#include "platform/machine/platform.hpp"
 #include "shell/run.hpp"
 #include "support/session_case.hpp"
 #include "support/test_machine.hpp"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen_memory.hpp"
+#include "platform/machine/screen_memory.hpp"
 #include "support/faulty_file_system.hpp"
 
 namespace dezidu::testing {

@@ -4,7 +4,7 @@
 #include <random>
 #include <sstream>
 
-#include "platform/cp437.hpp"
+#include "platform/machine/cp437.hpp"
 
 namespace dezidu::testing {
 

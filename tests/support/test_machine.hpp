@@ -8,9 +8,9 @@
 #include <set>
 #include <string>
 
-#include "platform/headless_front_end.hpp"
-#include "platform/platform.hpp"
-#include "platform/platform_error.hpp"
+#include "headless/headless_front_end.hpp"
+#include "platform/machine/platform.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu::testing {
 

@@ -1,6 +1,6 @@
 // Every character and every attribute of the PC screen, as a real terminal shows them: start-up
 // screens made of all 256 bytes and all 256 attributes.
-#include "platform/cp437.hpp"
+#include "platform/machine/cp437.hpp"
 #include "terminal/terminal_fixture.hpp"
 
 namespace dezidu::testing {

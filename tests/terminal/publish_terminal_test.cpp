@@ -1,6 +1,6 @@
 // The whole job in a real terminal, as a sysop does it: the settings filled in on the form, a
 // bulletin written with a word wrap, both news files published, then a second bulletin on top.
-#include "platform/calendar_date.hpp"
+#include "platform/machine/calendar_date.hpp"
 #include "terminal/terminal_fixture.hpp"
 
 namespace dezidu::testing {

@@ -1,7 +1,7 @@
 // The screen images the build draws, and the tool that draws them from their readable sources.
 #include <algorithm>
 
-#include "platform/cp437.hpp"
+#include "platform/machine/cp437.hpp"
 #include "terminal/terminal_fixture.hpp"
 
 namespace dezidu::testing {

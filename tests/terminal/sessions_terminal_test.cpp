@@ -5,7 +5,7 @@
 
 #include <thread>
 
-#include "platform/calendar_date.hpp"
+#include "platform/machine/calendar_date.hpp"
 #include "support/session_case.hpp"
 #include "terminal/terminal_fixture.hpp"
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/cp437.hpp"
+#include "platform/machine/cp437.hpp"
 
 namespace dezidu::testing {
 

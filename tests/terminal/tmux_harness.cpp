@@ -19,8 +19,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/cp437.hpp"
-#include "platform/key_codes.hpp"
+#include "platform/machine/cp437.hpp"
+#include "platform/machine/key_codes.hpp"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // The key reader: pushed keys first, in order, then the keyboard.
 #include <gtest/gtest.h>
 
-#include "platform/key_codes.hpp"
+#include "platform/machine/key_codes.hpp"
 #include "support/test_machine.hpp"
 #include "toolkit/key_reader.hpp"
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/calendar_date.hpp"
-#include "platform/screen_memory.hpp"
+#include "platform/machine/calendar_date.hpp"
+#include "platform/machine/screen_memory.hpp"
 
 namespace dezidu {
 

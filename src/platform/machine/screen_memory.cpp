@@ -1,5 +1,5 @@
 // The 4,000 bytes of the text screen.
-#include "platform/screen_memory.hpp"
+#include "platform/machine/screen_memory.hpp"
 
 #include <algorithm>
 

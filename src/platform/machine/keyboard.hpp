@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/front_end.hpp"
+#include "platform/machine/front_end.hpp"
 
 namespace dezidu {
 

@@ -1,13 +1,13 @@
 // Keyboard line input and the field rules for what it read.
-#include "platform/line_input.hpp"
+#include "platform/machine/line_input.hpp"
 
 #include <cmath>
 #include <cstdlib>
 #include <vector>
 
-#include "platform/console.hpp"
-#include "platform/key_codes.hpp"
-#include "platform/keyboard.hpp"
+#include "platform/machine/console.hpp"
+#include "platform/machine/key_codes.hpp"
+#include "platform/machine/keyboard.hpp"
 
 namespace dezidu {
 

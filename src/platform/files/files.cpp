@@ -1,16 +1,16 @@
 // Numbered files over the file-system seam.
-#include "platform/files.hpp"
+#include "platform/files/files.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
-#include "platform/atomic_file.hpp"
-#include "platform/directory_search.hpp"
-#include "platform/dos_path.hpp"
-#include "platform/file_system.hpp"
-#include "platform/platform_error.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/directory_search.hpp"
+#include "platform/files/dos_path.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 

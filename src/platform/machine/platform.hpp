@@ -4,13 +4,13 @@
 
 #include <cstddef>
 
-#include "platform/calendar_date.hpp"
-#include "platform/console.hpp"
-#include "platform/files.hpp"
-#include "platform/front_end.hpp"
-#include "platform/keyboard.hpp"
-#include "platform/screen_memory.hpp"
-#include "platform/sound.hpp"
+#include "platform/machine/calendar_date.hpp"
+#include "platform/machine/console.hpp"
+#include "platform/files/files.hpp"
+#include "platform/machine/front_end.hpp"
+#include "platform/machine/keyboard.hpp"
+#include "platform/machine/screen_memory.hpp"
+#include "platform/machine/sound.hpp"
 
 namespace dezidu {
 

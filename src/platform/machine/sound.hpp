@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "platform/front_end.hpp"
+#include "platform/machine/front_end.hpp"
 
 namespace dezidu {
 

@@ -1,5 +1,5 @@
 // Mapping of operating-system failures onto the program's error numbers.
-#include "platform/platform_error.hpp"
+#include "platform/files/platform_error.hpp"
 
 #include <cerrno>
 #include <cstring>

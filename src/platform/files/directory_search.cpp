@@ -1,12 +1,12 @@
 // Directory search by wildcard over the file-system seam.
-#include "platform/directory_search.hpp"
+#include "platform/files/directory_search.hpp"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/dos_path.hpp"
-#include "platform/file_system.hpp"
-#include "platform/platform_error.hpp"
+#include "platform/files/dos_path.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 

@@ -1,4 +1,4 @@
-#include "platform/calendar_date.hpp"
+#include "platform/machine/calendar_date.hpp"
 
 #include <cstdio>
 #include <ctime>

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/front_end.hpp"
+#include "platform/machine/front_end.hpp"
 
 namespace dezidu {
 

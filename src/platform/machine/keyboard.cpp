@@ -1,9 +1,9 @@
 // Keyboard polling and lock states.
-#include "platform/keyboard.hpp"
+#include "platform/machine/keyboard.hpp"
 
 #include <utility>
 
-#include "platform/key_codes.hpp"
+#include "platform/machine/key_codes.hpp"
 
 namespace dezidu {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/screen_memory.hpp"
+#include "platform/machine/screen_memory.hpp"
 
 namespace dezidu {
 

@@ -1,7 +1,7 @@
-#include "platform/platform.hpp"
+#include "platform/machine/platform.hpp"
 
-#include "platform/file_system.hpp"
-#include "platform/platform_error.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 

@@ -1,9 +1,9 @@
 // Entering and leaving full-screen raw mode, with the terminal given back on every way out.
-#include "platform/terminal_session.hpp"
+#include "platform/terminal/terminal_session.hpp"
 
-#include "platform/cp437.hpp"
-#include "platform/terminal_front_end.hpp"
-#include "platform/terminal_signals.hpp"
+#include "platform/machine/cp437.hpp"
+#include "platform/terminal/terminal_front_end.hpp"
+#include "platform/terminal/terminal_signals.hpp"
 
 #include <curses.h>
 #include <langinfo.h>

@@ -1,9 +1,9 @@
 // The scripted front end of the tests.
-#include "platform/headless_front_end.hpp"
+#include "headless/headless_front_end.hpp"
 
-#include "platform/cp437.hpp"
-#include "platform/key_codes.hpp"
-#include "platform/termination.hpp"
+#include "platform/machine/cp437.hpp"
+#include "platform/machine/key_codes.hpp"
+#include "platform/machine/termination.hpp"
 
 namespace dezidu {
 

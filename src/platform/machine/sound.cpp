@@ -1,6 +1,6 @@
-#include "platform/sound.hpp"
+#include "platform/machine/sound.hpp"
 
-#include "platform/platform_error.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 

@@ -1,12 +1,12 @@
 // One-step replacement of a file through a temporary beside it.
-#include "platform/atomic_file.hpp"
+#include "platform/files/atomic_file.hpp"
 
 #include <cerrno>
 #include <chrono>
 
-#include "platform/dos_path.hpp"
-#include "platform/file_system.hpp"
-#include "platform/platform_error.hpp"
+#include "platform/files/dos_path.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 

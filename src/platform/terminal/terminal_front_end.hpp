@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "platform/front_end.hpp"
+#include "platform/machine/front_end.hpp"
 
 namespace dezidu {
 

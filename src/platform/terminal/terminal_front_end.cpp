@@ -1,5 +1,5 @@
 // CP437 cells and PC colours on a curses terminal, and terminal keys as PC key codes.
-#include "platform/terminal_front_end.hpp"
+#include "platform/terminal/terminal_front_end.hpp"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -17,10 +17,10 @@
 #include <optional>
 #include <string>
 
-#include "platform/cp437.hpp"
-#include "platform/key_codes.hpp"
-#include "platform/terminal_signals.hpp"
-#include "platform/termination.hpp"
+#include "platform/machine/cp437.hpp"
+#include "platform/machine/key_codes.hpp"
+#include "platform/terminal/terminal_signals.hpp"
+#include "platform/machine/termination.hpp"
 
 namespace dezidu {
 

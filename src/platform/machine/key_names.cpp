@@ -1,7 +1,7 @@
 // Key scripts: the readable notation tests and tools use for a run of keys.
 #include <stdexcept>
 
-#include "platform/key_codes.hpp"
+#include "platform/machine/key_codes.hpp"
 
 namespace dezidu {
 

@@ -1,12 +1,12 @@
 // Resolving DOS-style names against the host file system.
-#include "platform/dos_path.hpp"
+#include "platform/files/dos_path.hpp"
 
 #include <algorithm>
 #include <cerrno>
 #include <vector>
 
-#include "platform/file_system.hpp"
-#include "platform/platform_error.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 

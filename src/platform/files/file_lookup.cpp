@@ -1,7 +1,7 @@
-#include "platform/file_lookup.hpp"
+#include "platform/files/file_lookup.hpp"
 
-#include "platform/directory_search.hpp"
-#include "platform/files.hpp"
+#include "platform/files/directory_search.hpp"
+#include "platform/files/files.hpp"
 
 namespace dezidu {
 

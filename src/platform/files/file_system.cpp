@@ -1,5 +1,5 @@
 // The file-system seam, forwarded to POSIX.
-#include "platform/file_system.hpp"
+#include "platform/files/file_system.hpp"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 // PC console output rules on the screen memory.
-#include "platform/console.hpp"
+#include "platform/machine/console.hpp"
 
-#include "platform/platform_error.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 

@@ -1,5 +1,5 @@
 // Code page 437 and its Unicode glyphs.
-#include "platform/cp437.hpp"
+#include "platform/machine/cp437.hpp"
 
 #include <array>
 #include <unordered_map>
