@@ -19,6 +19,7 @@
 #include "headless/headless_front_end.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "platform/machine/platform.hpp"
+#include "publish/composition.hpp"
 #include "pty_session.hpp"
 #include "toolkit/key_reader.hpp"
 
@@ -78,21 +79,11 @@ double timeCall(const BenchText& start, int column, const std::string& keys, Cha
     Platform machine(terminal);
     KeyReader reader(machine.keyboard);
     terminal.pressKeys(keys + "\x1b");
-    EditParameters p;
+    auto p = bulletinEditorParameters();
     p.text = start.text;
-    p.topRow = kTopRow;
-    p.leftCol = kLeftCol;
-    p.bottomRow = 24;
-    p.rightEdge = 78;
     p.cursorRow = kTopRow + kRowsAboveCursor;
     p.cursorCol = kLeftCol + column;
     p.topOffset = start.topOffset;
-    p.viewOffset = 0;
-    p.fileName = "DEZIDU.TMP";
-    p.textAttr = 19;
-    p.frameAttr = 25;
-    p.wrapColumn = 70;
-    p.editCode = edit_code::editing;
     auto began = Clock::now();
     EditText(machine, reader, p);
     double seconds = std::chrono::duration<double>(Clock::now() - began).count();

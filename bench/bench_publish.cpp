@@ -12,11 +12,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "config/settings.hpp"
-#include "headless/headless_front_end.hpp"
-#include "platform/machine/platform.hpp"
-#include "publish/news_files.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/files.hpp"
+#include "platform/machine/calendar_date.hpp"
+#include "publish/publication.hpp"
 
 namespace {
 
@@ -52,6 +54,13 @@ void print(const char* name, double value, const char* unit) { std::printf("%s %
 
 }  // namespace
 
+// When each step of the publication began.
+struct StepTimes : dezidu::PublicationProgress {
+    std::vector<Clock::time_point> began;
+    void stepBegins(dezidu::PublicationStep) override { began.push_back(Clock::now()); }
+    double seconds(std::size_t step) const { return std::chrono::duration<double>(began[step + 1] - began[step]).count(); }
+};
+
 int main(int argc, char** argv) {
     using namespace dezidu;
     std::uintmax_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
@@ -75,23 +84,17 @@ int main(int argc, char** argv) {
         long memoryBefore = peakMemoryKiB();
 
         // Both files rebuilt and put in place, as after F2 in the editor.
-        HeadlessFrontEnd terminal;
-        Platform machine(terminal);
+        Files files(systemFileSystem());
         Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
-        auto started = Clock::now();
-        buildAsciiNews(machine, settings, "Benchmark");
-        double asciiSeconds = secondsSince(started);
-        auto phase = Clock::now();
-        buildAnsiNews(machine, settings, "Benchmark");
-        double ansiSeconds = secondsSince(phase);
-        phase = Clock::now();
-        putNewsFilesInPlace(machine, settings);
-        double replaceSeconds = secondsSince(phase);
-        double publishSeconds = secondsSince(started);
+        StepTimes times;
+        publishBulletin(files, settings, {"Benchmark", localToday()}, &times);
+        times.stepBegins(PublicationStep::plainNews);  // the end of the last step
+        double asciiSeconds = times.seconds(0), ansiSeconds = times.seconds(1), replaceSeconds = times.seconds(2);
+        double publishSeconds = std::chrono::duration<double>(times.began.back() - times.began.front()).count();
         long memoryAfter = peakMemoryKiB();
 
         // The same two files copied once each by cat.
-        started = Clock::now();
+        auto started = Clock::now();
         if (std::system("cat news.txt > copy.txt && cat news.ans > copy.ans") != 0) throw std::runtime_error("cat failed");
         double catSeconds = secondsSince(started);
 

@@ -17,6 +17,7 @@
 #include "headless/headless_front_end.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "platform/machine/platform.hpp"
+#include "publish/composition.hpp"
 #include "toolkit/key_reader.hpp"
 
 namespace {
@@ -59,17 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Platform machine(terminal);
     machine.console.setColour(11, 0);
     KeyReader reader(machine.keyboard);
-    EditParameters p;
+    auto p = bulletinEditorParameters();
     p.text = text;
-    p.topRow = 3;
-    p.leftCol = 2;
-    p.bottomRow = 24;
-    p.rightEdge = 78;
-    p.fileName = "DEZIDU.TMP";
-    p.textAttr = 0x13;
-    p.frameAttr = 0x19;
-    p.wrapColumn = 70;
-    p.editCode = 0;
     try {
         EditText(machine, reader, p);
     } catch (const ScriptExhausted&) {

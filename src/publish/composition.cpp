@@ -5,7 +5,7 @@
 #include "platform/machine/line_input.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/machine/termination.hpp"
-#include "publish/news_files.hpp"
+#include "publish/publication.hpp"
 #include "publish/news_paths.hpp"
 #include "publish/rescue_copy.hpp"
 
@@ -32,6 +32,46 @@ int editBody(Platform& machine, KeyReader& keys) {
     console.clearScreen();
     console.setForeground(kLightCyan);
     console.printLine(" Commands: [F2] Save, [ESC] Abort, [^Y] Delete Line, [^U] Undo.");
+    auto p = bulletinEditorParameters();
+    try {
+        EditText(machine, keys, p);
+    } catch (TerminationRequested& request) {
+        // Told to end while the bulletin is being written: what was typed goes to a file. When
+        // even that fails, the failure is reported as any other, naming the copy it could not make.
+        request.report = "the bulletin being written is kept in " + writeRescueCopy(machine.files, p.text);
+        throw;
+    }
+    return p.editCode;
+}
+
+// The progress lines of a publication, each shown as soon as its step begins.
+class ProgressLines : public PublicationProgress {
+public:
+    explicit ProgressLines(Platform& machine) : machine_(machine) {}
+
+    void stepBegins(PublicationStep step) override {
+        auto& console = machine_.console;
+        if (step != PublicationStep::plainNews) console.lineEnd();
+        console.printLine(lineFor(step));
+        machine_.present();
+    }
+
+private:
+    static const char* lineFor(PublicationStep step) {
+        switch (step) {
+        case PublicationStep::plainNews: return "Formatting ASCII News File ... ";
+        case PublicationStep::colouredNews: return "Formatting ANSI News File ... ";
+        case PublicationStep::puttingInPlace: return "Cleaning up ... ";
+        }
+        return "";
+    }
+
+    Platform& machine_;
+};
+
+}  // namespace
+
+EditParameters bulletinEditorParameters() {
     EditParameters p;
     p.text.clear();
     p.topRow = 3;
@@ -42,23 +82,13 @@ int editBody(Platform& machine, KeyReader& keys) {
     p.cursorCol = 0;
     p.topOffset = 0;
     p.viewOffset = 0;
-    p.fileName = "DEZIDU.TMP";
+    p.fileName = kBodyFileName;
     p.textAttr = 0x13;   // cyan on blue
     p.frameAttr = 0x19;  // light blue on blue
     p.wrapColumn = 70;
     p.editCode = edit_code::editing;
-    try {
-        EditText(machine, keys, p);
-    } catch (TerminationRequested& request) {
-        // Told to end while the bulletin is being written: what was typed goes to a file. When
-        // even that fails, the failure is reported as any other, naming the copy it could not make.
-        request.report = "the bulletin being written is kept in " + writeRescueCopy(machine, p.text);
-        throw;
-    }
-    return p.editCode;
+    return p;
 }
-
-}  // namespace
 
 CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Settings& settings) {
     auto& console = machine.console;
@@ -68,19 +98,8 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
     console.setForeground(kYellow);
     if (editCode != edit_code::saved) return CompositionEnd::abandoned;
 
-    console.printLine("Formatting ASCII News File ... ");
-    // Both news paths are checked before any file is written.
-    refuseWorkingFileAsNewsPath(machine, settings.asciiPath);
-    refuseWorkingFileAsNewsPath(machine, settings.ansiPath);
-    buildAsciiNews(machine, settings, subject);
-
-    console.lineEnd();
-    console.printLine("Formatting ANSI News File ... ");
-    buildAnsiNews(machine, settings, subject);
-
-    console.lineEnd();
-    console.printLine("Cleaning up ... ");
-    putNewsFilesInPlace(machine, settings);
+    ProgressLines progress(machine);
+    publishBulletin(machine.files, settings, {subject, machine.today()}, &progress);
 
     console.setForeground(kLightCyan);
     console.lineEnd();

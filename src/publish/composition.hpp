@@ -1,6 +1,8 @@
 // Writing one bulletin: the subject, the body in the editor, and the two news files rebuilt.
 #pragma once
 
+#include "editor/edit_text.hpp"
+
 namespace dezidu {
 
 class Platform;
@@ -13,5 +15,10 @@ enum class CompositionEnd {
 };
 
 CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Settings& settings);
+
+// The editor as the bulletin is written in it: an empty text in rows 3-24 and columns 2-77 (row 1
+// keeps the commands line), cyan on blue in a light blue frame, word wrap at column 70, and F2
+// saving to dezidu.tmp.
+EditParameters bulletinEditorParameters();
 
 }  // namespace dezidu

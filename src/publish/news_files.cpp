@@ -1,8 +1,10 @@
 #include "publish/news_files.hpp"
 
 #include "config/settings.hpp"
+#include "platform/files/file_identity.hpp"
 #include "platform/files/file_lookup.hpp"
-#include "platform/machine/platform.hpp"
+#include "platform/files/files.hpp"
+#include "platform/machine/calendar_date.hpp"
 #include "publish/colour_table.hpp"
 #include "publish/news_paths.hpp"
 
@@ -40,6 +42,15 @@ struct BuildFiles {
     }
 };
 
+// The colour sequences of one kind of news file: the plain file has none.
+struct NewsColours {
+    bool on;
+    std::string_view entry(int colour) const { return on ? ColourTable[colour] : std::string_view{}; }
+    std::string_view setting(std::string_view colourSetting) const {
+        return on ? colourEntry(colourSetting) : std::string_view{};
+    }
+};
+
 // Replaces `newsPath` in one step with `workFile`, byte for byte: a divider may be any key, so the
 // built lines can hold an end-of-file mark or a lone CR, which a copy by lines would cut or split.
 void replaceWith(Files& files, const std::string& newsPath, const char* workFile) {
@@ -48,6 +59,12 @@ void replaceWith(Files& files, const std::string& newsPath, const char* workFile
     files.copyBytes(from, to);
     files.close(from);
     files.close(to);
+}
+
+std::string joined(std::initializer_list<std::string_view> pieces) {
+    std::string text;
+    for (auto piece : pieces) text += piece;
+    return text;
 }
 
 }  // namespace
@@ -59,54 +76,37 @@ std::string dividerLine(std::string_view firstUnit, std::string_view secondUnit)
     return line;
 }
 
-void buildAsciiNews(Platform& machine, const Settings& settings, const std::string& subject) {
-    refuseWorkingFileAsNewsPath(machine, settings.asciiPath);
-    auto& files = machine.files;
-    auto divider = dividerLine(settings.divider1, settings.divider2);
-    createWhenMissing(files, settings.asciiPath);
-    BuildFiles f(files, settings.asciiPath, kAsciiWorkFileName);
+BulletinHeading headingFor(std::string subject, const CalendarDate& date) { return {std::move(subject), formatDate(date)}; }
+
+void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading) {
+    NewsColours colours{kind == NewsKind::coloured};
+    const std::string& newsPath = kind == NewsKind::coloured ? settings.ansiPath : settings.asciiPath;
+    const char* workFile = kind == NewsKind::coloured ? kAnsiWorkFileName : kAsciiWorkFileName;
+    auto divider = dividerLine(joined({colours.setting(settings.divider1Colour), settings.divider1}),
+                               joined({colours.setting(settings.divider2Colour), settings.divider2}));
+    createWhenMissing(files, newsPath);
+    BuildFiles f(files, newsPath, workFile);
     files.writeLine(f.built, divider);
     files.writeLineEnd(f.built);
-    files.writeLine(f.built, "Subject : " + subject);
-    files.writeLine(f.built, "Date    : " + formatDate(machine.today()));
+    files.writeLine(f.built, joined({colours.entry(kWhite), "Subject : ", colours.entry(kLightGreen), heading.subject}));
+    files.writeLine(f.built, joined({colours.entry(kWhite), "Date    : ", colours.entry(kLightGreen), heading.date}));
     files.writeLineEnd(f.built);
+    if (colours.on) {
+        // The text colour goes in front of the first body line. The editor always saves at least
+        // one line, so it is read without a test.
+        files.writeLine(f.built, joined({colours.setting(settings.textColour), files.readLine(f.body)}));
+    }
     files.copyLines(f.body, f.built);
     files.writeLineEnd(f.built);
-    files.writeLine(f.built, kFooterText);
+    files.writeLine(f.built, joined({colours.entry(kYellow), kFooterText}));
     files.copyLines(f.previousNews, f.built);
     f.close();
 }
 
-void buildAnsiNews(Platform& machine, const Settings& settings, const std::string& subject) {
-    refuseWorkingFileAsNewsPath(machine, settings.ansiPath);
-    auto& files = machine.files;
-    std::string firstUnit = std::string(colourEntry(settings.divider1Colour)) + settings.divider1;
-    std::string secondUnit = std::string(colourEntry(settings.divider2Colour)) + settings.divider2;
-    auto divider = dividerLine(firstUnit, secondUnit);
-    createWhenMissing(files, settings.ansiPath);
-    BuildFiles f(files, settings.ansiPath, kAnsiWorkFileName);
-    std::string white(ColourTable[kWhite]), lightGreen(ColourTable[kLightGreen]);
-    files.writeLine(f.built, divider);
-    files.writeLineEnd(f.built);
-    files.writeLine(f.built, white + "Subject : " + lightGreen + subject);
-    files.writeLine(f.built, white + "Date    : " + lightGreen + formatDate(machine.today()));
-    files.writeLineEnd(f.built);
-    // The editor always saves at least one line, so the first one is read without a test.
-    files.writeLine(f.built, std::string(colourEntry(settings.textColour)) + files.readLine(f.body));
-    files.copyLines(f.body, f.built);
-    files.writeLineEnd(f.built);
-    files.writeLine(f.built, std::string(ColourTable[kYellow]) + std::string(kFooterText));
-    files.copyLines(f.previousNews, f.built);
-    f.close();
-}
-
-void putNewsFilesInPlace(Platform& machine, const Settings& settings) {
-    auto& files = machine.files;
-    refuseWorkingFileAsNewsPath(machine, settings.asciiPath);
-    refuseWorkingFileAsNewsPath(machine, settings.ansiPath);
+void putNewsFilesInPlace(Files& files, const Settings& settings) {
     files.kill(kBodyFileName);
     // One file named twice ends up with the coloured content; it is written only once.
-    if (!sameFile(machine, settings.asciiPath, settings.ansiPath))
+    if (!sameFile(files, settings.asciiPath, settings.ansiPath))
         replaceWith(files, settings.asciiPath, kAsciiWorkFileName);
     replaceWith(files, settings.ansiPath, kAnsiWorkFileName);
     files.kill(kAsciiWorkFileName);

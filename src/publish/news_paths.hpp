@@ -1,27 +1,24 @@
-// Where the news files are, as the file system names them, and the names they must not have.
+// The working files of a publication, and the names the news files must not have.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 namespace dezidu {
 
-class Platform;
+class Files;
+struct Settings;
 
-// The working files of a publication, in the current folder.
-constexpr const char* kBodyFileName = "dezidu.tmp";
+// The working files of a publication, in the current folder: the body as the editor saved it,
+// and the two news files as they are built.
+constexpr const char* kBodyFileName = "DEZIDU.TMP";
 constexpr const char* kAsciiWorkFileName = "dezidu.asc";
 constexpr const char* kAnsiWorkFileName = "dezidu.ans";
 
-// The file a name ends at: resolved as the files resolve it, made absolute, "." and ".." taken
-// out, and links followed.
-std::string resolvedFile(Platform& machine, std::string_view name);
-
-// True when the two names end at the same file, compared without regard to case.
-bool sameFile(Platform& machine, std::string_view a, std::string_view b);
-
 // Error 64 when a news path names one of the working files: building the news file from itself
 // would destroy it. An empty path is left to the open that follows, which refuses it.
-void refuseWorkingFileAsNewsPath(Platform& machine, std::string_view newsPath);
+void refuseWorkingFileAsNewsPath(Files& files, std::string_view newsPath);
+
+// Both news paths of the settings checked as above, before any file is written.
+void checkNewsPaths(Files& files, const Settings& settings);
 
 }  // namespace dezidu

@@ -1,9 +1,6 @@
 #include "publish/rescue_copy.hpp"
 
-#include <cerrno>
-
-#include "platform/files/file_system.hpp"
-#include "platform/machine/platform.hpp"
+#include "platform/files/files.hpp"
 #include "platform/files/platform_error.hpp"
 
 namespace dezidu {
@@ -18,40 +15,51 @@ std::string rescueName(int attempt) {
     return name;
 }
 
-// Writes all of `text` to `fd`, makes it reach the disk and closes it; errno on failure.
-int writeWhole(FileSystem& fs, int fd, std::string_view text) {
-    std::size_t done = 0;
-    while (done < text.size()) {
-        long n = fs.write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n == 0 ? ENOSPC : errno;
-        done += static_cast<std::size_t>(n);
+// "open x: Permission denied" -> "Permission denied".
+std::string causeOf(const PlatformError& e) {
+    auto colon = e.detail().rfind(": ");
+    return colon == std::string::npos ? e.detail() : e.detail().substr(colon + 2);
+}
+
+// Writes all of `text` to the new file `name`, makes it reach the disk and closes it. A copy that
+// is not whole would pass for the text: on failure the file goes again.
+void writeWhole(Files& files, const std::string& name, std::string_view text) {
+    int number;
+    try {
+        number = files.open(name, FileMode::newFile);
+    } catch (const PlatformError& e) {
+        if (e.number() == err::fileExists) throw;
+        throw PlatformError(e.number(), "create " + name + ": " + causeOf(e));
     }
-    if (fs.sync(fd) != 0) return errno;
-    return 0;
+    try {
+        files.write(number, text);
+        files.sync(number);
+        files.close(number);
+    } catch (const PlatformError& e) {
+        // The write already failed; that failure is the one to report.
+        try {
+            files.close(number);
+        } catch (const PlatformError&) {
+        }
+        try {
+            files.kill(name);
+        } catch (const PlatformError&) {
+        }
+        throw PlatformError(e.number(), "write " + name + ": " + causeOf(e));
+    }
 }
 
 }  // namespace
 
-std::string writeRescueCopy(Platform& machine, std::string_view text) {
-    auto& fs = machine.files.fileSystem();
+std::string writeRescueCopy(Files& files, std::string_view text) {
     for (int attempt = 0; attempt < kMostRescueCopies; ++attempt) {
         auto name = rescueName(attempt);
-        // The host name of an existing file of this name in any case, so that it counts as taken.
-        auto path = machine.files.hostPath(name);
-        int fd = fs.open(path, OpenFor::newExclusive);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;
-            throwSystemError(errno, "create " + name);
+        try {
+            writeWhole(files, name, text);
+        } catch (const PlatformError& e) {
+            if (e.number() == err::fileExists) continue;
+            throw;
         }
-        int failure = writeWhole(fs, fd, text);
-        if (fs.close(fd) != 0 && failure == 0) failure = errno;
-        if (failure != 0) {
-            // A copy that is not whole would pass for the text; only the whole text is kept.
-            fs.remove(path);
-            throwSystemError(failure, "write " + name);
-        }
-        fs.syncDirectory(".");
         return name;
     }
     throw PlatformError(err::fileExists, std::string("create ") + kRescueFileName + ": " +

@@ -7,7 +7,7 @@
 
 namespace dezidu {
 
-class Platform;
+class Files;
 
 // The first rescue copy's name; later ones add ".1", ".2", ...
 constexpr const char* kRescueFileName = "dezidu.sav";
@@ -16,6 +16,6 @@ constexpr const char* kRescueFileName = "dezidu.sav";
 // of that name exists (in any case of letters), dezidu.sav.1, dezidu.sav.2, ... An existing file
 // is never touched. The new file is made to reach the disk before this returns. Gives the name
 // written; a failure throws PlatformError, and no incomplete copy is left behind.
-std::string writeRescueCopy(Platform& machine, std::string_view text);
+std::string writeRescueCopy(Files& files, std::string_view text);
 
 }  // namespace dezidu

@@ -6,6 +6,7 @@
 #include "config/settings_file.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/files/platform_error.hpp"
+#include "publish/news_paths.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/screen_image.hpp"
 #include "toolkit/key_reader.hpp"
@@ -26,10 +27,10 @@ void showStartupScreen(Platform& machine) {
 // Written and deleted on every start.
 void touchScratchFile(Platform& machine) {
     auto& files = machine.files;
-    int number = files.open("dezidu.tmp", FileMode::output);
+    int number = files.open(kBodyFileName, FileMode::output);
     files.writeLine(number, "You've found the hidden message.  Good job!");
     files.close(number);
-    files.kill("dezidu.tmp");
+    files.kill(kBodyFileName);
 }
 
 // One run; its settings and pending keys die with it, so a restart starts from nothing.

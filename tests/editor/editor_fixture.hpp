@@ -7,27 +7,15 @@
 #include "editor/edit_text.hpp"
 #include "editor/editor.hpp"
 #include "platform/machine/key_codes.hpp"
+#include "publish/composition.hpp"
 #include "support/test_machine.hpp"
 #include "toolkit/key_reader.hpp"
 
 namespace dezidu::testing {
 
 inline EditParameters bulletinParameters(std::string text = {}) {
-    EditParameters p;
+    auto p = bulletinEditorParameters();
     p.text = std::move(text);
-    p.topRow = 3;
-    p.leftCol = 2;
-    p.bottomRow = 24;
-    p.rightEdge = 78;
-    p.cursorRow = 0;
-    p.cursorCol = 0;
-    p.topOffset = 0;
-    p.viewOffset = 0;
-    p.fileName = "DEZIDU.TMP";
-    p.textAttr = 19;
-    p.frameAttr = 25;
-    p.wrapColumn = 70;
-    p.editCode = 0;
     return p;
 }
 

@@ -31,8 +31,8 @@ protected:
     void SetUp() override { terminal.setToday({1994, 3, 7}); }
 
     void build(const std::string& subject = "Meeting") {
-        buildAsciiNews(machine, settings, subject);
-        buildAnsiNews(machine, settings, subject);
+        buildAsciiNews(machine.files, settings, headingFor(subject, machine.today()));
+        buildAnsiNews(machine.files, settings, headingFor(subject, machine.today()));
     }
 };
 
@@ -164,7 +164,7 @@ TEST_F(NewsFilesTest, LinesLongerThanTheFilesBuffersAndLineEndsAcrossThemAreCopi
     const std::string first(65535, 'a'), second(200000, 'b');
     writeFile("dezidu.tmp", "Body\r\n");
     writeFile("news.txt", first + "\r\n" + second + "\rc\r\n\x1a" "dropped");
-    buildAsciiNews(machine, settings, "S");
+    buildAsciiNews(machine.files, settings, headingFor("S", machine.today()));
     auto ascii = readFile("dezidu.asc");
     const std::string footer = "Posted with Dezidu\r\n";
     ASSERT_NE(ascii.find(footer), std::string::npos);
@@ -184,10 +184,10 @@ TEST_F(NewsFilesTest, TheBodyIsReadByWholeLines) {
 
 TEST_F(NewsFilesTest, AnEmptyBodyFileCannotGiveTheColouredFirstLine) {
     writeFile("dezidu.tmp", "");
-    buildAsciiNews(machine, settings, "S");
+    buildAsciiNews(machine.files, settings, headingFor("S", machine.today()));
     EXPECT_NE(readFile("dezidu.asc").find("Date    : 03-07-1994\r\n\r\n\r\nPosted with Dezidu\r\n"), std::string::npos);
     try {
-        buildAnsiNews(machine, settings, "S");
+        buildAnsiNews(machine.files, settings, headingFor("S", machine.today()));
         ADD_FAILURE() << "no error";
     } catch (const PlatformError& e) {
         EXPECT_EQ(e.number(), err::inputPastEnd);
@@ -213,7 +213,7 @@ TEST_F(NewsFilesTest, ColourSettingsSelectTheirEntries) {
         settings.textColour = c.setting;
         writeFile("dezidu.tmp", "Text\r\n");
         writeFile("news.ans", "");
-        buildAnsiNews(machine, settings, "S");
+        buildAnsiNews(machine.files, settings, headingFor("S", machine.today()));
         auto ansi = readFile("dezidu.ans");
         EXPECT_EQ(ansi.substr(0, ansi.find('\r')), repeated(std::string(c.sequence) + "=", 40));
         EXPECT_NE(ansi.find("\r\n\r\n" + std::string(c.sequence) + "Text\r\n\r\n"), std::string::npos);

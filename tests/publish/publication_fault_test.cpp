@@ -79,7 +79,9 @@ protected:
         const auto& log = dry.log();
         std::size_t saved = 0;
         std::string saveFd;
-        for (std::size_t i = 0; i < log.size() && !saved; ++i) {
+        // The start-up's scratch file has the same name: the save is the last one closed before
+        // the first working file is opened.
+        for (std::size_t i = 0; i < log.size() && log[i].rfind("open dezidu.asc", 0) != 0; ++i) {
             if (log[i].rfind("open DEZIDU.TMP writing -> ", 0) == 0) saveFd = log[i].substr(log[i].rfind(' ') + 1);
             if (!saveFd.empty() && log[i] == "close " + saveFd) saved = i + 1;
         }

@@ -202,10 +202,10 @@ protected:
             terminal.setToday({1994, 3, 7});
             Platform machine(terminal);
             Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
-            buildAsciiNews(machine, settings, "Killed");
-            buildAnsiNews(machine, settings, "Killed");
+            buildAsciiNews(machine.files, settings, headingFor("Killed", machine.today()));
+            buildAnsiNews(machine.files, settings, headingFor("Killed", machine.today()));
             if (::write(ready, "r", 1) != 1) status = 4;
-            putNewsFilesInPlace(machine, settings);
+            putNewsFilesInPlace(machine.files, settings);
         } catch (...) {
             status = 3;
         }
@@ -281,9 +281,9 @@ TEST_F(KilledPublicationTest, EachNewsFileIsWholeOldOrWholeNewWheneverTheProgram
     terminal.setToday({1994, 3, 7});
     Platform machine(terminal);
     Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
-    buildAsciiNews(machine, settings, "Killed");
-    buildAnsiNews(machine, settings, "Killed");
-    putNewsFilesInPlace(machine, settings);
+    buildAsciiNews(machine.files, settings, headingFor("Killed", machine.today()));
+    buildAnsiNews(machine.files, settings, headingFor("Killed", machine.today()));
+    putNewsFilesInPlace(machine.files, settings);
     EXPECT_EQ(readFile("news.txt"), newAscii);
     EXPECT_EQ(readFile("news.ans"), newAnsi);
     for (const char* workFile : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fs::exists(workFile)) << workFile;

@@ -21,9 +21,7 @@ std::string temporaryNameFor(const std::string& target, unsigned attempt) {
     name += lastPartOf(target);
     name += ".dezidu-";
     name += std::to_string((stamp + attempt * 7919u) % 1000000007u);
-    auto folder = folderOf(target);
-    if (folder.empty()) return name;
-    return folder == "/" ? "/" + name : folder + "/" + name;
+    return joinPath(folderOf(target), name);
 }
 
 }  // namespace
@@ -34,12 +32,8 @@ std::string followLinks(FileSystem& fs, std::string hostPath) {
         if (fs.linkStatus(hostPath, st) != 0 || !st.isSymlink) return hostPath;
         auto target = fs.linkTarget(hostPath);
         if (!target) return hostPath;
-        if (!target->empty() && (*target)[0] == '/') {
-            hostPath = *target;
-        } else {
-            auto folder = folderOf(hostPath);
-            hostPath = folder.empty() ? *target : (folder == "/" ? "/" : folder + "/") + *target;
-        }
+        bool absolute = !target->empty() && (*target)[0] == '/';
+        hostPath = absolute ? *target : joinPath(folderOf(hostPath), *target);
     }
     throw PlatformError(err::pathFileAccess, "too many links: " + hostPath);
 }

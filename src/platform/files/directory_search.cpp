@@ -54,7 +54,7 @@ int DirectorySearch::first(std::string_view names) {
     for (auto& entry : *entries) {
         if (!wildcardMatch(pattern, entry)) continue;
         FileStatus st;
-        if (fs_.status(folder_.empty() ? entry : (folder_ == "/" ? "/" : folder_ + "/") + entry, st) != 0) {
+        if (fs_.status(joinPath(folder_, entry), st) != 0) {
             // Gone since the listing, or a link that leads nowhere: not a file.
             if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP) continue;
             throwSystemError(errno, "search " + std::string(names));
@@ -74,8 +74,7 @@ int DirectorySearch::next() {
 }
 
 std::string DirectorySearch::hostPath() const {
-    if (folder_.empty()) return name();
-    return (folder_ == "/" ? "/" : folder_ + "/") + name();
+    return joinPath(folder_, name());
 }
 
 }  // namespace dezidu

@@ -29,22 +29,16 @@ std::vector<std::string> partsOf(std::string_view name) {
     return parts;
 }
 
-std::string joined(const std::string& folder, const std::string& part) {
-    if (folder.empty()) return part;
-    if (folder == "/") return "/" + part;
-    return folder + "/" + part;
-}
-
 // The spelling of `part` that exists in `folder`: the exact one first, else one that differs
 // only in case (the first in sorted order), else none. A folder that is there but cannot be
 // listed fails: taking the name as given would make a second file beside the one meant.
 std::optional<std::string> existingSpelling(FileSystem& fs, const std::string& folder, const std::string& part) {
     FileStatus st;
-    if (fs.linkStatus(joined(folder, part), st) == 0) return part;
+    if (fs.linkStatus(joinPath(folder, part), st) == 0) return part;
     auto names = fs.list(folder.empty() ? "." : folder);
     if (!names) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throwSystemError(errno, "look for " + joined(folder, part));
+        throwSystemError(errno, "look for " + joinPath(folder, part));
     }
     std::sort(names->begin(), names->end());
     for (const auto& name : *names)
@@ -84,10 +78,16 @@ HostPath hostPathFor(FileSystem& fs, std::string_view dosName) {
             if (existing) spelled = *existing;
             else if (!last) result.folderExists = false;
         }
-        folder = joined(folder, spelled);
+        folder = joinPath(folder, spelled);
     }
     result.path = folder;
     return result;
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty()) return name;
+    if (folder == "/") return "/" + name;
+    return folder + "/" + name;
 }
 
 std::string folderOf(const std::string& hostPath) {

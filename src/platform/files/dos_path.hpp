@@ -22,6 +22,9 @@ HostPath hostPathFor(FileSystem& fs, std::string_view dosName);
 // Names compared as the program compares them: ASCII letters without regard to case.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);
 
+// `name` in `folder` ("" is the current folder, whose files need no prefix).
+std::string joinPath(const std::string& folder, const std::string& name);
+
 // The folder part of a host path ("" for the current folder) and its last part.
 std::string folderOf(const std::string& hostPath);
 std::string lastPartOf(const std::string& hostPath);

@@ -31,6 +31,8 @@ FileStatus fromStat(const struct stat& st) {
     s.isSymlink = S_ISLNK(st.st_mode);
     s.permissions = st.st_mode & 07777;
     s.size = st.st_size;
+    s.device = st.st_dev;
+    s.inode = st.st_ino;
     return s;
 }
 

@@ -25,6 +25,8 @@ struct FileStatus {
     bool isSymlink = false;  // only from linkStatus
     unsigned permissions = 0;
     std::int64_t size = 0;
+    std::uint64_t device = 0;  // with the inode: which file it is, whatever its names
+    std::uint64_t inode = 0;
 };
 
 class FileSystem {

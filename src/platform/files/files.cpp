@@ -95,7 +95,8 @@ void Files::open(std::string_view name, FileMode mode, int number) {
         file->replacement = std::make_unique<AtomicReplacement>(fs_, file->path);
         file->fd = file->replacement->fd();
     } else {
-        static constexpr OpenFor how[] = {OpenFor::reading, OpenFor::writing, OpenFor::appending, OpenFor::readingWriting};
+        static constexpr OpenFor how[] = {OpenFor::reading, OpenFor::writing, OpenFor::appending,
+                                          OpenFor::readingWriting, OpenFor::writing, OpenFor::newExclusive};
         file->fd = fs_.open(file->path, how[static_cast<int>(mode)]);
         if (file->fd < 0) throwSystemError(errno, "open " + file->name);
         FileStatus st;
@@ -158,6 +159,12 @@ void Files::close(int number) {
         return;
     }
     if (fs_.close(file->fd) != 0) throwSystemError(errno, "close " + file->name);
+}
+
+void Files::sync(int number) {
+    auto& file = fileFor(number);
+    if (!file.writeBuffer.empty()) flush(file);
+    if (fs_.sync(file.fd) != 0) throwSystemError(errno, "write to disk " + file.name);
 }
 
 void Files::write(int number, std::string_view text) {

@@ -18,6 +18,7 @@ enum class FileMode {
     append,   // created if missing
     binary,   // byte access, read and write; created if missing
     replace,  // like output, but the old file is replaced in one step when the file is closed
+    newFile,  // output to a file that must not exist yet (error 58), readable by the owner only
 };
 
 class Files {
@@ -34,6 +35,8 @@ public:
     int open(std::string_view name, FileMode mode);  // under the lowest free number
     void open(std::string_view name, FileMode mode, int number);
     void close(int number);
+    // Writes what is buffered and makes the file's bytes reach the disk.
+    void sync(int number);
     // Drops every open file without finishing replacements.
     void abandonAll();
 

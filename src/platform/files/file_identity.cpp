@@ -1,0 +1,56 @@
+#include "platform/files/file_identity.hpp"
+
+#include <vector>
+
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/dos_path.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/files.hpp"
+
+namespace dezidu {
+
+namespace {
+
+// "/a/./b/../c" -> "/a/c"; the path must be absolute.
+std::string withoutDotParts(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        auto slash = path.find('/', at);
+        if (slash == std::string::npos) slash = path.size();
+        std::string part = path.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        at = slash + 1;
+    }
+    std::string result;
+    for (const auto& part : parts) result += "/" + part;
+    return result.empty() ? "/" : result;
+}
+
+std::string absolute(FileSystem& fs, const std::string& hostPath) {
+    if (!hostPath.empty() && hostPath[0] == '/') return withoutDotParts(hostPath);
+    return withoutDotParts(joinPath(fs.currentDirectory(), hostPath));
+}
+
+}  // namespace
+
+std::string resolvedFile(Files& files, std::string_view name) {
+    auto& fs = files.fileSystem();
+    auto path = absolute(fs, files.hostPath(name));
+    return absolute(fs, followLinks(fs, path));
+}
+
+bool sameFile(Files& files, std::string_view a, std::string_view b) {
+    auto& fs = files.fileSystem();
+    auto first = resolvedFile(files, a), second = resolvedFile(files, b);
+    FileStatus one, other;
+    if (fs.status(first, one) == 0 && fs.status(second, other) == 0)
+        return one.device == other.device && one.inode == other.inode;
+    return sameNameIgnoringCase(first, second);
+}
+
+}  // namespace dezidu

@@ -1,0 +1,20 @@
+// Which file a name stands for: the file a DOS name ends at, and whether two names are one file.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dezidu {
+
+class Files;
+
+// The file a name ends at: resolved as the files resolve it, made absolute, "." and ".." taken
+// out, and links followed.
+std::string resolvedFile(Files& files, std::string_view name);
+
+// True when the two names stand for one file: the same file on the same device when both exist
+// (so hard links and linked folders count), else the same resolved name without regard to case
+// (a file not yet created gets the first spelling that creates it).
+bool sameFile(Files& files, std::string_view a, std::string_view b);
+
+}  // namespace dezidu

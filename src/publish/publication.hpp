@@ -1,0 +1,39 @@
+// Publishing one bulletin through the file layer alone, with no screen: the news paths checked,
+// both news files built in the working files and put in place of the news files. The full-screen
+// composition, the command line, the tests and the benchmarks all publish through it.
+#pragma once
+
+#include <string>
+
+#include "platform/machine/calendar_date.hpp"
+
+namespace dezidu {
+
+class Files;
+struct Settings;
+
+// The steps of a publication, in the order they come.
+enum class PublicationStep {
+    plainNews,     // building the plain news file
+    colouredNews,  // building the coloured news file
+    puttingInPlace,
+};
+
+// Told of each step as it begins, so that whoever runs the publication can show how far it is.
+class PublicationProgress {
+public:
+    virtual ~PublicationProgress() = default;
+    virtual void stepBegins(PublicationStep step) = 0;
+};
+
+// The bulletin whose body the editor saved in dezidu.tmp (kBodyFileName) in the current folder.
+struct Bulletin {
+    std::string subject;
+    CalendarDate date;
+};
+
+// Publishes `bulletin` to the news files of `settings`. A failure throws PlatformError; the news
+// files then hold their whole old content.
+void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin, PublicationProgress* progress = nullptr);
+
+}  // namespace dezidu
