@@ -28,12 +28,6 @@ namespace fs = std::filesystem;
 const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
 constexpr const char* kPublish = "x<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>";
 
-constexpr Operation kEveryOperation[] = {
-    Operation::open,   Operation::read,       Operation::write,      Operation::close, Operation::sync,
-    Operation::setPermissions, Operation::seek, Operation::rename,   Operation::remove, Operation::status,
-    Operation::linkStatus, Operation::linkTarget, Operation::list, Operation::syncDirectory,
-};
-
 // How often each operation was called in the first `count` entries of a log.
 std::map<Operation, int> callsIn(const std::vector<std::string>& log, std::size_t count) {
     std::map<Operation, int> calls;
@@ -203,22 +197,14 @@ TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFil
     std::map<Operation, int> before, total;
     ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
 
-    int runs = 0, failedRuns = 0;
-    for (Operation op : kEveryOperation) {
-        for (bool fromThenOn : {false, true}) {
-            for (int nth = before[op] + 1; nth <= total[op]; ++nth) {
-                SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (fromThenOn ? " and after" : " once"));
-                resetFolder();
-                FaultyFileSystem disk;
-                disk.failAt(op, nth, EIO, fromThenOn);
-                auto end = run(disk, kPublish);
-                ++runs;
-                failedRuns += end.exitStatus != 0;
-                EXPECT_GE(disk.faultsFired(), 1);
-                expectWholeFilesAfterFailure(end, screen, disk);
-            }
-        }
-    }
+    int failedRuns = 0;
+    int runs = forEachFailingCall(before, total, [&](FaultyFileSystem& disk) {
+        resetFolder();
+        auto end = run(disk, kPublish);
+        failedRuns += end.exitStatus != 0;
+        EXPECT_GE(disk.faultsFired(), 1);
+        expectWholeFilesAfterFailure(end, screen, disk);
+    });
     std::cout << "[          ] " << runs << " publications, " << failedRuns << " of them ended by the failure\n";
     EXPECT_GT(failedRuns, 0);
 }
@@ -229,27 +215,21 @@ TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles
     std::map<Operation, int> before, total;
     ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
 
-    int crashes = 0;
-    for (Operation op : {Operation::open, Operation::write, Operation::close, Operation::sync, Operation::setPermissions,
-                         Operation::rename, Operation::remove, Operation::syncDirectory}) {
-        for (int nth = before[op] + 1; nth <= total[op]; ++nth) {
-            for (bool tear : {false, true}) {
-                if (tear && op != Operation::write) continue;
-                SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (tear ? ", half written" : ""));
-                resetFolder();
-                auto dying = [&](FaultyFileSystem& disk) { return run(disk, kPublish).exitStatus; };
-                EXPECT_EQ(exitStatusOfRunDyingAt(op, nth, tear, dying), FaultyFileSystem::kCrashExitCode)
-                    << "the process did not reach the call";
-                ++crashes;
-                auto ascii = readFile("news.txt");
-                auto ansi = readFile("news.ans");
-                EXPECT_TRUE(ascii == kOldAscii || ascii == kNewAscii) << ascii.size() << " bytes:\n" << ascii;
-                EXPECT_TRUE(ansi == kOldAnsi || ansi == kNewAnsi) << ansi.size() << " bytes:\n" << ansi;
-                EXPECT_FALSE(ansi == kNewAnsi && ascii == kOldAscii);
-                EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
-            }
-        }
-    }
+    int crashes = forEachDyingCall({Operation::open, Operation::write, Operation::close, Operation::sync,
+                                    Operation::setPermissions, Operation::rename, Operation::remove,
+                                    Operation::syncDirectory},
+                                   before, total, [&](Operation op, int nth, bool tear) {
+        resetFolder();
+        auto dying = [&](FaultyFileSystem& disk) { return run(disk, kPublish).exitStatus; };
+        EXPECT_EQ(exitStatusOfRunDyingAt(op, nth, tear, dying), FaultyFileSystem::kCrashExitCode)
+            << "the process did not reach the call";
+        auto ascii = readFile("news.txt");
+        auto ansi = readFile("news.ans");
+        EXPECT_TRUE(ascii == kOldAscii || ascii == kNewAscii) << ascii.size() << " bytes:\n" << ascii;
+        EXPECT_TRUE(ansi == kOldAnsi || ansi == kNewAnsi) << ansi.size() << " bytes:\n" << ansi;
+        EXPECT_FALSE(ansi == kNewAnsi && ascii == kOldAscii);
+        EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
+    });
     std::cout << "[          ] the publication died at " << crashes << " different moments\n";
 
     // What a dead run leaves behind (working files, a temporary beside a news file) does not

@@ -27,12 +27,6 @@ const std::string kNewSettings = "*\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.A
 constexpr const char* kUntilSave = "x<Enter>1*";
 constexpr const char* kSaveAndLeave = "x<Enter>1*s<Esc>";
 
-constexpr Operation kEveryOperation[] = {
-    Operation::open,   Operation::read,       Operation::write,      Operation::close, Operation::sync,
-    Operation::setPermissions, Operation::seek, Operation::rename,   Operation::remove, Operation::status,
-    Operation::linkStatus, Operation::linkTarget, Operation::list, Operation::syncDirectory,
-};
-
 class SettingsFaultTest : public ::testing::Test {
 protected:
     TemporaryFolder folder;
@@ -78,32 +72,24 @@ protected:
 TEST_F(SettingsFaultTest, SavingFailingAtAnyFileOperationLeavesTheWholeOldOrNewFile) {
     std::map<Operation, int> before, total;
     ASSERT_NO_FATAL_FAILURE(countSaveCalls(before, total));
-    int runs = 0, failed = 0;
-    for (Operation op : kEveryOperation) {
-        for (bool fromThenOn : {false, true}) {
-            for (int nth = before[op] + 1; nth <= total[op]; ++nth) {
-                SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (fromThenOn ? " and after" : " once"));
-                resetFolder();
-                FaultyFileSystem disk;
-                disk.failAt(op, nth, EIO, fromThenOn);
-                auto end = run(disk, kSaveAndLeave);
-                ++runs;
-                EXPECT_GE(disk.faultsFired(), 1);
-                auto settings = readFile("dezidu.cfg");
-                EXPECT_TRUE(settings == kOldSettings || settings == kNewSettings) << settings;
-                EXPECT_EQ(temporariesIn(), std::vector<std::string>{});
-                if (end.exitStatus == 0) {
-                    EXPECT_EQ(settings, kNewSettings) << "the save failed and the run went on as if it had worked";
-                    continue;
-                }
-                ++failed;
-                EXPECT_EQ(end.exitStatus, 1);
-                EXPECT_EQ(end.errorLine.rfind("error ", 0), 0u) << end.errorLine;
-                EXPECT_TRUE(showsErrorReport(screen, std::atoi(end.errorLine.c_str() + 6))) << end.errorLine;
-                EXPECT_TRUE(namesAFailedFile(end.errorLine, disk)) << end.errorLine << " names none of the failed files";
-            }
+    int failed = 0;
+    int runs = forEachFailingCall(before, total, [&](FaultyFileSystem& disk) {
+        resetFolder();
+        auto end = run(disk, kSaveAndLeave);
+        EXPECT_GE(disk.faultsFired(), 1);
+        auto settings = readFile("dezidu.cfg");
+        EXPECT_TRUE(settings == kOldSettings || settings == kNewSettings) << settings;
+        EXPECT_EQ(temporariesIn(), std::vector<std::string>{});
+        if (end.exitStatus == 0) {
+            EXPECT_EQ(settings, kNewSettings) << "the save failed and the run went on as if it had worked";
+            return;
         }
-    }
+        ++failed;
+        EXPECT_EQ(end.exitStatus, 1);
+        EXPECT_EQ(end.errorLine.rfind("error ", 0), 0u) << end.errorLine;
+        EXPECT_TRUE(showsErrorReport(screen, std::atoi(end.errorLine.c_str() + 6))) << end.errorLine;
+        EXPECT_TRUE(namesAFailedFile(end.errorLine, disk)) << end.errorLine << " names none of the failed files";
+    });
     std::cout << "[          ] " << runs << " saves, " << failed << " of them ended by the failure\n";
     EXPECT_GT(failed, 0);
 }
@@ -111,27 +97,20 @@ TEST_F(SettingsFaultTest, SavingFailingAtAnyFileOperationLeavesTheWholeOldOrNewF
 TEST_F(SettingsFaultTest, SavingDyingAtAnyFileOperationLeavesTheWholeOldOrNewFile) {
     std::map<Operation, int> before, total;
     ASSERT_NO_FATAL_FAILURE(countSaveCalls(before, total));
-    int deaths = 0;
-    for (Operation op : {Operation::open, Operation::write, Operation::close, Operation::sync, Operation::setPermissions,
-                         Operation::rename, Operation::syncDirectory}) {
-        for (int nth = before[op] + 1; nth <= total[op]; ++nth) {
-            for (bool tear : {false, true}) {
-                if (tear && op != Operation::write) continue;
-                SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (tear ? ", half written" : ""));
-                resetFolder();
-                auto dying = [&](FaultyFileSystem& disk) { return run(disk, kSaveAndLeave).exitStatus; };
-                EXPECT_EQ(exitStatusOfRunDyingAt(op, nth, tear, dying), FaultyFileSystem::kCrashExitCode)
-                    << "the process did not reach the call";
-                ++deaths;
-                auto settings = readFile("dezidu.cfg");
-                EXPECT_TRUE(settings == kOldSettings || settings == kNewSettings) << settings;
-                // The next start reads the settings it finds.
-                FaultyFileSystem disk;
-                EXPECT_EQ(run(disk, "x<Esc>").exitStatus, 0);
-                EXPECT_EQ(readFile("dezidu.cfg"), settings);
-            }
-        }
-    }
+    int deaths = forEachDyingCall({Operation::open, Operation::write, Operation::close, Operation::sync,
+                                   Operation::setPermissions, Operation::rename, Operation::syncDirectory},
+                                  before, total, [&](Operation op, int nth, bool tear) {
+        resetFolder();
+        auto dying = [&](FaultyFileSystem& disk) { return run(disk, kSaveAndLeave).exitStatus; };
+        EXPECT_EQ(exitStatusOfRunDyingAt(op, nth, tear, dying), FaultyFileSystem::kCrashExitCode)
+            << "the process did not reach the call";
+        auto settings = readFile("dezidu.cfg");
+        EXPECT_TRUE(settings == kOldSettings || settings == kNewSettings) << settings;
+        // The next start reads the settings it finds.
+        FaultyFileSystem disk;
+        EXPECT_EQ(run(disk, "x<Esc>").exitStatus, 0);
+        EXPECT_EQ(readFile("dezidu.cfg"), settings);
+    });
     std::cout << "[          ] the save died at " << deaths << " different moments\n";
     EXPECT_GT(deaths, 0);
 }

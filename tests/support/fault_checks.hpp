@@ -2,9 +2,13 @@
 // about, the temporaries a replacement may leave, and the unhandled-error report on the screen.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +17,59 @@
 #include "support/faulty_file_system.hpp"
 
 namespace dezidu::testing {
+
+constexpr Operation kEveryOperation[] = {
+    Operation::open,   Operation::read,       Operation::write,      Operation::close, Operation::sync,
+    Operation::setPermissions, Operation::seek, Operation::rename,   Operation::remove, Operation::status,
+    Operation::linkStatus, Operation::linkTarget, Operation::list, Operation::syncDirectory,
+};
+
+// How often each operation is called: before the step under test, and up to its end.
+using CallCounts = std::map<Operation, int>;
+
+inline int callsOf(const CallCounts& counts, Operation op) {
+    auto found = counts.find(op);
+    return found == counts.end() ? 0 : found->second;
+}
+
+// Runs `check(disk)` once for each call of the step, that call made to fail with EIO (once, and
+// from then on), under a trace that names the fault. Gives the number of runs.
+template <typename Check>
+int forEachFailingCall(const CallCounts& before, const CallCounts& total, Check&& check) {
+    int runs = 0;
+    for (Operation op : kEveryOperation) {
+        for (bool fromThenOn : {false, true}) {
+            for (int nth = callsOf(before, op) + 1; nth <= callsOf(total, op); ++nth) {
+                SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (fromThenOn ? " and after" : " once"));
+                FaultyFileSystem disk;
+                disk.failAt(op, nth, EIO, fromThenOn);
+                check(disk);
+                ++runs;
+            }
+        }
+    }
+    return runs;
+}
+
+// Runs `check(op, nth, tear)` once for each call of `operations` in the step, the process to
+// die at that call (and at a write also once half-way through it), under a trace that names it.
+// Gives the number of moments.
+template <typename Check>
+int forEachDyingCall(std::initializer_list<Operation> operations, const CallCounts& before, const CallCounts& total,
+                     Check&& check) {
+    int moments = 0;
+    for (Operation op : operations) {
+        for (int nth = callsOf(before, op) + 1; nth <= callsOf(total, op); ++nth) {
+            for (bool tear : {false, true}) {
+                if (tear && op != Operation::write) continue;
+                SCOPED_TRACE(std::string(operationName(op)) + " #" + std::to_string(nth) + (tear ? ", half written" : ""));
+                check(op, nth, tear);
+                ++moments;
+            }
+        }
+    }
+    return moments;
+}
 
 inline std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
