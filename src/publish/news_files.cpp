@@ -1,7 +1,6 @@
 #include "publish/news_files.hpp"
 
 #include "config/settings.hpp"
-#include "platform/files/file_identity.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
 #include "platform/machine/calendar_date.hpp"
@@ -29,10 +28,10 @@ struct BuildFiles {
     int body;
     int built;
 
-    BuildFiles(Files& f, const std::string& newsPath, const char* workFile)
+    BuildFiles(Files& f, const std::string& newsPath, const std::string& bodyFile, const std::string& workFile)
         : files(f),
           previousNews(f.open(newsPath, FileMode::input)),
-          body(f.open(kBodyFileName, FileMode::input)),
+          body(f.open(bodyFile, FileMode::input)),
           built(f.open(workFile, FileMode::output)) {}
 
     void close() {
@@ -51,16 +50,6 @@ struct NewsColours {
     }
 };
 
-// Replaces `newsPath` in one step with `workFile`, byte for byte: a divider may be any key, so the
-// built lines can hold an end-of-file mark or a lone CR, which a copy by lines would cut or split.
-void replaceWith(Files& files, const std::string& newsPath, const char* workFile) {
-    int from = files.open(workFile, FileMode::input);
-    int to = files.open(newsPath, FileMode::replace);
-    files.copyBytes(from, to);
-    files.close(from);
-    files.close(to);
-}
-
 std::string joined(std::initializer_list<std::string_view> pieces) {
     std::string text;
     for (auto piece : pieces) text += piece;
@@ -78,14 +67,14 @@ std::string dividerLine(std::string_view firstUnit, std::string_view secondUnit)
 
 BulletinHeading headingFor(std::string subject, const CalendarDate& date) { return {std::move(subject), formatDate(date)}; }
 
-void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading) {
+void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
+               const std::string& bodyFile, const std::string& workFile) {
     NewsColours colours{kind == NewsKind::coloured};
     const std::string& newsPath = kind == NewsKind::coloured ? settings.ansiPath : settings.asciiPath;
-    const char* workFile = kind == NewsKind::coloured ? kAnsiWorkFileName : kAsciiWorkFileName;
     auto divider = dividerLine(joined({colours.setting(settings.divider1Colour), settings.divider1}),
                                joined({colours.setting(settings.divider2Colour), settings.divider2}));
     createWhenMissing(files, newsPath);
-    BuildFiles f(files, newsPath, workFile);
+    BuildFiles f(files, newsPath, bodyFile, workFile);
     files.writeLine(f.built, divider);
     files.writeLineEnd(f.built);
     files.writeLine(f.built, joined({colours.entry(kWhite), "Subject : ", colours.entry(kLightGreen), heading.subject}));
@@ -103,14 +92,12 @@ void buildNews(Files& files, NewsKind kind, const Settings& settings, const Bull
     f.close();
 }
 
-void putNewsFilesInPlace(Files& files, const Settings& settings) {
-    files.kill(kBodyFileName);
-    // One file named twice ends up with the coloured content; it is written only once.
-    if (!sameFile(files, settings.asciiPath, settings.ansiPath))
-        replaceWith(files, settings.asciiPath, kAsciiWorkFileName);
-    replaceWith(files, settings.ansiPath, kAnsiWorkFileName);
-    files.kill(kAsciiWorkFileName);
-    files.kill(kAnsiWorkFileName);
+void buildAsciiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
+    buildNews(files, NewsKind::plain, settings, heading, kBodyFileName, kAsciiWorkFileName);
+}
+
+void buildAnsiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
+    buildNews(files, NewsKind::coloured, settings, heading, kBodyFileName, kAnsiWorkFileName);
 }
 
 }  // namespace dezidu

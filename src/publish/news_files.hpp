@@ -28,22 +28,15 @@ BulletinHeading headingFor(std::string subject, const CalendarDate& date);
 // Which of the two news files a build makes: the plain one, or the one with colour sequences.
 enum class NewsKind { plain, coloured };
 
-// Builds the working file of `kind` (dezidu.asc, dezidu.ans): the divider line, the heading, the
-// body from dezidu.tmp, the footer, and every line of that kind's news file, which is created
-// with one empty line when it is missing. The news paths are taken as already checked.
-void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading);
+// Builds `workFile`: the divider line, the heading, the body from `bodyFile`, the footer, and
+// every line of `kind`'s news file, which is created with one empty line when it is missing. The
+// news paths are taken as already checked.
+void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
+               const std::string& bodyFile, const std::string& workFile);
 
-// The plain news file's build, and the coloured one's.
-inline void buildAsciiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
-    buildNews(files, NewsKind::plain, settings, heading);
-}
-inline void buildAnsiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
-    buildNews(files, NewsKind::coloured, settings, heading);
-}
-
-// Puts the built files in place: dezidu.tmp is deleted, each news file is replaced in one step by
-// its working file (so it always holds its whole old or its whole new content), and the working
-// files are deleted. When both paths name one file, it gets the coloured content.
-void putNewsFilesInPlace(Files& files, const Settings& settings);
+// The plain news file's build, and the coloured one's, from and into the current folder's
+// working files (dezidu.tmp into dezidu.asc, dezidu.ans).
+void buildAsciiNews(Files& files, const Settings& settings, const BulletinHeading& heading);
+void buildAnsiNews(Files& files, const Settings& settings, const BulletinHeading& heading);
 
 }  // namespace dezidu

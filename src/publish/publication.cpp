@@ -1,25 +1,28 @@
 #include "publish/publication.hpp"
 
 #include "config/settings.hpp"
+#include "platform/files/dos_path.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_files.hpp"
 #include "publish/news_paths.hpp"
 
 namespace dezidu {
 
-void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin, PublicationProgress* progress) {
+void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin, PublicationProgress* progress,
+                     const NewsUpdateOptions& options) {
     auto step = [&](PublicationStep s) {
         if (progress) progress->stepBegins(s);
     };
-    step(PublicationStep::plainNews);
-    // Both news paths are checked before any file is written.
-    checkNewsPaths(files, settings);
+    auto body = joinPath(options.workingFolder, kBodyFileName);
     auto heading = headingFor(bulletin.subject, bulletin.date);
-    buildAsciiNews(files, settings, heading);
-    step(PublicationStep::colouredNews);
-    buildAnsiNews(files, settings, heading);
-    step(PublicationStep::puttingInPlace);
-    putNewsFilesInPlace(files, settings);
+    step(PublicationStep::plainNews);
+    updateNewsFiles(files, settings, options, [&](const NewsWorkFiles& work) {
+        buildNews(files, NewsKind::plain, settings, heading, body, work.plain);
+        step(PublicationStep::colouredNews);
+        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured);
+        step(PublicationStep::puttingInPlace);
+        files.kill(body);
+    });
 }
 
 }  // namespace dezidu

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/machine/calendar_date.hpp"
+#include "publish/news_update.hpp"
 
 namespace dezidu {
 
@@ -26,14 +27,16 @@ public:
     virtual void stepBegins(PublicationStep step) = 0;
 };
 
-// The bulletin whose body the editor saved in dezidu.tmp (kBodyFileName) in the current folder.
+// The bulletin whose body lies in dezidu.tmp (kBodyFileName) of the update's working folder, as
+// the editor saved it.
 struct Bulletin {
     std::string subject;
     CalendarDate date;
 };
 
-// Publishes `bulletin` to the news files of `settings`. A failure throws PlatformError; the news
-// files then hold their whole old content.
-void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin, PublicationProgress* progress = nullptr);
+// Publishes `bulletin` on top of the news files of `settings`: an update of both news files (see
+// news_update.hpp). A failure throws PlatformError; the news files then hold their whole old content.
+void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin,
+                     PublicationProgress* progress = nullptr, const NewsUpdateOptions& options = {});
 
 }  // namespace dezidu

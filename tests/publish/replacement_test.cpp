@@ -19,6 +19,7 @@
 #include "platform/machine/platform.hpp"
 #include "publish/expected_news.hpp"
 #include "publish/news_files.hpp"
+#include "publish/publication.hpp"
 #include "shell/run.hpp"
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
@@ -165,6 +166,19 @@ TEST_F(FailedPublicationTest, AReadOnlyNewsFileIsNotReplaced) {
 
 // A child process publishes into a large pair of news files; the parent kills it at many
 // different moments and looks at what the news files hold afterwards.
+// Writes a byte to `ready` when both new contents are built and the news files are put in place.
+class SignalWhenPuttingInPlace : public PublicationProgress {
+public:
+    SignalWhenPuttingInPlace(int ready, int& status) : ready_(ready), status_(status) {}
+    void stepBegins(PublicationStep step) override {
+        if (step == PublicationStep::puttingInPlace && ::write(ready_, "r", 1) != 1) status_ = 4;
+    }
+
+private:
+    int ready_;
+    int& status_;
+};
+
 class KilledPublicationTest : public ::testing::Test {
 protected:
     TemporaryFolder folder;
@@ -202,10 +216,8 @@ protected:
             terminal.setToday({1994, 3, 7});
             Platform machine(terminal);
             Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
-            buildAsciiNews(machine.files, settings, headingFor("Killed", machine.today()));
-            buildAnsiNews(machine.files, settings, headingFor("Killed", machine.today()));
-            if (::write(ready, "r", 1) != 1) status = 4;
-            putNewsFilesInPlace(machine.files, settings);
+            SignalWhenPuttingInPlace signal(ready, status);
+            publishBulletin(machine.files, settings, {"Killed", machine.today()}, &signal);
         } catch (...) {
             status = 3;
         }
@@ -281,9 +293,7 @@ TEST_F(KilledPublicationTest, EachNewsFileIsWholeOldOrWholeNewWheneverTheProgram
     terminal.setToday({1994, 3, 7});
     Platform machine(terminal);
     Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
-    buildAsciiNews(machine.files, settings, headingFor("Killed", machine.today()));
-    buildAnsiNews(machine.files, settings, headingFor("Killed", machine.today()));
-    putNewsFilesInPlace(machine.files, settings);
+    publishBulletin(machine.files, settings, {"Killed", machine.today()});
     EXPECT_EQ(readFile("news.txt"), newAscii);
     EXPECT_EQ(readFile("news.ans"), newAnsi);
     for (const char* workFile : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fs::exists(workFile)) << workFile;
