@@ -83,6 +83,7 @@ private:
     void cursorLeft();
     void cursorHome();
     void cursorEnd();
+    void pageDownWhenFull();
     void moveDownAfterBreak();
     void placeAtTextColumn(int column);
 
@@ -95,6 +96,7 @@ private:
     void deleteLine();
     void undeleteLine();
     void saveAndEnd();
+    void abandon();
 
     Platform& machine_;
     KeyReader& keys_;
