@@ -70,8 +70,8 @@ bool Editor::pass() {
     return p_.editCode == edit_code::editing;
 }
 
-// Blocks in the keyboard between passes; each pass looks at the lock states first, so that a
-// lock key shows in the status text even when no key comes.
+// Blocks in the keyboard between passes, the screen presented first; each pass looks at the lock
+// states first, so that a lock key shows in the status text even when no key comes.
 std::string Editor::waitForKey() {
     for (;;) {
         trap_.step(step_at::lockPoll, [&] {
@@ -84,7 +84,10 @@ std::string Editor::waitForKey() {
         std::string key;
         trap_.step(step_at::readKey, [&] { key = keys_.GetKey(); });
         if (!key.empty()) return key;
-        trap_.step(step_at::waitForInput, [&] { machine_.keyboard.waitForInput(); });
+        trap_.step(step_at::waitForInput, [&] {
+            machine_.present();
+            machine_.keyboard.waitForInput();
+        });
     }
 }
 
