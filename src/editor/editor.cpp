@@ -44,7 +44,7 @@ void Editor::enter() {
         machine_.checkStringLength(expanded.size());
         p_.text = std::move(expanded);
     });
-    trap_.step(step_at::videoSegment, [&] { videoSegment_ = VideoSegment(machine_); });
+    trap_.step(step_at::videoSegment, [&] { videoSegment_ = VideoSegment(); });
     trap_.step(step_at::clampCursor, [&] {
         p_.cursorRow = bringInto(p_.cursorRow, p_.topRow, p_.bottomRow);
         p_.cursorCol = bringInto(p_.cursorCol, p_.leftCol, p_.rightEdge);
@@ -53,7 +53,7 @@ void Editor::enter() {
         if (p_.viewOffset < 0) p_.viewOffset = 0;
     });
     trap_.step(step_at::readLocks, [&] { lockStates_ = machine_.keyboard.lockStates(); });
-    trap_.step(step_at::entryFrame, [&] { drawFrame(); });
+    trap_.step(step_at::entryFrame, [&] { drawWindowFrame(); });
     trap_.step(step_at::entryStatus, [&] { DrawStatus(); });
 }
 
@@ -94,7 +94,7 @@ std::string Editor::waitForKey() {
 void Editor::finish() {
     if (!zoomed_) return;
     trap_.step(step_at::leaveZoom, [&] { ToggleZoom(); });
-    trap_.step(step_at::endFrame, [&] { drawFrame(); });
+    trap_.step(step_at::endFrame, [&] { drawWindowFrame(); });
     trap_.step(step_at::endStatus, [&] { DrawStatus(); });
     trap_.step(step_at::endRedraw, [&] { RedrawWindow(); });
 }
