@@ -101,7 +101,6 @@ TerminalSession::TerminalSession() {
     gLeaveLength = 0;
     for (const char* name : {"sgr0", "cnorm", "rmcup"}) appendCapability(name);
     std::atexit(restoreTerminal);
-    set_escdelay(25);
     raw();
     noecho();
     nonl();
