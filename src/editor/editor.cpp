@@ -11,6 +11,13 @@ namespace dezidu {
 
 namespace {
 
+// The printable bytes of CP437: ASCII from the blank to the tilde, and the characters 128-255.
+bool isTypedCharacter(const std::string& key) {
+    if (key.size() != 1) return false;
+    auto byte = static_cast<unsigned char>(key[0]);
+    return (byte >= ' ' && byte <= '~') || byte >= 128;
+}
+
 int bringInto(int value, int low, int high) {
     if (value < low) return low;
     if (value > high) return high;
@@ -99,7 +106,7 @@ void Editor::finish() {
 void Editor::handleKey(const std::string& key) {
     if (key == "\t") {
         typeTab();
-    } else if (key.size() == 1 && key[0] >= ' ' && key[0] <= '~') {
+    } else if (isTypedCharacter(key)) {
         typeCharacter(key[0]);
     } else if (key == "\r") {
         pressEnter();
