@@ -12,11 +12,12 @@
 namespace {
 
 // The line as the error log may show it: control characters (a name from the settings file may
-// hold any byte) written as \xNN, so that none reaches the terminal as a control.
+// hold any byte), C1 controls 128-159 among them, written as \xNN, so that none reaches the
+// terminal as a control.
 std::string printable(const std::string& line) {
     std::string shown;
     for (unsigned char c : line) {
-        if (c < 32 || c == 127) {
+        if (c < 32 || (c >= 127 && c <= 159)) {
             char code[5];
             std::snprintf(code, sizeof code, "\\x%02X", c);
             shown += code;

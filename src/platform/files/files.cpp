@@ -276,9 +276,10 @@ void Files::copyBytes(int from, int to) {
 }
 
 // The field rule of the settings file: blanks skipped; at the end or byte 26 the read fails;
-// a field opened by a double quote runs to the next one (line ends included), then blanks,
-// tabs and LFs are skipped and a comma or CR LF consumed; any other field runs to a comma,
-// CR or byte 26, with tabs and LFs left out, and a comma or CR LF that ends it is consumed.
+// a field opened by a double quote runs to the next one (line ends included), then blanks and
+// tabs are skipped and a comma or a line end consumed; any other field runs to a comma, a line
+// end or byte 26, with tabs left out, and a comma or line end that ends it is consumed. A line
+// ends in CR LF, or in LF alone as editors on this system write it.
 std::string Files::readField(int number) {
     auto& file = fileFor(number);
     if (!file.readsFile()) throw PlatformError(err::badFileMode, "read " + file.name + ": opened for output");
@@ -293,6 +294,8 @@ std::string Files::readField(int number) {
         } else if (next == '\r') {
             ++file.readAt;
             if (peekByte(file) == '\n') ++file.readAt;
+        } else if (next == '\n') {
+            ++file.readAt;
         }
     };
 
@@ -304,13 +307,13 @@ std::string Files::readField(int number) {
             field += static_cast<char>(c);
         }
         if (peekByte(file) == '"') ++file.readAt;
-        for (int c = peekByte(file); c == ' ' || c == '\t' || c == '\n'; c = peekByte(file)) ++file.readAt;
+        for (int c = peekByte(file); c == ' ' || c == '\t'; c = peekByte(file)) ++file.readAt;
         consumeLineEndOrComma();
         return field;
     }
-    for (int c = peekByte(file); !file.endsAt(c) && c != ',' && c != '\r'; c = peekByte(file)) {
+    for (int c = peekByte(file); !file.endsAt(c) && c != ',' && c != '\r' && c != '\n'; c = peekByte(file)) {
         ++file.readAt;
-        if (c != '\t' && c != '\n') field += static_cast<char>(c);
+        if (c != '\t') field += static_cast<char>(c);
     }
     consumeLineEndOrComma();
     return field;
