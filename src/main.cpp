@@ -33,6 +33,7 @@ std::string printable(const std::string& line) {
 int main() {
     using namespace dezidu;
     ProgramEnd end;
+    std::string errorLine;
     try {
         TerminalSession terminal;  // raw full-screen mode now; given back when it goes
         Platform machine(terminal.frontEnd());
@@ -46,11 +47,14 @@ int main() {
             end.errorLine = request.report;
         }
         machine.present();
-        if (end.keepScreen) terminal.keepScreenAfterExit(machine.screen);
+        if (!end.errorLine.empty()) errorLine = "dezidu: " + printable(end.errorLine);
+        // Below the screen kept: the error line, as many rows as it takes, and the shell's prompt.
+        int rowsAfter = 1 + static_cast<int>((errorLine.size() + kScreenCols - 1) / kScreenCols);
+        if (end.keepScreen) terminal.keepScreenAfterExit(machine.screen, machine.console.cursor().row, rowsAfter);
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "dezidu: %s\n", e.what());
         return 1;
     }
-    if (!end.errorLine.empty()) std::fprintf(stderr, "dezidu: %s\n", printable(end.errorLine).c_str());
+    if (!errorLine.empty()) std::fprintf(stderr, "%s\n", errorLine.c_str());
     return end.exitStatus;
 }

@@ -19,11 +19,9 @@ constexpr std::string Settings::*kFields[] = {
 static_assert(std::size(kFields) == kSettingsInFile);
 
 PlatformError tooFewSettings(int found) {
-    return PlatformError(err::inputPastEnd,
-                         std::string(kSettingsFileName) + " holds " + std::to_string(found) + " of its " +
-                             std::to_string(kSettingsInFile) +
-                             " settings, one a line (a setting that begins with a double quote runs to the next "
-                             "one): correct the file by hand, or remove it to start with empty settings");
+    return PlatformError(err::inputPastEnd, std::string(kSettingsFileName) + " holds " + std::to_string(found) +
+                                                " of its " + std::to_string(kSettingsInFile) +
+                                                " settings: fix it by hand, or remove it to start with empty settings");
 }
 
 }  // namespace

@@ -37,9 +37,8 @@ TEST_F(BadSettingsTest, AFileThatEndsBeforeTheSeventhSettingIsError62AndStaysAsI
             EXPECT_EQ(error.number(), err::inputPastEnd);
             // What is wrong and what to do, for the line the program leaves on standard error.
             EXPECT_EQ(error.detail(), "dezidu.cfg holds " + std::to_string(c.found) +
-                                          " of its 7 settings, one a line (a setting that begins with a double "
-                                          "quote runs to the next one): correct the file by hand, or remove it "
-                                          "to start with empty settings");
+                                          " of its 7 settings: fix it by hand, or remove it to start with empty "
+                                          "settings");
         }
         EXPECT_EQ(readFile("dezidu.cfg"), c.bytes);
     }
