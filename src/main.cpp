@@ -12,11 +12,12 @@
 namespace {
 
 // The line as the error log may show it: control characters (a name from the settings file may
-// hold any byte) written as \xNN, so that none reaches the terminal as a control.
+// hold any byte), C1 controls 128-159 among them, written as \xNN, so that none reaches the
+// terminal as a control.
 std::string printable(const std::string& line) {
     std::string shown;
     for (unsigned char c : line) {
-        if (c < 32 || c == 127) {
+        if (c < 32 || (c >= 127 && c <= 159)) {
             char code[5];
             std::snprintf(code, sizeof code, "\\x%02X", c);
             shown += code;
@@ -32,6 +33,7 @@ std::string printable(const std::string& line) {
 int main() {
     using namespace dezidu;
     ProgramEnd end;
+    std::string errorLine;
     try {
         TerminalSession terminal;  // raw full-screen mode now; given back when it goes
         Platform machine(terminal.frontEnd());
@@ -45,11 +47,14 @@ int main() {
             end.errorLine = request.report;
         }
         machine.present();
-        if (end.keepScreen) terminal.keepScreenAfterExit(machine.screen);
+        if (!end.errorLine.empty()) errorLine = "dezidu: " + printable(end.errorLine);
+        // Below the screen kept: the error line, as many rows as it takes, and the shell's prompt.
+        int rowsAfter = 1 + static_cast<int>((errorLine.size() + kScreenCols - 1) / kScreenCols);
+        if (end.keepScreen) terminal.keepScreenAfterExit(machine.screen, machine.console.cursor().row, rowsAfter);
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "dezidu: %s\n", e.what());
         return 1;
     }
-    if (!end.errorLine.empty()) std::fprintf(stderr, "dezidu: %s\n", printable(end.errorLine).c_str());
+    if (!errorLine.empty()) std::fprintf(stderr, "%s\n", errorLine.c_str());
     return end.exitStatus;
 }

@@ -235,18 +235,18 @@ TEST_F(CompositionTest, NewsFilesInOtherFoldersKeepTheirLinksAndPermissions) {
 }
 
 TEST_F(CompositionTest, TheNewsFilesGetTheBuiltContentByteForByteWhateverTheDividerKey) {
-    // Any key may be a divider: Ctrl+Z is the end-of-file mark of a text file and Enter a lone CR.
-    // Neither may cut short or split what goes into the news files.
+    // A settings file edited by hand may hold control bytes as a divider, a CR in double quotes.
+    // A lone CR may not split what goes into the news files, nor a control byte cut it short.
     struct Case {
-        const char* key;
+        const char* line;
         char divider;
-    } cases[] = {{"<^Z>", '\x1a'}, {"<Enter>", '\r'}};
+    } cases[] = {{"\"\r\"", '\r'}, {"\x01", '\x01'}, {"\x1b", '\x1b'}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        writeFile("dezidu.cfg", kSettingsBytes);
+        SCOPED_TRACE(c.line);
+        writeFile("dezidu.cfg", std::string(c.line) + "\r\n" + std::string(kSettingsBytes).substr(3));
         writeFile("news.txt", "Old news\r\n");
         writeFile("news.ans", "\x1b[0;32mOld news\r\n");
-        auto end = runWith(std::string("x<Enter>1") + c.key + "S<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>");
+        auto end = runWith(std::string("x<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>"));
         EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
         const std::string first(1, c.divider);
         const std::string ascii = testing::repeated(first + "-", 39) + first;

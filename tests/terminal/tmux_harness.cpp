@@ -318,6 +318,8 @@ TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::s
     try {
         tmux({"new-session", "-d", "-s", kTarget, "-x", std::to_string(kCols), "-y", std::to_string(kRows),
               "sh " + file("run.sh")});
+        // Everything the program writes to its terminal, for the bells in it.
+        tmux({"pipe-pane", "-O", "-t", kTarget, "cat >> " + file("output")});
     } catch (...) {
         tmux({"kill-server"}, false);
         std::error_code ignored;
@@ -461,6 +463,11 @@ std::string TmuxSession::sttyAfter() {
 }
 
 std::string TmuxSession::errors() { return readControlFile("stderr.txt"); }
+
+int TmuxSession::bells() {
+    auto output = readControlFile("output");
+    return static_cast<int>(std::count(output.begin(), output.end(), '\a'));
+}
 
 void TmuxSession::resize(int cols, int rows) {
     tmux({"resize-window", "-t", kTarget, "-x", std::to_string(cols), "-y", std::to_string(rows)});

@@ -80,6 +80,7 @@ public:
     std::string sttyBefore();    // `stty -g` of the terminal before the program started
     std::string sttyAfter();     // and after it ended ("" while it runs)
     std::string errors();        // what the program wrote to standard error
+    int bells();                 // how often the program rang the terminal's bell so far
 
     // Where the terminal's cursor stands, 1-based: {row, column}.
     std::pair<int, int> cursor();

@@ -2,11 +2,14 @@
 // terminal offers, keys from terminal input, the bell, and the lock keys of the Linux console.
 #pragma once
 
+#include <memory>
 #include <optional>
 
 #include "platform/machine/front_end.hpp"
 
 namespace dezidu {
+
+class TerminalKeys;
 
 class TerminalFrontEnd final : public FrontEnd {
 public:
@@ -29,7 +32,6 @@ private:
     bool tooSmall() const;
     void showSizeNotice();
     void drawCell(int row, int col, Cell cell);
-    std::string keyFor(int result, unsigned ch);
 
     ColourMode colourMode_ = ColourMode::none;
     int foregrounds_ = 8;
@@ -42,6 +44,7 @@ private:
     ScreenMemory lastScreen_;
     CursorState lastCursor_;
     bool presentedOnce_ = false;
+    std::unique_ptr<TerminalKeys> keys_;
 };
 
 }  // namespace dezidu
