@@ -329,7 +329,20 @@ TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::s
 }
 
 TmuxSession::~TmuxSession() {
+    // The program started in the session, if it is still the one under that process id.
+    pid_t program = -1;
+    auto text = readControlFile("program.pid");
+    if (!text.empty() && text.back() == '\n') program = static_cast<pid_t>(std::atol(text.c_str()));
+    std::error_code error;
+    auto binary = program > 0 ? std::filesystem::read_symlink("/proc/" + std::to_string(program) + "/exe", error) : "";
     tmux({"kill-server"}, false);
+    // A program that outlives its terminal would stay for ever (under the sanitizers the leak
+    // check at its end can hang on the hang-up): it goes with the session.
+    for (int tries = 0; program > 0 && !binary.empty() && tries < 50; ++tries) {
+        if (std::filesystem::read_symlink("/proc/" + std::to_string(program) + "/exe", error) != binary) break;
+        if (tries == 49) ::kill(program, SIGKILL);
+        else std::this_thread::sleep_for(20ms);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(control_, ignored);
 }
