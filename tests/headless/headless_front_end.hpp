@@ -60,6 +60,8 @@ public:
     void tone(int hertz, Microseconds duration) override;
     void sleep(Microseconds duration) override { elapsed_ += duration; }
     CalendarDate today() override { return today_; }
+    void setBrightBackgrounds(bool on) override { brightBackgrounds_ = on; }
+    bool brightBackgrounds() const { return brightBackgrounds_; }
 
 private:
     struct Termination {
@@ -76,6 +78,7 @@ private:
     CalendarDate today_{1994, 3, 7};
     LockFlags locks_;
     bool silentLocks_ = false;
+    bool brightBackgrounds_ = false;
     int waits_ = 0;
     long pollsWithoutWait_ = 0;
 };
