@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "config/settings.hpp"
+#include "config/settings_file.hpp"
 #include "headless/headless_front_end.hpp"
 #include "platform/machine/platform.hpp"
 #include "publish/news_files.hpp"
@@ -54,11 +55,13 @@ inline std::vector<BulletinToPublish> threeBulletins() {
     };
 }
 
-// Writes the hand-written news and publishes the three bulletins over it.
+// Writes the hand-written news, publishes the three bulletins over it and leaves dezidu.cfg with
+// the settings of the last one.
 inline void publishThreeBulletins(Platform& machine, HeadlessFrontEnd& terminal) {
     writeFile("NEWS.TXT", kHandWrittenPlain);
     writeFile("NEWS.ANS", kHandWrittenAnsi);
     for (const auto& b : threeBulletins()) publishBulletin(machine, terminal, b);
+    saveSettings(machine, threeBulletins().back().settings);
 }
 
 }  // namespace dezidu::testing
