@@ -62,6 +62,8 @@ public:
     CalendarDate today() override { return today_; }
     void setBrightBackgrounds(bool on) override { brightBackgrounds_ = on; }
     bool brightBackgrounds() const { return brightBackgrounds_; }
+    // Whether bit 7 meant a bright background when the last frame was presented.
+    bool frameBrightBackgrounds() const { return frameBrightBackgrounds_; }
 
 private:
     struct Termination {
@@ -79,6 +81,7 @@ private:
     LockFlags locks_;
     bool silentLocks_ = false;
     bool brightBackgrounds_ = false;
+    bool frameBrightBackgrounds_ = false;
     int waits_ = 0;
     long pollsWithoutWait_ = 0;
 };
