@@ -38,7 +38,13 @@ std::uint8_t attributeOf(const Rendition& r, bool ice) {
 
 // A control sequence as read: ESC [ parameters, intermediates, final byte.
 struct Csi {
-    std::vector<int> numbers;  // empty places are -1
+    // The parameters; empty places are -1. More than fit make the sequence one not understood.
+    std::array<int, 16> numbers{};
+    std::size_t count = 0;
+    void add(int number) {
+        if (count < numbers.size()) numbers[count++] = number;
+        else plain = false;
+    }
     bool plain = true;         // only digits and ';' as parameters, no intermediates
     char final = 0;            // 0 when the sequence was cut short
     std::size_t length = 0;    // bytes taken, the ESC included
@@ -62,7 +68,7 @@ Csi readCsi(std::string_view bytes, std::size_t start) {
         if (b >= '0' && b <= '9') {
             number = std::min(kLargestNumber, (number < 0 ? 0 : number) * 10 + (b - '0'));
         } else if (b == ';') {
-            csi.numbers.push_back(number);
+            csi.add(number);
             number = -1;
         } else if (b >= 0x20 && b <= 0x3F) {
             csi.plain = false;  // a private marker (?, <, =, >), ':' or an intermediate byte
@@ -74,7 +80,7 @@ Csi readCsi(std::string_view bytes, std::size_t start) {
             break;  // a control byte or one above 126 cannot belong to the sequence
         }
     }
-    csi.numbers.push_back(number);
+    csi.add(number);
     csi.length = i - start;
     return csi;
 }
@@ -114,7 +120,7 @@ private:
 
     void glyph(unsigned char b, std::size_t offset) {
         ensureRow(row_);
-        at(row_, col_) = {b, attributeOf(rendition_, options_.iceColours)};
+        at(row_, col_) = {b, attr_};
         if (++col_ == kAnsiColumns) {
             picture_.lastColumnGlyphs.push_back(offset);
             moveToRow(row_ + 1);
@@ -139,14 +145,18 @@ private:
     bool carryOut(const Csi& csi) {
         int n = std::max(1, csi.numbers[0]);  // counts default to 1, and 0 means 1 too
         switch (csi.final) {
-        case 'm': return rendition(csi.numbers);
+        case 'm': {
+            bool understood = rendition(csi.numbers.data(), csi.count);
+            attr_ = attributeOf(rendition_, options_.iceColours);
+            return understood;
+        }
         case 'A': moveToRow(row_ - n); return true;
         case 'B': moveToRow(row_ + n); return true;
         case 'C': col_ = std::min(kAnsiColumns - 1, col_ + n); return true;
         case 'D': col_ = std::max(0, col_ - n); return true;
         case 'H':
         case 'f': {
-            int col = csi.numbers.size() > 1 ? std::max(1, csi.numbers[1]) : 1;
+            int col = csi.count > 1 ? std::max(1, csi.numbers[1]) : 1;
             moveToRow(n - 1);
             col_ = std::min(kAnsiColumns, col) - 1;
             return true;
@@ -159,9 +169,10 @@ private:
         }
     }
 
-    bool rendition(const std::vector<int>& numbers) {
+    bool rendition(const int* numbers, std::size_t count) {
         bool understood = true;
-        for (int p : numbers) {
+        for (std::size_t i = 0; i < count; ++i) {
+            int p = numbers[i];
             if (p < 0) p = 0;
             if (p == 0) rendition_ = {};
             else if (p == 1) rendition_.bold = true;
@@ -210,7 +221,7 @@ private:
 
     // Blanks in the current colours from (row1, col1) to (row2, col2), both included.
     void blank(int row1, int col1, int row2, int col2) {
-        Cell empty{' ', attributeOf(rendition_, options_.iceColours)};
+        Cell empty{' ', attr_};
         auto from = static_cast<std::size_t>(row1 * kAnsiColumns + col1);
         auto to = static_cast<std::size_t>(row2 * kAnsiColumns + col2);
         for (auto i = from; i <= to; ++i) picture_.cells[i] = empty;
@@ -233,6 +244,7 @@ private:
     AnsiOptions options_;
     AnsiPicture picture_;
     Rendition rendition_;
+    std::uint8_t attr_ = 0x07;  // of rendition_
     int row_ = 0, col_ = 0;
     int savedRow_ = 0, savedCol_ = 0;
 };
