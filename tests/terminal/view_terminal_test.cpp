@@ -138,5 +138,25 @@ TEST_F(ViewTerminal, AFileThatCannotBeReadNeverTakesTheScreen) {
     EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
 }
 
+// dezidu check as a script runs it: no terminal, standard input from /dev/null.
+TEST_F(ViewTerminal, CheckRunsWithoutATerminalAndTellsByItsExitStatus) {
+    const std::string program = DEZIDU_BINARY_DIR "/dezidu";
+    writeNewsFiles();
+    auto clean = runCommand({program, "check"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "NEWS.TXT, NEWS.ANS: nothing found (3 bulletins)\n");
+
+    writeFile("NEWS.TXT", readFile("NEWS.TXT") + "\x1b[1mbold\r\n");
+    auto found = runCommand({program, "check", "--json"});
+    EXPECT_EQ(found.status, 1) << found.err;
+    EXPECT_NE(found.out.find("\"kind\": \"ansi-in-plain\""), std::string::npos) << found.out;
+    EXPECT_EQ(found.err, "");
+
+    auto usage = runCommand({program, "check", "--verbose"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err, "dezidu: check: unknown option --verbose\nusage: dezidu check [--json]\n");
+    EXPECT_EQ(usage.out, "");
+}
+
 }  // namespace
 }  // namespace dezidu::testing
