@@ -14,7 +14,7 @@ constexpr int kViewRows = 24;
 constexpr int kPageRows = 23;  // PgDn and PgUp keep one row of the page before in sight
 
 struct NewsView {
-    std::string name;  // shown on the status line
+    std::string name;  // shown on the status line (CP437)
     AnsiPicture picture;
 };
 

@@ -6,6 +6,7 @@
 #include "config/settings_file.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/platform_error.hpp"
+#include "platform/machine/cp437.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/machine/screenless_front_end.hpp"
 #include "shell/news_reading.hpp"
@@ -48,10 +49,11 @@ std::optional<ViewOptions> parseViewArguments(const std::vector<std::string>& wo
 
 NewsView loadNewsView(Platform& machine, const ViewOptions& options) {
     NewsView view;
-    view.name = fileToView(machine, options);
-    std::string bytes = readWholeFile(machine.files, view.name);
+    std::string name = fileToView(machine, options);
+    std::string bytes = readWholeFile(machine.files, name);
     view.picture = drawAnsi(bytes, {.iceColours = options.ice, .sequences = !options.plain});
-    view.name = shownName(view.name);
+    // A name from the settings is CP437 text already; one typed in the shell is UTF-8.
+    view.name = options.file.empty() ? name : utf8ToCp437(name);
     return view;
 }
 

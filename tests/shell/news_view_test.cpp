@@ -121,6 +121,12 @@ TEST_F(NewsViewTest, AShortFileAndAnEmptyOne) {
     EXPECT_NE(statusLine().find(" empty  "), std::string::npos) << statusLine();
 }
 
+TEST_F(NewsViewTest, AFileNamedInTheShellShowsItsNameInPcCharacters) {
+    writeFile("caf\u00e9.ans", "news");
+    viewUntilWaiting(load({.file = "caf\u00e9.ans"}), "");
+    EXPECT_EQ(statusLine().substr(0, 10), " caf\x82.ans ");
+}
+
 TEST_F(NewsViewTest, PlainShowsThePlainFileAsATerminalWithoutAnsi) {
     publishThreeBulletins(machine, terminal);
     std::string plain = readFile("NEWS.TXT");
