@@ -1,13 +1,18 @@
 // Dezidu: adds a news bulletin to a bulletin board's plain and ANSI news files.
 #include <cstdio>
+#include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "platform/machine/platform.hpp"
 #include "platform/terminal/terminal_session.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/machine/termination.hpp"
+#include "shell/check_command.hpp"
+#include "shell/news_viewer.hpp"
 #include "shell/run.hpp"
+#include "shell/view_command.hpp"
 
 namespace {
 
@@ -28,10 +33,32 @@ std::string printable(const std::string& line) {
     return shown;
 }
 
+// The viewer of `dezidu view` on the real terminal; the terminal is given back as it was.
+int showNewsOnTerminal(const dezidu::NewsView& view) {
+    using namespace dezidu;
+    try {
+        TerminalSession terminal;
+        Platform machine(terminal.frontEnd());
+        try {
+            runNewsViewer(machine, view);
+        } catch (const TerminationRequested& request) {
+            return 128 + request.signal;
+        }
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "dezidu: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     using namespace dezidu;
+    std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (!words.empty() && words[0] == "check") return checkFromCommandLine({words.begin() + 1, words.end()}, std::cout, std::cerr);
+    if (!words.empty() && words[0] == "view")
+        return viewFromCommandLine({words.begin() + 1, words.end()}, std::cout, std::cerr, showNewsOnTerminal);
     ProgramEnd end;
     std::string errorLine;
     try {

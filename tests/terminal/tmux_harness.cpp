@@ -288,7 +288,8 @@ bool TmuxSession::available() {
     }
 }
 
-TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::string locale, std::string program)
+TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::string locale, std::string program,
+                         const std::vector<std::string>& arguments)
     : workdir_(std::move(workdir)) {
     std::string pattern = (std::filesystem::temp_directory_path() / "dezidu-tmux-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder for the tmux session");
@@ -300,6 +301,8 @@ TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::s
               "set -g history-limit 200\n"
               "set -sg escape-time 0\n");
     auto file = [&](const char* name) { return shellQuoted((control_ / name).string()); };
+    std::string quotedArguments;
+    for (const auto& argument : arguments) quotedArguments += " " + shellQuoted(argument);
     // The program runs in the foreground of the window's terminal; the shell around it notes the
     // terminal settings before and after, its pid and its exit status, and then stays, so that
     // the screen keeps what the program left on it.
@@ -308,8 +311,8 @@ TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::s
               "stty -g > " + file("stty.before") + "\n"
               "ulimit -c 0 2>/dev/null\n"  // a crash test leaves no core file behind
               "export TERM=" + shellQuoted(term) + " LC_ALL=" + shellQuoted(locale) + " LANG=" + shellQuoted(locale) + "\n"
-              "sh -c 'echo $$ > \"$0\"; exec \"$1\"' " + file("program.pid") + " " + shellQuoted(program) +
-              " 2> " + file("stderr.txt") + "\n"
+              "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + file("program.pid") + " " + shellQuoted(program) +
+              quotedArguments + " 2> " + file("stderr.txt") + "\n"
               "status=$?\n"
               "stty -g > " + file("stty.after") + "\n"
               "echo $status > " + file("status.tmp") + " && mv " + file("status.tmp") + " " + file("status") + "\n"

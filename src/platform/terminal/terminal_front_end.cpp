@@ -129,10 +129,27 @@ void TerminalFrontEnd::showSizeNotice() {
     wholeScreenStale_ = true;
 }
 
+void TerminalFrontEnd::setBrightBackgrounds(bool on) {
+    if (on == brightBackgrounds_) return;
+    brightBackgrounds_ = on;
+    wholeScreenStale_ = true;
+    if (!on || brightPairsMade_ || colourMode_ != ColourMode::sixteen) return;
+    if (COLOR_PAIRS < firstPair_ + foregrounds_ * 16) return;
+    for (int bg = 8; bg < 16; ++bg)
+        for (int fg = 0; fg < foregrounds_; ++fg)
+            init_pair(pairFor(fg, bg), static_cast<short>(kCursesColour[fg & 7] + (fg & 8)),
+                      static_cast<short>(kCursesColour[bg & 7] + 8));
+    brightPairsMade_ = true;
+}
+
 void TerminalFrontEnd::drawCell(int row, int col, Cell cell) {
     int fg = cell.attr & 15;
     int bg = (cell.attr >> 4) & 7;
     attr_t attrs = (cell.attr & 0x80) ? A_BLINK : A_NORMAL;
+    if (brightBackgrounds_) {
+        attrs = A_NORMAL;
+        if ((cell.attr & 0x80) && brightPairsMade_) bg += 8;
+    }
     short pair = 0;
     switch (colourMode_) {
     case ColourMode::sixteen:

@@ -24,6 +24,8 @@ public:
     void tone(int hertz, Microseconds duration) override;
     void sleep(Microseconds duration) override;
     CalendarDate today() override;
+    // Where the terminal has too few colours or colour pairs, a bright background shows dark.
+    void setBrightBackgrounds(bool on) override;
 
 private:
     enum class ColourMode { none, eight, sixteen };
@@ -38,6 +40,8 @@ private:
     int firstPair_ = 0;
     bool utf8_ = false;
     bool onLinuxConsole_ = false;
+    bool brightBackgrounds_ = false;
+    bool brightPairsMade_ = false;  // the colour pairs of the bright backgrounds
     ScreenMemory shown_;
     std::optional<CursorState> shownCursor_;
     bool wholeScreenStale_ = true;
