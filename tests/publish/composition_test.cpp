@@ -100,13 +100,15 @@ TEST_F(CompositionTest, PublishesTheBulletinOnTopOfBothNewsFiles) {
 TEST_F(CompositionTest, TheScreenAfterPublishingNamesEachStepAndThanks) {
     runWith(kPublishHelloWorld);
     const char* expected[] = {"Formatting ASCII News File ...", "", "Formatting ANSI News File ...", "",
-                              "Cleaning up ...",                "", "Thanks for using Dezidu!",      ""};
-    for (int row = 1; row <= 8; ++row) EXPECT_EQ(screenRow(row), expected[row - 1]) << "row " << row;
+                              "Cleaning up ...",                "", "Thanks for using Dezidu!",
+                              "To see the news as callers see it: dezidu view (dezidu check finds faults)", ""};
+    for (int row = 1; row <= 9; ++row) EXPECT_EQ(screenRow(row), expected[row - 1]) << "row " << row;
     EXPECT_EQ(attrAt(1, 1) & 0x0F, 14);
     EXPECT_EQ(attrAt(3, 1) & 0x0F, 14);
     EXPECT_EQ(attrAt(5, 1) & 0x0F, 14);
     EXPECT_EQ(attrAt(7, 1) & 0x0F, 11);
-    EXPECT_EQ(machine.console.cursor(), (ScreenPos{8, 1}));
+    EXPECT_EQ(attrAt(8, 1) & 0x0F, 7);
+    EXPECT_EQ(machine.console.cursor(), (ScreenPos{9, 1}));
 }
 
 TEST_F(CompositionTest, TheSubjectIsAskedOnAClearedScreen) {
