@@ -1,10 +1,13 @@
-// The front end on a real terminal, through ncursesw: CP437 glyphs and PC colours on whatever the
-// terminal offers, keys from terminal input, the bell, and the lock keys of the Linux console.
+// The front end on a real terminal: CP437 glyphs and PC colours on whatever the terminal offers,
+// drawn by the renderer; keys from terminal input through ncursesw, the bell, and the lock keys
+// of the Linux console.
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "platform/machine/front_end.hpp"
+#include "platform/terminal/terminal_renderer.hpp"
 
 namespace dezidu {
 
@@ -23,20 +26,14 @@ public:
     CalendarDate today() override;
 
 private:
-    enum class ColourMode { none, eight, sixteen };
-
-    short pairFor(int fg, int bg) const;  // the colour pair of a PC foreground and background
     bool tooSmall() const;
     void showSizeNotice();
-    void drawCell(int row, int col, Cell cell);
+    void clearForRenderer();
     std::string keyFor(int result, unsigned ch);
 
-    ColourMode colourMode_ = ColourMode::none;
-    int foregrounds_ = 8;
-    int firstPair_ = 0;
     bool utf8_ = false;
     bool onLinuxConsole_ = false;
-    ScreenMemory shown_;
+    TerminalRenderer renderer_;
     std::optional<CursorState> shownCursor_;
     bool wholeScreenStale_ = true;
     ScreenMemory lastScreen_;
