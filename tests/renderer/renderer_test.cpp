@@ -48,7 +48,7 @@ TerminalDescription descriptionOf(const TerminalKind& kind) {
     auto d = TerminalDescription::named(kind.term);
     if (kind.withoutEditing) {
         d.insertChars = d.insertChar1 = d.deleteChars = d.deleteChar1 = d.eraseChars = {};
-        d.scrollRegion = {};
+        d.scrollRegion = d.insertLines = d.insertLine1 = d.deleteLines = d.deleteLine1 = {};
     }
     if (kind.withoutMarginWait) d.eatsNewlineAtMargin = false;
     return d;
@@ -394,10 +394,10 @@ TEST_F(RendererEconomy, AWindowMovedByARowIsScrolledOnTheTerminal) {
                 screen_.setCell(row, col, from >= 3 && from <= 24 ? before.cell(from, col) : Cell{' ', 0x13});
         }
         writeText(screen_, up ? 24 : 3, 2, up ? "A new last line" : "A new first line", 0x13);
-        int scrollsBefore = emulator_->scrolls();
+        int movesBefore = emulator_->rowMoves();
         auto bytes = send({{up ? 24 : 3, 2}, true});
         EXPECT_TRUE(showsScreen());
-        EXPECT_EQ(emulator_->scrolls(), scrollsBefore + 1);
+        EXPECT_GT(emulator_->rowMoves(), movesBefore);
         // One row drawn, not 22.
         EXPECT_LT(bytes.size(), 80u) << bytes;
     }

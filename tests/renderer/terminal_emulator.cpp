@@ -239,7 +239,7 @@ void TerminalEmulator::rendition(const std::vector<int>& params) {
 void TerminalEmulator::index() {
     if (row_ == bottom_) {
         scrollUp(top_, bottom_, 1);
-        ++scrolls_;
+        
     } else if (row_ < rows_) {
         ++row_;
     }
@@ -248,18 +248,20 @@ void TerminalEmulator::index() {
 void TerminalEmulator::reverseIndex() {
     if (row_ == top_) {
         scrollDown(top_, bottom_, 1);
-        ++scrolls_;
+        
     } else if (row_ > 1) {
         --row_;
     }
 }
 
 void TerminalEmulator::scrollUp(int top, int bottom, int count) {
+    ++rowMoves_;
     for (int row = top; row <= bottom; ++row)
         for (int col = 1; col <= cols_; ++col) cell(row, col) = row + count <= bottom ? cell(row + count, col) : blank();
 }
 
 void TerminalEmulator::scrollDown(int top, int bottom, int count) {
+    ++rowMoves_;
     for (int row = bottom; row >= top; --row)
         for (int col = 1; col <= cols_; ++col) cell(row, col) = row - count >= top ? cell(row - count, col) : blank();
 }

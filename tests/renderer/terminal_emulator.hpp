@@ -36,8 +36,8 @@ public:
     int cursorCol() const { return col_; }
     // Sequences and bytes it did not know, or that went past the screen ("" when none).
     const std::string& problems() const { return problems_; }
-    // How many times the whole screen or a region scrolled because of a line feed at its bottom.
-    int scrolls() const { return scrolls_; }
+    // How many times the terminal itself moved rows: a scroll, or rows inserted or deleted.
+    int rowMoves() const { return rowMoves_; }
 
 private:
     void print(char32_t ch);
@@ -64,7 +64,7 @@ private:
     bool g0Lines_ = false, g1Lines_ = false, shifted_ = false;
     std::string pending_;  // an escape sequence or a UTF-8 character not yet complete
     std::string problems_;
-    int scrolls_ = 0;
+    int rowMoves_ = 0;
 };
 
 }  // namespace dezidu::testing

@@ -61,6 +61,10 @@ TerminalDescription TerminalDescription::current() {
     d.insertChar1 = stringCapability("ich1");
     d.deleteChars = stringCapability("dch");
     d.deleteChar1 = stringCapability("dch1");
+    d.insertLines = stringCapability("il");
+    d.insertLine1 = stringCapability("il1");
+    d.deleteLines = stringCapability("dl");
+    d.deleteLine1 = stringCapability("dl1");
     d.scrollRegion = stringCapability("csr");
     d.scrollForward = stringCapability("ind");
     d.scrollForwardN = stringCapability("indn");

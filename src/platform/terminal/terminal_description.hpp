@@ -17,6 +17,8 @@ struct TerminalDescription {
     std::string eraseChars, clearToEndOfLine;  // ech, el
     std::string insertChars, insertChar1;      // ich, ich1
     std::string deleteChars, deleteChar1;      // dch, dch1
+    // Inserting and deleting whole rows.
+    std::string insertLines, insertLine1, deleteLines, deleteLine1;  // il, il1, dl, dl1
     // Scrolling a region of rows.
     std::string scrollRegion;                        // csr
     std::string scrollForward, scrollForwardN;       // ind, indn

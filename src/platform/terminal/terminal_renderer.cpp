@@ -138,7 +138,7 @@ void TerminalRenderer::screenCleared(int lines, int cols) {
     state_.pen = Pen{};
     state_.penKnown = true;
     state_.row = state_.col = 1;
-    state_.cursorKnown = true;
+    state_.cursorKnown = state_.rowKnown = true;
 }
 
 std::string TerminalRenderer::plainAttributes() {
@@ -209,19 +209,19 @@ std::string TerminalRenderer::render(const ScreenMemory& screen, const CursorSta
 // A window that moved by one to three rows is scrolled on the terminal, when that keeps at least
 // three rows from being drawn again.
 void TerminalRenderer::scrollIfWorthIt(const std::array<Look, kScreenCells>& want) {
-    if (terminal_.scrollRegion.empty() || terminal_.cursorAddress.empty()) return;
     auto rowsMatch = [&](int wantRow, int shownRow) {
         for (int col = 1; col <= kScreenCols; ++col)
             if (!showsSame(want[(wantRow - 1) * kScreenCols + col - 1], shownAt(shownRow, col))) return false;
         return true;
     };
+    std::array<bool, kScreenRows + 1> same{};
+    int differing = 0;
+    for (int row = 1; row <= kScreenRows; ++row) differing += !(same[row] = rowsMatch(row, row));
+    if (differing < 3) return;
     int bestGain = 2, bestTop = 0, bestBottom = 0, bestRows = 0;
     bool bestUp = true;
     for (int rows = 1; rows <= 3; ++rows)
         for (bool up : {true, false}) {
-            if (up ? terminal_.scrollForward.empty() && terminal_.scrollForwardN.empty()
-                   : terminal_.scrollReverse.empty() && terminal_.scrollReverseN.empty())
-                continue;
             // Runs of rows that show what the terminal has `rows` rows below (up) or above.
             int first = up ? 1 : 1 + rows, last = up ? kScreenRows - rows : kScreenRows;
             int runStart = 0, gain = 0;
@@ -229,7 +229,7 @@ void TerminalRenderer::scrollIfWorthIt(const std::array<Look, kScreenCells>& wan
                 bool matches = row <= last && rowsMatch(row, up ? row + rows : row - rows);
                 if (matches) {
                     if (!runStart) runStart = row, gain = 0;
-                    if (!rowsMatch(row, row)) ++gain;
+                    if (!same[row]) ++gain;
                     continue;
                 }
                 if (runStart && gain > bestGain) {
@@ -242,22 +242,40 @@ void TerminalRenderer::scrollIfWorthIt(const std::array<Look, kScreenCells>& wan
                 runStart = 0;
             }
         }
-    if (bestRows) scroll(bestTop, bestBottom, bestRows, bestUp);
+    if (bestRows) scroll(want, bestTop, bestBottom, bestRows, bestUp);
 }
 
-void TerminalRenderer::scroll(int top, int bottom, int rows, bool up) {
-    // Rows that come in are erased; beyond the screen's 80 columns they must stay in the
-    // terminal's default colours.
-    Look fill = cols_ == kScreenCols ? eraseFill() : (state_.out += plainAttributes(), Look{});
-    auto& out = state_.out;
-    out += withParameters(terminal_.scrollRegion, top - 1, bottom - 1);
-    out += withParameters(terminal_.cursorAddress, (up ? bottom : top) - 1, 0);
-    const std::string& one = up ? terminal_.scrollForward : terminal_.scrollReverse;
-    std::string many = withParameters(up ? terminal_.scrollForwardN : terminal_.scrollReverseN, rows);
-    std::string ones = one.empty() ? std::string{} : repeated(one, rows);
-    out += (many.empty() || (!ones.empty() && ones.size() <= many.size())) ? ones : many;
-    out += withParameters(terminal_.scrollRegion, 0, lines_ - 1);
-    state_.cursorKnown = false;
+// Moves rows `top` to `bottom` up (or down) by `rows`, through a scroll region or by deleting and
+// inserting rows, whichever is shorter; where neither can be done, nothing is sent.
+void TerminalRenderer::scroll(const std::array<Look, kScreenCells>& want, int top, int bottom, int rows, bool up) {
+    // The rows that come in are erased: in the background most of their blanks want, where the
+    // terminal erases in the current one; beyond the screen's 80 columns, and where it does not,
+    // in the terminal's default colours.
+    if (cols_ == kScreenCols && terminal_.backgroundColourErase) {
+        std::array<int, 256> blanks{};
+        for (int row = up ? bottom - rows + 1 : top; row <= (up ? bottom : top + rows - 1); ++row)
+            for (int col = 1; col <= kScreenCols; ++col) {
+                const Look& look = want[(row - 1) * kScreenCols + col - 1];
+                if (look.blank() && !look.reverse) ++blanks[look.bg];
+            }
+        auto most = std::max_element(blanks.begin(), blanks.end()) - blanks.begin();
+        Look blank;
+        blank.bg = static_cast<std::uint8_t>(most);
+        if (blanks[most] > 0) setPen(blank);
+    } else {
+        state_.out += plainAttributes();
+    }
+    Look fill = eraseFill();
+    State start = state_;
+    bool byRegion = scrollByRegion(top, bottom, rows, up);
+    State region = std::move(state_);
+    state_ = start;
+    bool byLines = scrollByLines(top, bottom, rows, up);
+    if (!byLines || (byRegion && region.out.size() <= state_.out.size())) state_ = std::move(region);
+    if (!byRegion && !byLines) {
+        state_ = std::move(start);
+        return;
+    }
     if (up) {
         for (int row = top; row <= bottom; ++row)
             for (int col = 1; col <= kScreenCols; ++col)
@@ -267,6 +285,42 @@ void TerminalRenderer::scroll(int top, int bottom, int rows, bool up) {
             for (int col = 1; col <= kScreenCols; ++col)
                 shownAt(row, col) = row - rows >= top ? shownAt(row - rows, col) : fill;
     }
+}
+
+bool TerminalRenderer::scrollByRegion(int top, int bottom, int rows, bool up) {
+    const std::string& one = up ? terminal_.scrollForward : terminal_.scrollReverse;
+    std::string many = withParameters(up ? terminal_.scrollForwardN : terminal_.scrollReverseN, rows);
+    std::string ones = one.empty() ? std::string{} : repeated(one, rows);
+    if (terminal_.scrollRegion.empty() || terminal_.cursorAddress.empty() || (ones.empty() && many.empty())) return false;
+    auto& out = state_.out;
+    out += withParameters(terminal_.scrollRegion, top - 1, bottom - 1);
+    out += withParameters(terminal_.cursorAddress, (up ? bottom : top) - 1, 0);
+    out += (many.empty() || (!ones.empty() && ones.size() <= many.size())) ? ones : many;
+    out += withParameters(terminal_.scrollRegion, 0, lines_ - 1);
+    state_.cursorKnown = state_.rowKnown = false;
+    return true;
+}
+
+// Rows deleted at the top and inserted below the bottom (up), or the other way round (down): the
+// rows below the window stay where they are.
+bool TerminalRenderer::scrollByLines(int top, int bottom, int rows, bool up) {
+    bool below = bottom < lines_;
+    if (up) return rowsOperation(top, rows, false) && (!below || rowsOperation(bottom - rows + 1, rows, true));
+    return (!below || rowsOperation(bottom - rows + 1, rows, false)) && rowsOperation(top, rows, true);
+}
+
+bool TerminalRenderer::rowsOperation(int row, int rows, bool insert) {
+    const std::string& one = insert ? terminal_.insertLine1 : terminal_.deleteLine1;
+    std::string bytes = withParameters(insert ? terminal_.insertLines : terminal_.deleteLines, rows);
+    std::string ones = one.empty() ? std::string{} : repeated(one, rows);
+    if (bytes.empty() || (!ones.empty() && ones.size() < bytes.size())) bytes = ones;
+    if (bytes.empty()) return false;
+    moveTo(row, 1);
+    state_.out += bytes;
+    // The cursor keeps its row; some terminals put it in the first column.
+    state_.cursorKnown = false;
+    state_.rowKnown = true;
+    return true;
 }
 
 // A row drawn cell by cell, or after inserting or deleting characters where that is shorter.
@@ -445,7 +499,7 @@ void TerminalRenderer::paintCorner(int row, const Row& want) {
     state_.out += insert;
     shownAt(row, kScreenCols) = want[kScreenCols - 1];
     put(row, kScreenCols - 1, want[kScreenCols - 2]);
-    state_.cursorKnown = false;
+    state_.cursorKnown = state_.rowKnown = false;
 }
 
 void TerminalRenderer::moveTo(int row, int col) {
@@ -453,39 +507,50 @@ void TerminalRenderer::moveTo(int row, int col) {
     state_.out += moveBytes(row, col);
     state_.row = row;
     state_.col = col;
-    state_.cursorKnown = true;
+    state_.cursorKnown = state_.rowKnown = true;
 }
 
 std::string TerminalRenderer::moveBytes(int row, int col) const {
+    if (state_.cursorKnown) return moveBytesFrom(state_.row, state_.col, row, col);
+    std::string best = withParameters(terminal_.cursorAddress, row - 1, col - 1);
+    // Where only the row is known, a carriage return makes the column known.
+    if (state_.rowKnown && !terminal_.carriageReturn.empty()) {
+        std::string fromStart = terminal_.carriageReturn + moveBytesFrom(state_.row, 1, row, col);
+        if (best.empty() || fromStart.size() < best.size()) best = fromStart;
+    }
+    return best;
+}
+
+std::string TerminalRenderer::moveBytesFrom(int fromRow, int fromCol, int row, int col) const {
     std::string best;
     bool found = false;
     keepShorter(best, found, withParameters(terminal_.cursorAddress, row - 1, col - 1), !terminal_.cursorAddress.empty());
-    if (!state_.cursorKnown) return best;
-    int rows = row - state_.row;
-    std::string vertical;
-    if (rows != 0) {
-        bool have = false;
-        if (rows < 0) {
-            keepShorter(vertical, have, repeated(terminal_.up1, -rows), !terminal_.up1.empty() && -rows <= 4);
-            keepShorter(vertical, have, withParameters(terminal_.up, -rows), !terminal_.up.empty());
-        } else {
-            keepShorter(vertical, have, withParameters(terminal_.down, rows), !terminal_.down.empty());
-        }
-        keepShorter(vertical, have, withParameters(terminal_.rowAddress, row - 1), !terminal_.rowAddress.empty());
-        if (have) {
-            std::string horizontal = horizontalBytes(row, state_.col, col);
-            if (!horizontal.empty() || state_.col == col) keepShorter(best, found, vertical + horizontal);
-        }
-        // A carriage return and line feeds: the start of a row below, whatever the line feed does.
-        if (rows > 0 && rows <= 2 && !terminal_.carriageReturn.empty() && !terminal_.down1.empty()) {
-            std::string horizontal = col == 1 ? std::string{} : horizontalBytes(row, 1, col);
-            if (col == 1 || !horizontal.empty())
-                keepShorter(best, found, terminal_.carriageReturn + repeated(terminal_.down1, rows) + horizontal);
-        }
+    int rows = row - fromRow;
+    if (rows == 0) {
+        if (fromCol == col) return {};
+        std::string horizontal = horizontalBytes(row, fromCol, col);
+        if (!horizontal.empty()) keepShorter(best, found, horizontal);
         return best;
     }
-    std::string horizontal = horizontalBytes(row, state_.col, col);
-    if (!horizontal.empty()) keepShorter(best, found, horizontal);
+    std::string vertical;
+    bool have = false;
+    if (rows < 0) {
+        keepShorter(vertical, have, repeated(terminal_.up1, -rows), !terminal_.up1.empty() && -rows <= 4);
+        keepShorter(vertical, have, withParameters(terminal_.up, -rows), !terminal_.up.empty());
+    } else {
+        keepShorter(vertical, have, withParameters(terminal_.down, rows), !terminal_.down.empty());
+    }
+    keepShorter(vertical, have, withParameters(terminal_.rowAddress, row - 1), !terminal_.rowAddress.empty());
+    if (have) {
+        std::string horizontal = horizontalBytes(row, fromCol, col);
+        if (!horizontal.empty() || fromCol == col) keepShorter(best, found, vertical + horizontal);
+    }
+    // A carriage return and line feeds: the start of a row below, whatever the line feed does.
+    if (rows > 0 && rows <= 2 && !terminal_.carriageReturn.empty() && !terminal_.down1.empty()) {
+        std::string horizontal = col == 1 ? std::string{} : horizontalBytes(row, 1, col);
+        if (col == 1 || !horizontal.empty())
+            keepShorter(best, found, terminal_.carriageReturn + repeated(terminal_.down1, rows) + horizontal);
+    }
     return best;
 }
 
@@ -557,8 +622,19 @@ void TerminalRenderer::put(int row, int col, const Look& look) {
         shownAt(row, col).bold = shownAt(row, col).blink = false;
     }
     state_.col = col + 1;
-    // At the last column the cursor waits or wraps, as the terminal has it.
-    if (col >= cols_) state_.cursorKnown = false;
+    // At the last column the cursor waits there (its column is then taken as not known), wraps
+    // to the next row, or stays, as the terminal has it.
+    if (col >= cols_) {
+        if (terminal_.eatsNewlineAtMargin) {
+            state_.cursorKnown = false;
+        } else if (terminal_.autoMargins) {
+            state_.row = row + 1;
+            state_.col = 1;
+            state_.cursorKnown = row < lines_;
+        } else {
+            state_.col = cols_;
+        }
+    }
 }
 
 void TerminalRenderer::setPen(const Look& look) {

@@ -74,6 +74,7 @@ private:
         bool penKnown = false;
         int row = 1, col = 1;  // the cursor
         bool cursorKnown = false;
+        bool rowKnown = false;  // its row, where only its column is not known
         std::string out;
     };
     using Row = std::array<Look, kScreenCols>;
@@ -82,7 +83,10 @@ private:
     const Look& shownAt(int row, int col) const { return state_.shown[(row - 1) * kScreenCols + col - 1]; }
 
     void scrollIfWorthIt(const std::array<Look, kScreenCells>& want);
-    void scroll(int top, int bottom, int rows, bool up);
+    void scroll(const std::array<Look, kScreenCells>& want, int top, int bottom, int rows, bool up);
+    bool scrollByRegion(int top, int bottom, int rows, bool up);
+    bool scrollByLines(int top, int bottom, int rows, bool up);
+    bool rowsOperation(int row, int rows, bool insert);
     void renderRow(int row, const Row& want);
     void paintRow(int row, const Row& want);
     // Characters inserted (or deleted) at a column of a row.
@@ -98,6 +102,7 @@ private:
 
     void moveTo(int row, int col);
     std::string moveBytes(int row, int col) const;
+    std::string moveBytesFrom(int fromRow, int fromCol, int row, int col) const;
     std::string horizontalBytes(int row, int from, int to) const;
     bool overwrites(int row, int from, int to, std::string& bytes) const;
     void put(int row, int col, const Look& look);
