@@ -139,7 +139,8 @@ void measureKeys(KeyRun& run, const std::string& deleteLine) {
     for (int i = 0; i < 5; ++i) run.send(keys.down);
     for (int round = 0; round < 3; ++round) {
         run.send(keys.down);
-        run.send(keys.home);
+        run.send(keys.end);  // then Home goes to the line's start (from there, Dezidu's Home
+        run.send(keys.home);  // would go to the start of the text)
         for (int i = 0; i < 20; ++i) run.send(keys.right);
         run.measure("enter_splitting_line", "\r");
     }

@@ -25,6 +25,7 @@ struct TerminalKind {
     bool withoutMarginWait = false;
     bool erasesInColourAnyway = false;  // a description without bce on a terminal that has it
     int rows = 25, cols = 80;
+    bool lineFeedReturns = false;  // output processing turns a line feed into CR LF
 };
 
 const TerminalKind kKinds[] = {
@@ -42,6 +43,8 @@ const TerminalKind kKinds[] = {
     {"xterm_256color_wrapping_at_once_at_the_margin", "xterm-256color", Colours::sixteen, true, false, true},
     {"xterm_256color_larger_than_the_screen", "xterm-256color", Colours::sixteen, true, false, false, false, 30, 100},
     {"vt220_larger_than_the_screen", "vt220", Colours::none, true, false, false, false, 27, 90},
+    {"xterm_256color_line_feeds_sent_as_CR_LF", "xterm-256color", Colours::sixteen, true, false, false, false, 25, 80, true},
+    {"screen_line_feeds_sent_as_CR_LF", "screen", Colours::eight, false, false, false, false, 25, 80, true},
 };
 
 TerminalDescription descriptionOf(const TerminalKind& kind) {
@@ -118,12 +121,13 @@ protected:
         } catch (const std::exception& e) {
             GTEST_SKIP() << e.what();
         }
-        renderer_ = std::make_unique<TerminalRenderer>(description_, GetParam().utf8);
+        renderer_ = std::make_unique<TerminalRenderer>(description_, GetParam().utf8, GetParam().lineFeedReturns);
         renderer_->screenCleared(GetParam().rows, GetParam().cols);
         EmulatorTraits traits;
         traits.backgroundColourErase = description_.backgroundColourErase || GetParam().erasesInColourAnyway;
         traits.eatsNewlineAtMargin = description_.eatsNewlineAtMargin;
         traits.utf8 = GetParam().utf8;
+        traits.lineFeedReturns = GetParam().lineFeedReturns;
         emulator_ = std::make_unique<TerminalEmulator>(GetParam().rows, GetParam().cols, traits);
         // What curses sends when it sets the terminal up: the line-drawing set made ready.
         emulator_->feed(description_.enableAlternate);

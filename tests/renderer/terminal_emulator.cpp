@@ -115,7 +115,11 @@ void TerminalEmulator::print(char32_t ch) {
 void TerminalEmulator::control(unsigned char byte) {
     switch (byte) {
     case '\r': col_ = 1; pendingWrap_ = false; break;
-    case '\n': index(); pendingWrap_ = false; break;
+    case '\n':
+        if (traits_.lineFeedReturns) col_ = 1;
+        index();
+        pendingWrap_ = false;
+        break;
     case '\b': if (col_ > 1) --col_; pendingWrap_ = false; break;
     case 0x0E: shifted_ = true; break;
     case 0x0F: shifted_ = false; break;

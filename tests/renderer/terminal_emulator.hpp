@@ -23,6 +23,7 @@ struct EmulatorTraits {
     bool backgroundColourErase = true;
     bool eatsNewlineAtMargin = true;  // the cursor waits at the last column instead of wrapping
     bool utf8 = true;
+    bool lineFeedReturns = false;  // a line feed arrives as CR LF, as output processing makes it
 };
 
 class TerminalEmulator {

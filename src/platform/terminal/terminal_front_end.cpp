@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -118,6 +119,12 @@ bool isLinuxConsole(int fd) {
     return ::ioctl(fd, KDGKBTYPE, &type) == 0;
 }
 
+// Whether the terminal's output processing sends each line feed as CR LF.
+bool lineFeedReturns() {
+    termios modes{};
+    return ::tcgetattr(STDOUT_FILENO, &modes) == 0 && (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
+}
+
 bool isUtf8Locale() {
     const char* codeset = nl_langinfo(CODESET);
     return codeset && std::strcmp(codeset, "UTF-8") == 0;
@@ -142,7 +149,7 @@ void sendToTerminal(const std::string& bytes) {
 }  // namespace
 
 TerminalFrontEnd::TerminalFrontEnd()
-    : utf8_(isUtf8Locale()), renderer_(TerminalDescription::current(), utf8_) {
+    : utf8_(isUtf8Locale()), renderer_(TerminalDescription::current(), utf8_, lineFeedReturns()) {
     onLinuxConsole_ = isLinuxConsole(STDIN_FILENO);
     for (const auto& key : kCommonKeySequences)
         if (key_defined(key.sequence) == 0) define_key(key.sequence, key.curses);

@@ -124,10 +124,14 @@ ColourMode colourModeOf(const TerminalDescription& terminal) {
     return ColourMode::none;
 }
 
-TerminalRenderer::TerminalRenderer(TerminalDescription terminal, bool utf8)
-    : terminal_(std::move(terminal)), utf8_(utf8), colourMode_(colourModeOf(terminal_)) {
+TerminalRenderer::TerminalRenderer(TerminalDescription terminal, bool utf8, bool lineFeedReturns)
+    : terminal_(std::move(terminal)), utf8_(utf8), lineFeedReturns_(lineFeedReturns), colourMode_(colourModeOf(terminal_)) {
     // Without a way to turn attributes off, none can be turned on.
     if (terminal_.attributesOff.empty()) terminal_.bold = terminal_.blink = terminal_.reverse = {};
+    for (int byte = 0; byte < 256; ++byte) {
+        glyphs_[byte] = computedLook({static_cast<std::uint8_t>(byte), 7}).glyph;
+        colours_[byte] = computedLook({'#', static_cast<std::uint8_t>(byte)});
+    }
     screenCleared(kScreenRows, kScreenCols);
 }
 
@@ -139,6 +143,11 @@ void TerminalRenderer::screenCleared(int lines, int cols) {
     state_.penKnown = true;
     state_.row = state_.col = 1;
     state_.cursorKnown = state_.rowKnown = true;
+    rowShown_.fill(false);
+}
+
+std::size_t TerminalRenderer::wireSize(const std::string& bytes) const {
+    return bytes.size() + (lineFeedReturns_ ? static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) : 0);
 }
 
 std::string TerminalRenderer::plainAttributes() {
@@ -155,6 +164,13 @@ std::string TerminalRenderer::handBack() {
 }
 
 TerminalRenderer::Look TerminalRenderer::lookOf(Cell cell) const {
+    Look look = colours_[cell.attr];
+    look.glyph = glyphs_[cell.ch];
+    if (look.blank()) look.fg = kDefault, look.bold = look.blink = false;
+    return look;
+}
+
+TerminalRenderer::Look TerminalRenderer::computedLook(Cell cell) const {
     Look look;
     if (utf8_) {
         look.glyph = cp437ToUnicode(cell.ch);
@@ -192,16 +208,34 @@ TerminalRenderer::Look TerminalRenderer::lookOf(Cell cell) const {
 
 std::string TerminalRenderer::render(const ScreenMemory& screen, const CursorState& cursor) {
     state_.out.clear();
+    constexpr std::size_t kRowBytes = kScreenCols * 2;
+    std::array<bool, kScreenRows + 1> changed{};
+    int changedRows = 0;
+    for (int row = 1; row <= kScreenRows; ++row) {
+        auto at = static_cast<std::size_t>(row - 1) * kRowBytes;
+        changed[row] = !rowShown_[row] ||
+                       !std::equal(screen.bytes().begin() + at, screen.bytes().begin() + at + kRowBytes, lastScreen_.begin() + at);
+        changedRows += changed[row];
+    }
+    // The looks of the rows that changed; of every row where the window may have scrolled.
     std::array<Look, kScreenCells> want;
     for (int row = 1; row <= kScreenRows; ++row)
-        for (int col = 1; col <= kScreenCols; ++col)
-            want[(row - 1) * kScreenCols + col - 1] = lookOf(screen.cell(row, col));
-    scrollIfWorthIt(want);
+        if (changed[row] || changedRows >= 3)
+            for (int col = 1; col <= kScreenCols; ++col) {
+                auto at = static_cast<std::size_t>((row - 1) * kScreenCols + col - 1);
+                want[at] = lookOf({screen.bytes()[at * 2], screen.bytes()[at * 2 + 1]});
+            }
+    if (changedRows >= 3) scrollIfWorthIt(want);
     for (int row = 1; row <= kScreenRows; ++row) {
+        if (!changed[row] && rowShown_[row]) continue;
         Row wanted;
         std::copy_n(want.begin() + (row - 1) * kScreenCols, kScreenCols, wanted.begin());
         renderRow(row, wanted);
+        bool shown = true;
+        for (int col = 1; col <= kScreenCols && shown; ++col) shown = showsSame(shownAt(row, col), wanted[col - 1]);
+        rowShown_[row] = shown;
     }
+    lastScreen_ = screen.bytes();
     if (cursor.visible) moveTo(cursor.pos.row, cursor.pos.col);
     return std::move(state_.out);
 }
@@ -271,11 +305,12 @@ void TerminalRenderer::scroll(const std::array<Look, kScreenCells>& want, int to
     State region = std::move(state_);
     state_ = start;
     bool byLines = scrollByLines(top, bottom, rows, up);
-    if (!byLines || (byRegion && region.out.size() <= state_.out.size())) state_ = std::move(region);
+    if (!byLines || (byRegion && wireSize(region.out) <= wireSize(state_.out))) state_ = std::move(region);
     if (!byRegion && !byLines) {
         state_ = std::move(start);
         return;
     }
+    for (int row = top; row <= bottom; ++row) rowShown_[row] = false;
     if (up) {
         for (int row = top; row <= bottom; ++row)
             for (int col = 1; col <= kScreenCols; ++col)
@@ -315,7 +350,7 @@ bool TerminalRenderer::rowsOperation(int row, int rows, bool insert) {
     std::string ones = one.empty() ? std::string{} : repeated(one, rows);
     if (bytes.empty() || (!ones.empty() && ones.size() < bytes.size())) bytes = ones;
     if (bytes.empty()) return false;
-    moveTo(row, 1);
+    moveToRow(row);
     state_.out += bytes;
     // The cursor keeps its row; some terminals put it in the first column.
     state_.cursorKnown = false;
@@ -342,7 +377,7 @@ void TerminalRenderer::renderRow(int row, const Row& want) {
     State best = std::move(state_);
     for (const auto& shift : shifts) {
         state_ = before;
-        if (applyShifts(row, shift) && (paintRow(row, want), state_.out.size() < best.out.size())) best = std::move(state_);
+        if (applyShifts(row, shift) && (paintRow(row, want), wireSize(state_.out) < wireSize(best.out))) best = std::move(state_);
     }
     state_ = std::move(best);
 }
@@ -513,11 +548,50 @@ void TerminalRenderer::moveTo(int row, int col) {
 std::string TerminalRenderer::moveBytes(int row, int col) const {
     if (state_.cursorKnown) return moveBytesFrom(state_.row, state_.col, row, col);
     std::string best = withParameters(terminal_.cursorAddress, row - 1, col - 1);
-    // Where only the row is known, a carriage return makes the column known.
-    if (state_.rowKnown && !terminal_.carriageReturn.empty()) {
+    if (!state_.rowKnown) return best;
+    // Where only the row is known, a carriage return makes the column known, or the column is
+    // set outright.
+    if (!terminal_.carriageReturn.empty()) {
         std::string fromStart = terminal_.carriageReturn + moveBytesFrom(state_.row, 1, row, col);
         if (best.empty() || fromStart.size() < best.size()) best = fromStart;
     }
+    std::string vertical = verticalBytes(state_.row, row);
+    std::string column = withParameters(terminal_.columnAddress, col - 1);
+    if ((!vertical.empty() || state_.row == row) && !column.empty() && (best.empty() || vertical.size() + column.size() < best.size()))
+        best = vertical + column;
+    return best;
+}
+
+// To a row, whatever the column (for inserting and deleting rows).
+void TerminalRenderer::moveToRow(int row) {
+    if (!state_.rowKnown && !state_.cursorKnown) {
+        moveTo(row, 1);
+        return;
+    }
+    if (state_.row == row) return;
+    std::string vertical = verticalBytes(state_.row, row);
+    if (vertical.empty()) {
+        moveTo(row, 1);
+        return;
+    }
+    std::string along = state_.cursorKnown ? moveBytesFrom(state_.row, state_.col, row, state_.col) : std::string{};
+    state_.out += !along.empty() && along.size() < vertical.size() ? along : vertical;
+    state_.row = row;
+}
+
+// The shortest move from one row to another that keeps the column ("" when there is none).
+std::string TerminalRenderer::verticalBytes(int from, int to) const {
+    if (from == to) return {};
+    std::string best;
+    bool found = false;
+    int rows = to - from;
+    if (rows < 0) {
+        keepShorter(best, found, repeated(terminal_.up1, -rows), !terminal_.up1.empty() && -rows <= 4);
+        keepShorter(best, found, withParameters(terminal_.up, -rows), !terminal_.up.empty());
+    } else {
+        keepShorter(best, found, withParameters(terminal_.down, rows), !terminal_.down.empty());
+    }
+    keepShorter(best, found, withParameters(terminal_.rowAddress, to - 1), !terminal_.rowAddress.empty());
     return best;
 }
 
@@ -532,24 +606,21 @@ std::string TerminalRenderer::moveBytesFrom(int fromRow, int fromCol, int row, i
         if (!horizontal.empty()) keepShorter(best, found, horizontal);
         return best;
     }
-    std::string vertical;
-    bool have = false;
-    if (rows < 0) {
-        keepShorter(vertical, have, repeated(terminal_.up1, -rows), !terminal_.up1.empty() && -rows <= 4);
-        keepShorter(vertical, have, withParameters(terminal_.up, -rows), !terminal_.up.empty());
-    } else {
-        keepShorter(vertical, have, withParameters(terminal_.down, rows), !terminal_.down.empty());
-    }
-    keepShorter(vertical, have, withParameters(terminal_.rowAddress, row - 1), !terminal_.rowAddress.empty());
-    if (have) {
+    std::string vertical = verticalBytes(fromRow, row);
+    if (!vertical.empty()) {
         std::string horizontal = horizontalBytes(row, fromCol, col);
         if (!horizontal.empty() || fromCol == col) keepShorter(best, found, vertical + horizontal);
     }
     // A carriage return and line feeds: the start of a row below, whatever the line feed does.
-    if (rows > 0 && rows <= 2 && !terminal_.carriageReturn.empty() && !terminal_.down1.empty()) {
+    // Where the terminal's output turns each line feed into CR LF, the line feed alone does it,
+    // and costs two bytes.
+    bool returns = lineFeedReturns_ && terminal_.down1 == "\n";
+    if (rows > 0 && rows <= 2 && (returns || !terminal_.carriageReturn.empty()) && !terminal_.down1.empty()) {
         std::string horizontal = col == 1 ? std::string{} : horizontalBytes(row, 1, col);
-        if (col == 1 || !horizontal.empty())
-            keepShorter(best, found, terminal_.carriageReturn + repeated(terminal_.down1, rows) + horizontal);
+        if (col == 1 || !horizontal.empty()) {
+            std::string way = (returns ? std::string{} : terminal_.carriageReturn) + repeated(terminal_.down1, rows) + horizontal;
+            if (!found || wireSize(way) < wireSize(best)) best = way;
+        }
     }
     return best;
 }

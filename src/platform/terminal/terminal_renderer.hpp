@@ -24,7 +24,8 @@ ColourMode colourModeOf(const TerminalDescription& terminal);
 class TerminalRenderer {
 public:
     // `utf8`: the terminal shows Unicode; otherwise ASCII and the alternate character set.
-    TerminalRenderer(TerminalDescription terminal, bool utf8);
+    // `lineFeedReturns`: the terminal's output turns each line feed into CR LF (ONLCR).
+    TerminalRenderer(TerminalDescription terminal, bool utf8, bool lineFeedReturns = false);
 
     // The terminal has just been cleared to blanks in its default colours, with plain attributes
     // and the cursor in the top left corner; it has `lines` rows of `cols` columns.
@@ -57,6 +58,8 @@ public:
     Look lookOf(Cell cell) const;
 
 private:
+    Look computedLook(Cell cell) const;
+
     // The attributes in force on the terminal.
     struct Pen {
         std::uint8_t fg = kDefault;
@@ -103,10 +106,13 @@ private:
     void moveTo(int row, int col);
     std::string moveBytes(int row, int col) const;
     std::string moveBytesFrom(int fromRow, int fromCol, int row, int col) const;
+    void moveToRow(int row);
+    std::string verticalBytes(int from, int to) const;
     std::string horizontalBytes(int row, int from, int to) const;
     bool overwrites(int row, int from, int to, std::string& bytes) const;
     void put(int row, int col, const Look& look);
     std::string glyphBytes(char32_t glyph) const;
+    std::size_t wireSize(const std::string& bytes) const;  // as it reaches the terminal
 
     void setPen(const Look& look);
     std::string penBytes(const Look& look, Pen& result) const;
@@ -114,7 +120,14 @@ private:
 
     TerminalDescription terminal_;
     bool utf8_;
+    bool lineFeedReturns_;
     ColourMode colourMode_;
+    std::array<char32_t, 256> glyphs_{};  // the look of each character byte
+    std::array<Look, 256> colours_{};    // and of each attribute byte
+    // The screen last rendered, and the rows the terminal shows as it was: a row unchanged since
+    // needs no look.
+    std::array<std::uint8_t, kScreenBytes> lastScreen_{};
+    std::array<bool, kScreenRows + 1> rowShown_{};
     int lines_ = kScreenRows;
     int cols_ = kScreenCols;
     State state_;
