@@ -228,7 +228,9 @@ private:
     void writeRun(ScreenMemory& screen) {
         int row = pick(1, 25), col = pick(1, 80), length = pick(1, 30);
         std::uint8_t attr = pick(0, 1) ? screen.cell(row, col).attr : attribute();
-        for (int i = 0; i < length && col + i <= 80; ++i) screen.setCell(row, col + i, {character(), attr});
+        // A third of the runs are one character again and again, as shades and frames are.
+        std::uint8_t same = pick(0, 2) == 0 ? character() : 0;
+        for (int i = 0; i < length && col + i <= 80; ++i) screen.setCell(row, col + i, {same ? same : character(), attr});
     }
     void blankBox(ScreenMemory& screen) {
         int top = pick(1, 25), bottom = pick(top, 25), left = pick(1, 80), right = pick(left, 80);
@@ -412,6 +414,13 @@ TEST_F(RendererEconomy, BlanksToTheFrameAreErasedNotWritten) {
     auto bytes = send({{10, 2}, true});
     EXPECT_TRUE(showsScreen());
     EXPECT_LT(bytes.size(), 20u) << bytes;
+}
+
+TEST_F(RendererEconomy, ARunOfOneCharacterIsSentOnceAndRepeatedByTheTerminal) {
+    for (int col = 2; col <= 61; ++col) screen_.setCell(12, col, {176, 0x13});  // 60 light shades
+    auto bytes = send({{12, 2}, true});
+    EXPECT_TRUE(showsScreen());
+    EXPECT_LT(bytes.size(), 30u) << bytes;
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ void TerminalEmulator::feed(std::string_view bytes) {
         if (byte == 0x1b) {
             pending_ = "\x1b";
         } else if (byte < 0x20 || byte == 0x7F) {
+            lastPrinted_ = 0;
             control(byte);
         } else if (byte >= 0x80) {
             if (traits_.utf8 && byte >= 0xC0) pending_ = std::string(1, c);
@@ -92,6 +93,7 @@ void TerminalEmulator::feed(std::string_view bytes) {
 }
 
 void TerminalEmulator::print(char32_t ch) {
+    lastPrinted_ = ch;
     bool lines = shifted_ ? g1Lines_ : g0Lines_;
     if (lines && ch < 0x80) ch = lineDrawing(ch);
     if (pendingWrap_) {
@@ -131,8 +133,11 @@ void TerminalEmulator::control(unsigned char byte) {
 void TerminalEmulator::escape(std::string_view sequence) {
     if (sequence.size() > 2 && sequence[1] == '[') {
         controlSequence(sequence.substr(2, sequence.size() - 3), sequence.back());
+        // Only a graphic character right before it can be repeated.
+        if (sequence.back() != 'b') lastPrinted_ = 0;
         return;
     }
+    lastPrinted_ = 0;
     if (sequence.size() == 3 && (sequence[1] == '(' || sequence[1] == ')')) {
         bool lines = sequence[2] == '0';
         if (!lines && sequence[2] != 'B') problem("character set " + std::string(sequence.substr(1)));
@@ -188,6 +193,10 @@ void TerminalEmulator::controlSequence(std::string_view parameters, char final) 
         }
         break;
     }
+    case 'b':  // the last graphic character again
+        if (!lastPrinted_) problem("repeat without a character");
+        for (int i = 0; i < n && lastPrinted_; ++i) print(lastPrinted_);
+        break;
     case 'X': eraseCells(row_, col_, std::min(cols_, col_ + n - 1)); break;
     case '@':
         for (int col = cols_; col >= col_; --col) cell(row_, col) = col - n >= col_ ? cell(row_, col - n) : blank();

@@ -63,6 +63,7 @@ private:
     int top_ = 1, bottom_;
     EmulatedCell pen_;
     bool g0Lines_ = false, g1Lines_ = false, shifted_ = false;
+    char32_t lastPrinted_ = 0;  // the last graphic character, as it came
     std::string pending_;  // an escape sequence or a UTF-8 character not yet complete
     std::string problems_;
     int rowMoves_ = 0;

@@ -57,6 +57,7 @@ TerminalDescription TerminalDescription::current() {
     d.down1 = stringCapability("cud1");
     d.eraseChars = stringCapability("ech");
     d.clearToEndOfLine = stringCapability("el");
+    d.repeatChar = stringCapability("rep");
     d.insertChars = stringCapability("ich");
     d.insertChar1 = stringCapability("ich1");
     d.deleteChars = stringCapability("dch");

@@ -15,6 +15,7 @@ struct TerminalDescription {
     std::string carriageReturn, down1;                      // cr, cud1
     // Erasing, inserting and deleting characters.
     std::string eraseChars, clearToEndOfLine;  // ech, el
+    std::string repeatChar;                    // rep: a character and how many times
     std::string insertChars, insertChar1;      // ich, ich1
     std::string deleteChars, deleteChar1;      // dch, dch1
     // Inserting and deleting whole rows.

@@ -479,8 +479,14 @@ void TerminalRenderer::paintRow(int row, const Row& want) {
             paintBlankRun(row, want, col, lastCol);
             continue;
         }
+        // A run of one look among the cells that differ.
+        int count = 1;
+        while (col + count <= lastCol && want[col + count - 1] == want[col - 1] &&
+               !showsSame(shownAt(row, col + count), want[col - 1]))
+            ++count;
         moveTo(row, col);
-        put(row, col, want[col - 1]);
+        putRun(row, col, want[col - 1], count);
+        col += count - 1;
     }
     if (corner && !showsSame(shownAt(row, kScreenCols), want[kScreenCols - 1])) paintCorner(row, want);
 }
@@ -520,7 +526,7 @@ void TerminalRenderer::paintBlankRun(int row, const Row& want, int col, int last
             return;
         }
     }
-    for (int at = col; at <= std::min(lastDiffering, lastCol); ++at) put(row, at, blank);
+    if (lastDiffering >= col) putRun(row, col, blank, std::min(lastDiffering, lastCol) - col + 1);
 }
 
 // The last cell of the last row, on a terminal that would scroll after it: drawn one column to
@@ -679,6 +685,25 @@ std::string TerminalRenderer::glyphBytes(char32_t glyph) const {
 }
 
 // Writes one cell where the cursor stands (row, col).
+// Writes `count` cells of one look from (row, col), where the cursor stands: the character
+// repeated by the terminal where that is shorter.
+void TerminalRenderer::putRun(int row, int col, const Look& look, int count) {
+    std::string tail;
+    if (count >= 2 && !terminal_.repeatChar.empty()) {
+        std::string repeat = withParameters(terminal_.repeatChar, 'x', count);
+        if (repeat.size() > 1 && repeat[0] == 'x') tail = repeat.substr(1);
+        if (tail.size() >= glyphBytes(look.glyph).size() * static_cast<std::size_t>(count - 1)) tail.clear();
+    }
+    if (tail.empty()) {
+        for (int at = col; at < col + count; ++at) put(row, at, look);
+        return;
+    }
+    put(row, col, look);
+    state_.out += tail;
+    for (int at = col + 1; at < col + count; ++at) shownAt(row, at) = shownAt(row, col);
+    if (col < cols_) cursorAfter(row, col + count - 1);
+}
+
 void TerminalRenderer::put(int row, int col, const Look& look) {
     setPen(look);
     bool alternate = (look.glyph & kAlternate) != 0;
@@ -692,6 +717,11 @@ void TerminalRenderer::put(int row, int col, const Look& look) {
         shownAt(row, col).fg = kDefault;
         shownAt(row, col).bold = shownAt(row, col).blink = false;
     }
+    cursorAfter(row, col);
+}
+
+// Where the cursor is after a cell was written at (row, col).
+void TerminalRenderer::cursorAfter(int row, int col) {
     state_.col = col + 1;
     // At the last column the cursor waits there (its column is then taken as not known), wraps
     // to the next row, or stays, as the terminal has it.

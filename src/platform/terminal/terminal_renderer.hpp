@@ -111,6 +111,8 @@ private:
     std::string horizontalBytes(int row, int from, int to) const;
     bool overwrites(int row, int from, int to, std::string& bytes) const;
     void put(int row, int col, const Look& look);
+    void putRun(int row, int col, const Look& look, int count);
+    void cursorAfter(int row, int col);
     std::string glyphBytes(char32_t glyph) const;
     std::size_t wireSize(const std::string& bytes) const;  // as it reaches the terminal
 
