@@ -417,7 +417,7 @@ TEST_F(RendererEconomy, BlanksToTheFrameAreErasedNotWritten) {
 }
 
 TEST_F(RendererEconomy, ARunOfOneCharacterIsSentOnceAndRepeatedByTheTerminal) {
-    for (int col = 2; col <= 61; ++col) screen_.setCell(12, col, {176, 0x13});  // 60 light shades
+    for (int col = 2; col <= 61; ++col) screen_.setCell(12, col, {'=', 0x13});
     auto bytes = send({{12, 2}, true});
     EXPECT_TRUE(showsScreen());
     EXPECT_LT(bytes.size(), 30u) << bytes;

@@ -194,7 +194,8 @@ void TerminalEmulator::controlSequence(std::string_view parameters, char final) 
         break;
     }
     case 'b':  // the last graphic character again
-        if (!lastPrinted_) problem("repeat without a character");
+        // The description's repeat is for a character of one byte.
+        if (!lastPrinted_ || lastPrinted_ >= 0x80) problem("repeat without a character of one byte");
         for (int i = 0; i < n && lastPrinted_; ++i) print(lastPrinted_);
         break;
     case 'X': eraseCells(row_, col_, std::min(cols_, col_ + n - 1)); break;

@@ -155,8 +155,11 @@ TerminalFrontEnd::TerminalFrontEnd()
         if (key_defined(key.sequence) == 0) define_key(key.sequence, key.curses);
 }
 
-// Curses leaves the full screen from where it last put the cursor, the top left corner.
-TerminalFrontEnd::~TerminalFrontEnd() { sendToTerminal(renderer_.handBack()); }
+// Curses leaves the full screen from where it last put the cursor: the top left corner, unless
+// curses itself drew last (the notice of a terminal too small).
+TerminalFrontEnd::~TerminalFrontEnd() {
+    if (!wholeScreenStale_) sendToTerminal(renderer_.handBack());
+}
 
 bool TerminalFrontEnd::tooSmall() const { return LINES < kScreenRows || COLS < kScreenCols; }
 

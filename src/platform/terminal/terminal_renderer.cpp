@@ -283,8 +283,7 @@ void TerminalRenderer::scrollIfWorthIt(const std::array<Look, kScreenCells>& wan
 // inserting rows, whichever is shorter; where neither can be done, nothing is sent.
 void TerminalRenderer::scroll(const std::array<Look, kScreenCells>& want, int top, int bottom, int rows, bool up) {
     // The rows that come in are erased: in the background most of their blanks want, where the
-    // terminal erases in the current one; beyond the screen's 80 columns, and where it does not,
-    // in the terminal's default colours.
+    // terminal erases in the current one; otherwise as eraseFill has it.
     if (cols_ == kScreenCols && terminal_.backgroundColourErase) {
         std::array<int, 256> blanks{};
         for (int row = up ? bottom - rows + 1 : top; row <= (up ? bottom : top + rows - 1); ++row)
@@ -296,8 +295,6 @@ void TerminalRenderer::scroll(const std::array<Look, kScreenCells>& want, int to
         Look blank;
         blank.bg = static_cast<std::uint8_t>(most);
         if (blanks[most] > 0) setPen(blank);
-    } else {
-        state_.out += plainAttributes();
     }
     Look fill = eraseFill();
     State start = state_;
@@ -663,6 +660,7 @@ bool TerminalRenderer::overwrites(int row, int from, int to, std::string& bytes)
     const Pen& pen = state_.pen;
     for (int col = from; col < to; ++col) {
         const Look& look = shownAt(row, col);
+        if (look.glyph == kUnknown) return false;
         if (look.blank()) {
             if (look.bg != pen.bg || look.reverse != pen.reverse) return false;
         } else {
@@ -686,10 +684,11 @@ std::string TerminalRenderer::glyphBytes(char32_t glyph) const {
 
 // Writes one cell where the cursor stands (row, col).
 // Writes `count` cells of one look from (row, col), where the cursor stands: the character
-// repeated by the terminal where that is shorter.
+// repeated by the terminal where that is shorter. The description's repeat takes a character of
+// one byte, so only those are repeated (tmux, for one, repeats no other).
 void TerminalRenderer::putRun(int row, int col, const Look& look, int count) {
     std::string tail;
-    if (count >= 2 && !terminal_.repeatChar.empty()) {
+    if (count >= 2 && !terminal_.repeatChar.empty() && glyphBytes(look.glyph).size() == 1) {
         std::string repeat = withParameters(terminal_.repeatChar, 'x', count);
         if (repeat.size() > 1 && repeat[0] == 'x') tail = repeat.substr(1);
         if (tail.size() >= glyphBytes(look.glyph).size() * static_cast<std::size_t>(count - 1)) tail.clear();
@@ -773,7 +772,15 @@ std::string TerminalRenderer::penBytes(const Look& look, Pen& result) const {
 // Sets the pen for erasing: on a terminal that erases in the current background any pen without
 // reverse will do, elsewhere only the plain one. The erased cells look as returned.
 TerminalRenderer::Look TerminalRenderer::eraseFill() {
-    if (!terminal_.backgroundColourErase || !state_.penKnown) {
+    // Where the description does not say how the terminal erases, the cells may come in the
+    // defaults or in the current background: not known, they are drawn again. Beyond the
+    // screen's 80 columns they must be in the defaults, so the pen is made plain for them.
+    if (!terminal_.backgroundColourErase && cols_ == kScreenCols) {
+        Look unknown;
+        unknown.glyph = kUnknown;
+        return unknown;
+    }
+    if (!terminal_.backgroundColourErase || !state_.penKnown || cols_ != kScreenCols) {
         state_.out += plainAttributes();
         return Look{};
     }

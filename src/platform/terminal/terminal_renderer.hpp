@@ -54,6 +54,7 @@ public:
     };
     static constexpr std::uint8_t kDefault = 255;  // the terminal's default colour
     static constexpr char32_t kAlternate = 0x10000;
+    static constexpr char32_t kUnknown = 0x1FFFFF;  // a cell whose look is not known
 
     Look lookOf(Cell cell) const;
 
