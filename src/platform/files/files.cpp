@@ -141,9 +141,15 @@ Files::OpenFile& Files::fileFor(int number) {
 }
 
 void Files::flush(OpenFile& file) {
+    writeOut(file, file.writeBuffer.data(), file.writeBuffer.size());
+    file.writeBuffer.clear();
+}
+
+// Hands `size` bytes to the system; a failure is kept for close and reported.
+void Files::writeOut(OpenFile& file, const char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < file.writeBuffer.size()) {
-        long n = fs_.write(file.fd, file.writeBuffer.data() + done, file.writeBuffer.size() - done);
+    while (done < size) {
+        long n = fs_.write(file.fd, data + done, size - done);
         if (n < 0) {
             int e = errno;
             file.writeBuffer.clear();
@@ -159,7 +165,6 @@ void Files::flush(OpenFile& file) {
         file.offset += n;
         file.written += n;
     }
-    file.writeBuffer.clear();
 }
 
 void Files::close(int number) {
@@ -285,7 +290,13 @@ void Files::copyLines(int from, int to) {
             lineOpen = false;
             continue;
         }
-        write(to, std::string_view(begin, run.length));
+        // A run of a buffer's length goes from the read buffer to the system as it is.
+        if (run.length >= kBufferSize / 2 && out.mode != FileMode::binary) {
+            if (!out.writeBuffer.empty()) flush(out);
+            writeOut(out, begin, run.length);
+        } else {
+            write(to, std::string_view(begin, run.length));
+        }
         in.readAt += run.length;
         lineOpen = !run.endsLine;
     }
