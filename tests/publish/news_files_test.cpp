@@ -138,6 +138,9 @@ TEST_F(NewsFilesTest, EveryLineOfThePreviousFileIsCopiedWithCrLf) {
         {"an end-of-file mark after a line end", "Old\r\n\x1a", "Old\r\n"},
         {"an LF alone is an ordinary character", "a\nb\r\n", "a\nb\r\n"},
         {"a CR alone ends a line", "a\rb\r\n", "a\r\nb\r\n"},
+        {"CRs alone one after another, and a CR LF after one", "a\r\r\r\nb", "a\r\n\r\n\r\nb\r\n"},
+        {"a CR alone just before the end-of-file mark", "a\r\nb\r\x1a", "a\r\nb\r\n"},
+        {"a CR alone at the very end", "a\r", "a\r\n"},
         {"empty lines", "\r\n\r\n\r\n", "\r\n\r\n\r\n"},
         {"an empty file", "", ""},
         {"CP437 and control bytes", "\xb0\xb1\xdb\x01\x1b[0m\r\n", "\xb0\xb1\xdb\x01\x1b[0m\r\n"},
@@ -169,6 +172,17 @@ TEST_F(NewsFilesTest, LinesLongerThanTheFilesBuffersAndLineEndsAcrossThemAreCopi
     const std::string footer = "Posted with Dezidu\r\n";
     ASSERT_NE(ascii.find(footer), std::string::npos);
     EXPECT_TRUE(ascii.substr(ascii.find(footer) + footer.size()) == first + "\r\n" + second + "\r\nc\r\n");
+}
+
+TEST_F(NewsFilesTest, ACrAloneAtTheEndOfOneReadEndsItsLineAndTheNextReadStartsANewOne) {
+    const std::string first(65535, 'a');
+    writeFile("dezidu.tmp", "Body\r\n");
+    writeFile("news.txt", first + "\rnext\r\nlast");
+    buildAsciiNews(machine.files, settings, headingFor("S", machine.today()));
+    auto ascii = readFile("dezidu.asc");
+    const std::string footer = "Posted with Dezidu\r\n";
+    ASSERT_NE(ascii.find(footer), std::string::npos);
+    EXPECT_TRUE(ascii.substr(ascii.find(footer) + footer.size()) == first + "\r\nnext\r\nlast\r\n");
 }
 
 TEST_F(NewsFilesTest, TheBodyIsReadByWholeLines) {

@@ -76,6 +76,7 @@ private:
     int nextByte(OpenFile& file);  // -1 at the physical end
     int peekByte(OpenFile& file);
     void flush(OpenFile& file);
+    void writeOut(OpenFile& file, const char* data, std::size_t size);
     void finishReplacement(OpenFile& file);
 
     FileSystem& fs_;
