@@ -209,7 +209,10 @@ TEST_F(RescueCopyTest, ACopyThatCannotBeWrittenWholeIsReportedAndNotLeftBehind) 
 
 TEST_F(HangupTest, ARescueCopyThatCannotBeWrittenEndsWithTheErrorReport) {
     FaultyFileSystem disk;
-    disk.failFor(Operation::write, "dezidu.sav", ENOSPC);
+    // The copy is written beside its name first; the home folder of the test does not exist.
+    disk.failFirst(Operation::write, [](const std::string& path, const std::string&) {
+        return path.find(".dezidu-rescue-") != std::string::npos;
+    }, ENOSPC);
     shown = HeadlessFrontEnd{};
     shown.type(std::string(kIntoTheEditor) + "unsaved");
     shown.requestTermination(SIGHUP);
