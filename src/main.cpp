@@ -50,6 +50,7 @@ int main() {
         std::fprintf(stderr, "dezidu: %s\n", e.what());
         return 1;
     }
+    for (const auto& notice : end.notices) std::fprintf(stderr, "dezidu: %s\n", printable(notice).c_str());
     if (!end.errorLine.empty()) std::fprintf(stderr, "dezidu: %s\n", printable(end.errorLine).c_str());
     return end.exitStatus;
 }
