@@ -72,8 +72,13 @@ protected:
         writeFile("news.ans", kOldAnsi);
     }
 
-    // The whole program on `disk` with `keys`; the last screen memory is kept in `screen`.
-    ProgramEnd run(FileSystem& disk, std::string_view keys) {
+    // The whole program on `disk` with `keys`; the last screen memory is kept in `screen`. With
+    // `otherDisk`, the working files lie on another file system than the news files.
+    ProgramEnd run(FaultyFileSystem& disk, std::string_view keys) {
+        if (otherDisk) {
+            disk.renameAcrossDevices(".dezidu-plain.new");
+            disk.renameAcrossDevices(".dezidu-ansi.new");
+        }
         HeadlessFrontEnd terminal;
         terminal.setToday({1994, 3, 7});
         terminal.type(keys);
@@ -105,7 +110,11 @@ protected:
     }
 
     ScreenMemory screen;
+    bool otherDisk = false;
 };
+
+// Where the working files lie: on the news files' file system, or on another one.
+const char* diskName(bool other) { return other ? "working files on another disk" : "working files beside the news"; }
 
 TEST_F(PublicationFaultTest, TheUnhandledErrorReportGivesTheNumberOfEachFailure) {
     const struct {
@@ -227,65 +236,76 @@ void expectPairAndBulletinKept() {
 }
 
 TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFiles) {
-    // From the end of the editor's save on, the publication runs without a key; each of its
-    // calls is made to fail in turn.
-    std::map<Operation, int> before, total;
-    ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
-
-    int failedRuns = 0;
-    int runs = forEachFailingCall(before, total, [&](FaultyFileSystem& disk) {
+    for (bool other : {false, true}) {
+        SCOPED_TRACE(diskName(other));
+        otherDisk = other;
         resetFolder();
-        auto end = run(disk, kPublish);
-        failedRuns += end.exitStatus != 0;
-        EXPECT_GE(disk.faultsFired(), 1);
-        expectReportAfterFailure(end, screen, disk);
-        // A publication the failure broke off after its commit is finished by the next start.
-        FaultyFileSystem sound;
-        auto next = run(sound, kStartAndLeave);
-        EXPECT_EQ(next.exitStatus, 0) << next.errorLine;
-        expectPairAndBulletinKept();
-    });
-    std::cout << "[          ] " << runs << " publications, " << failedRuns << " of them ended by the failure\n";
-    EXPECT_GT(failedRuns, 0);
+        // From the end of the editor's save on, the publication runs without a key; each of its
+        // calls is made to fail in turn.
+        std::map<Operation, int> before, total;
+        ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
+
+        int failedRuns = 0;
+        int runs = forEachFailingCall(before, total, [&](FaultyFileSystem& disk) {
+            resetFolder();
+            auto end = run(disk, kPublish);
+            failedRuns += end.exitStatus != 0;
+            EXPECT_GE(disk.faultsFired(), 1);
+            expectReportAfterFailure(end, screen, disk);
+            // A publication the failure broke off after its commit is finished by the next start.
+            FaultyFileSystem sound;
+            auto next = run(sound, kStartAndLeave);
+            EXPECT_EQ(next.exitStatus, 0) << next.errorLine;
+            expectPairAndBulletinKept();
+        });
+        std::cout << "[          ] " << diskName(other) << ": " << runs << " publications, " << failedRuns
+                  << " of them ended by the failure\n";
+        EXPECT_GT(failedRuns, 0);
+    }
 }
 
 // The process dies at one file operation of the publication (a kill, a power cut): the files it
 // leaves are each whole, old or new. Run in a child process for each operation.
 TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles) {
-    std::map<Operation, int> before, total;
-    ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
-
-    int crashes = forEachDyingCall({Operation::open, Operation::write, Operation::close, Operation::sync,
-                                    Operation::setPermissions, Operation::setOwner, Operation::rename,
-                                    Operation::remove, Operation::syncDirectory, Operation::lockFolder},
-                                   before, total, [&](Operation op, int nth, bool tear) {
+    for (bool other : {false, true}) {
+        SCOPED_TRACE(diskName(other));
+        otherDisk = other;
         resetFolder();
-        auto dying = [&](FaultyFileSystem& disk) { return run(disk, kPublish).exitStatus; };
-        EXPECT_EQ(exitStatusOfRunDyingAt(op, nth, tear, dying), FaultyFileSystem::kCrashExitCode)
-            << "the process did not reach the call";
-        // What the news files hold the moment it died: each whole.
-        auto ascii = readFile("news.txt");
-        auto ansi = readFile("news.ans");
-        EXPECT_TRUE(ascii == kOldAscii || ascii == kNewAscii) << ascii.size() << " bytes:\n" << ascii;
-        EXPECT_TRUE(ansi == kOldAnsi || ansi == kNewAnsi) << ansi.size() << " bytes:\n" << ansi;
+        std::map<Operation, int> before, total;
+        ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
 
-        // The next start finishes the pair or keeps the bulletin.
-        FaultyFileSystem sound;
-        auto next = run(sound, kStartAndLeave);
-        EXPECT_EQ(next.exitStatus, 0) << next.errorLine;
-        expectPairAndBulletinKept();
-        bool published = readFile("news.txt") == kNewAscii;
-        EXPECT_EQ(next.notices.size(), published ? 0u : 1u);
+        int crashes = forEachDyingCall({Operation::open, Operation::write, Operation::close, Operation::sync,
+                                        Operation::setPermissions, Operation::setOwner, Operation::rename,
+                                        Operation::remove, Operation::syncDirectory, Operation::lockFolder},
+                                       before, total, [&](Operation op, int nth, bool tear) {
+            resetFolder();
+            auto dying = [&](FaultyFileSystem& disk) { return run(disk, kPublish).exitStatus; };
+            EXPECT_EQ(exitStatusOfRunDyingAt(op, nth, tear, dying), FaultyFileSystem::kCrashExitCode)
+                << "the process did not reach the call";
+            // What the news files hold the moment it died: each whole.
+            auto ascii = readFile("news.txt");
+            auto ansi = readFile("news.ans");
+            EXPECT_TRUE(ascii == kOldAscii || ascii == kNewAscii) << ascii.size() << " bytes:\n" << ascii;
+            EXPECT_TRUE(ansi == kOldAnsi || ansi == kNewAnsi) << ansi.size() << " bytes:\n" << ansi;
 
-        // And the next publication goes ahead, with nothing left over afterwards.
-        auto after = run(sound, kPublish);
-        EXPECT_EQ(after.exitStatus, 0) << after.errorLine;
-        EXPECT_EQ(leftBesideTheNews(), std::vector<std::string>{});
-        EXPECT_EQ(temporariesIn(), std::vector<std::string>{});
-        for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fileExists(working)) << working;
-        EXPECT_EQ(readFile("news.txt").substr(0, kNewAscii.size() - kOldAscii.size()), kNewAscii.substr(0, kNewAscii.size() - kOldAscii.size()));
-    });
-    std::cout << "[          ] the publication died at " << crashes << " different moments\n";
+            // The next start finishes the pair or keeps the bulletin.
+            FaultyFileSystem sound;
+            auto next = run(sound, kStartAndLeave);
+            EXPECT_EQ(next.exitStatus, 0) << next.errorLine;
+            expectPairAndBulletinKept();
+            bool published = readFile("news.txt") == kNewAscii;
+            EXPECT_EQ(next.notices.size(), published ? 0u : 1u);
+
+            // And the next publication goes ahead, with nothing left over afterwards.
+            auto after = run(sound, kPublish);
+            EXPECT_EQ(after.exitStatus, 0) << after.errorLine;
+            EXPECT_EQ(leftBesideTheNews(), std::vector<std::string>{});
+            EXPECT_EQ(temporariesIn(), std::vector<std::string>{});
+            for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fileExists(working)) << working;
+            EXPECT_EQ(readFile("news.txt").substr(0, kNewAscii.size() - kOldAscii.size()), kNewAscii.substr(0, kNewAscii.size() - kOldAscii.size()));
+        });
+        std::cout << "[          ] " << diskName(other) << ": the publication died at " << crashes << " different moments\n";
+    }
 }
 
 }  // namespace

@@ -284,6 +284,12 @@ int FaultyFileSystem::rename(const std::string& from, const std::string& to) {
         errno = e;
         return -1;
     }
+    for (const auto& name : acrossDevices_) {
+        if (!endsInName(to, name)) continue;
+        log_.back() += " EXDEV";
+        errno = EXDEV;
+        return -1;
+    }
     return real_.rename(from, to);
 }
 

@@ -82,6 +82,9 @@ public:
     // (the path as `failedPaths` gives it; the entry as the log shows it, the open mode included).
     using CallTest = std::function<bool(const std::string& path, const std::string& entry)>;
     void failFirst(Operation op, CallTest which, int errnoValue);
+    // Renames to a file of the name `fileName` answer EXDEV, as when the file comes from another
+    // file system; such answers are part of the disk, not faults (they are not counted).
+    void renameAcrossDevices(std::string fileName) { acrossDevices_.push_back(std::move(fileName)); }
     // Runs `action` just before the first call of `op` for which `which` holds, to change the
     // files at that moment (a folder removed while the bulletin is written, ...).
     void actAt(Operation op, CallTest which, std::function<void()> action);
@@ -181,6 +184,7 @@ private:
     std::vector<FileFault> fileFaults_;
     std::vector<FirstFault> firstFaults_;
     std::vector<Action> actions_;
+    std::vector<std::string> acrossDevices_;
     std::optional<Crash> crash_;
     std::map<Operation, int> calls_;
     std::map<int, std::string> paths_;
