@@ -24,15 +24,16 @@ constexpr std::size_t kCopyBuffer = 1024 * 1024;
 // content, and the name of that content beside it.
 struct NewsTarget {
     std::string file;  // absolute host path, links followed
-    std::string work;  // host path of the working file
+    std::string workFile;  // the working file's DOS name
     std::string beside;
+    std::string work;  // host path of the working file, once it is made
 };
 
 std::vector<NewsTarget> targetsOf(Files& files, const Settings& settings, const NewsWorkFiles& work) {
     std::vector<NewsTarget> targets;
     auto add = [&](const std::string& newsPath, const std::string& workFile, const char* newName) {
         auto file = resolvedFile(files, newsPath);
-        targets.push_back({file, files.hostPath(workFile), joinPath(folderOf(file), newName)});
+        targets.push_back({file, workFile, joinPath(folderOf(file), newName), {}});
     };
     // One file named twice ends up with the coloured content; it is written only once.
     if (!sameFile(files, settings.asciiPath, settings.ansiPath)) add(settings.asciiPath, work.plain, kPlainNewName);
@@ -173,12 +174,13 @@ void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOpt
     // What another update did before this one got the lock may have changed the news files.
     checkNewsPaths(files, settings, options.workingFolder);
 
-    UpdateLeftovers leftovers(fs, targets, files.hostPath(work.plain), files.hostPath(work.coloured));
     // Working files a killed run left behind: the working folder is this run's alone.
     removeIfThere(fs, files.hostPath(work.plain));
     removeIfThere(fs, files.hostPath(work.coloured));
+    UpdateLeftovers leftovers(fs, targets, files.hostPath(work.plain), files.hostPath(work.coloured));
     update(work);
 
+    for (auto& target : targets) target.work = files.hostPath(target.workFile);
     for (const auto& target : targets) prepareBeside(fs, target);
     auto record = recordOf(files, targets, options);
     writeUpdateRecord(fs, record);
