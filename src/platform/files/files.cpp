@@ -65,6 +65,15 @@ struct Files::OpenFile {
     bool endsAt(int byte) const { return byte < 0 || (mode == FileMode::input && byte == kEndOfFileMark); }
 };
 
+void checkFileName(std::string_view name) {
+    auto trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
+    if (name.find_last_not_of(' ') == std::string_view::npos) trimmed = {};
+    // Control characters are no part of a DOS name; a NUL would cut the name short at the system.
+    bool control = std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+    if (trimmed.empty() || trimmed.find_first_of("*?") != std::string_view::npos || control)
+        throw PlatformError(err::badFileName, "bad file name \"" + std::string(name) + "\"");
+}
+
 Files::Files(FileSystem& fs) : fs_(fs) {}
 
 Files::~Files() {
@@ -105,12 +114,8 @@ int Files::open(std::string_view name, FileMode mode) {
 void Files::open(std::string_view name, FileMode mode, int number) {
     if (number < 1 || number > kMostOpenFiles) throw PlatformError(err::badFileNumber, "file number " + std::to_string(number));
     if (open_.count(number)) throw PlatformError(err::fileAlreadyOpen, "file number " + std::to_string(number) + " is open");
+    checkFileName(name);
     auto trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
-    if (name.find_last_not_of(' ') == std::string_view::npos) trimmed = {};
-    // Control characters are no part of a DOS name; a NUL would cut the name short at the system.
-    bool control = std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
-    if (trimmed.empty() || trimmed.find_first_of("*?") != std::string_view::npos || control)
-        throw PlatformError(err::badFileName, "bad file name \"" + std::string(name) + "\"");
 
     auto file = std::make_unique<OpenFile>();
     file->name = std::string(trimmed);

@@ -21,6 +21,9 @@ enum class FileMode {
     newFile,  // output to a file that must not exist yet (error 58), readable by the owner only
 };
 
+// Error 64 unless `name` can name a file: not empty or blank, no wildcard, no control character.
+void checkFileName(std::string_view name);
+
 class Files {
 public:
     explicit Files(FileSystem& fs);
