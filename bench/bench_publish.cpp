@@ -108,11 +108,11 @@ int main(int argc, char** argv) {
         // The old news copied line by line into a new file, as each build ends, beside cat.
         started = Clock::now();
         {
-            int from = machine.files.open("news.txt", FileMode::input);
-            int to = machine.files.open("lines.txt", FileMode::output);
-            machine.files.copyLines(from, to);
-            machine.files.close(to);
-            machine.files.close(from);
+            int from = files.open("news.txt", FileMode::input);
+            int to = files.open("lines.txt", FileMode::output);
+            files.copyLines(from, to);
+            files.close(to);
+            files.close(from);
         }
         double copyLinesSeconds = secondsSince(started);
         started = Clock::now();
