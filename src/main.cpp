@@ -1,12 +1,16 @@
 // Dezidu: adds a news bulletin to a bulletin board's plain and ANSI news files.
 #include <cstdio>
+#include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/files/file_system.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/terminal/terminal_session.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/machine/termination.hpp"
+#include "shell/command_line.hpp"
 #include "shell/run.hpp"
 
 namespace {
@@ -29,7 +33,8 @@ std::string printable(const std::string& line) {
 
 }  // namespace
 
-int main() {
+// The full-screen program, as it runs when Dezidu is started without arguments.
+int runFullScreen() {
     using namespace dezidu;
     ProgramEnd end;
     try {
@@ -52,4 +57,18 @@ int main() {
     }
     if (!end.errorLine.empty()) std::fprintf(stderr, "dezidu: %s\n", printable(end.errorLine).c_str());
     return end.exitStatus;
+}
+
+// With arguments Dezidu is a command of the command line: no terminal is touched, nothing drawn.
+int main(int argc, char** argv) {
+    if (argc <= 1) return runFullScreen();
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    dezidu::CommandContext context{dezidu::systemFileSystem(), std::cin, std::cout, std::cerr};
+    int status = dezidu::runCommandLine(arguments, context);
+    std::cout.flush();
+    if (!std::cout) {
+        std::fprintf(stderr, "dezidu: standard output: it cannot be written\n");
+        return dezidu::exit_status::failure;
+    }
+    return status;
 }

@@ -17,8 +17,9 @@ constexpr std::string Settings::*kFields[] = {
 
 }  // namespace
 
-void loadSettings(Platform& machine, Settings& settings) {
-    auto& files = machine.files;
+void loadSettings(Platform& machine, Settings& settings) { loadSettings(machine.files, settings); }
+
+void loadSettings(Files& files, Settings& settings) {
     if (!fileExists(files, kSettingsFileName)) {
         int number = files.open(kSettingsFileName, FileMode::output);
         for (int line = 0; line < kLinesOfNewFile; ++line) files.writeLineEnd(number);
