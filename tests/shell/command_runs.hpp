@@ -56,7 +56,9 @@ protected:
             return found->second;
         };
         CommandRun result;
+        auto started = std::filesystem::current_path();  // -C changes it, for this run only
         result.status = runCommandLine(arguments, context);
+        std::filesystem::current_path(started);
         result.out = out.str();
         result.err = err.str();
         return result;
