@@ -7,6 +7,7 @@
 #include "config/settings_file.hpp"
 #include "platform/machine/line_input.hpp"
 #include "platform/machine/platform.hpp"
+#include "platform/machine/text_fields.hpp"
 
 namespace dezidu {
 

@@ -1,4 +1,8 @@
 // The full-screen text editor, working on a text held in one string of CR LF lines.
+//
+// As in the toolkit, the PascalCase names (`EditText`, `RedrawWindow`, `DrawStatus`,
+// `SaveTextToFile`, `EditorErrorHandler`) are the system's own call names for the editor's
+// operations; the editor's other steps are lowerCamelCase.
 #pragma once
 
 #include <string>

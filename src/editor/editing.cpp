@@ -157,4 +157,6 @@ void Editor::saveAndEnd() {
     if (SaveTextToFile()) p_.editCode = edit_code::saved;
 }
 
+void Editor::abandon() { p_.editCode = edit_code::abandoned; }
+
 }  // namespace dezidu

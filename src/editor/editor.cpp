@@ -44,7 +44,7 @@ void Editor::enter() {
         machine_.checkStringLength(expanded.size());
         p_.text = std::move(expanded);
     });
-    trap_.step(step_at::videoSegment, [&] { videoSegment_ = VideoSegment(machine_); });
+    trap_.step(step_at::videoSegment, [&] { videoSegment_ = VideoSegment(); });
     trap_.step(step_at::clampCursor, [&] {
         p_.cursorRow = bringInto(p_.cursorRow, p_.topRow, p_.bottomRow);
         p_.cursorCol = bringInto(p_.cursorCol, p_.leftCol, p_.rightEdge);
@@ -53,7 +53,7 @@ void Editor::enter() {
         if (p_.viewOffset < 0) p_.viewOffset = 0;
     });
     trap_.step(step_at::readLocks, [&] { lockStates_ = machine_.keyboard.lockStates(); });
-    trap_.step(step_at::entryFrame, [&] { drawFrame(); });
+    trap_.step(step_at::entryFrame, [&] { drawWindowFrame(); });
     trap_.step(step_at::entryStatus, [&] { DrawStatus(); });
 }
 
@@ -70,8 +70,8 @@ bool Editor::pass() {
     return p_.editCode == edit_code::editing;
 }
 
-// Blocks in the keyboard between passes; each pass looks at the lock states first, so that a
-// lock key shows in the status text even when no key comes.
+// Blocks in the keyboard between passes, the screen presented first; each pass looks at the lock
+// states first, so that a lock key shows in the status text even when no key comes.
 std::string Editor::waitForKey() {
     for (;;) {
         trap_.step(step_at::lockPoll, [&] {
@@ -84,56 +84,49 @@ std::string Editor::waitForKey() {
         std::string key;
         trap_.step(step_at::readKey, [&] { key = keys_.GetKey(); });
         if (!key.empty()) return key;
-        trap_.step(step_at::waitForInput, [&] { machine_.keyboard.waitForInput(); });
+        trap_.step(step_at::waitForInput, [&] {
+            machine_.present();
+            machine_.keyboard.waitForInput();
+        });
     }
 }
 
 void Editor::finish() {
     if (!zoomed_) return;
     trap_.step(step_at::leaveZoom, [&] { ToggleZoom(); });
-    trap_.step(step_at::endFrame, [&] { drawFrame(); });
+    trap_.step(step_at::endFrame, [&] { drawWindowFrame(); });
     trap_.step(step_at::endStatus, [&] { DrawStatus(); });
     trap_.step(step_at::endRedraw, [&] { RedrawWindow(); });
 }
 
+// A printable character (one byte from 32 to 126) is typed; every other key is looked up in the
+// table, in its order. A key that is in neither changes nothing.
 void Editor::handleKey(const std::string& key) {
-    if (key == "\t") {
-        typeTab();
-    } else if (key.size() == 1 && key[0] >= ' ' && key[0] <= '~') {
-        typeCharacter(key[0]);
-    } else if (key == "\r") {
-        pressEnter();
-    } else if (key == "\b") {
-        backspace();
-    } else if (key == extendedKey(scan::Del)) {
-        deleteCharacter();
-    } else if (key == "\x19") {
-        deleteLine();
-    } else if (key == "\x15") {
-        undeleteLine();
-    } else if (key == extendedKey(scan::F2)) {
-        saveAndEnd();
-    } else if (key == "\x1b") {
-        p_.editCode = edit_code::abandoned;
-    } else if (key == extendedKey(scan::Down)) {
-        cursorDown();
-    } else if (key == extendedKey(scan::Up)) {
-        cursorUp();
-    } else if (key == extendedKey(scan::End)) {
-        cursorEnd();
-    } else if (key == extendedKey(scan::Home)) {
-        cursorHome();
-    } else if (key == extendedKey(scan::Right)) {
-        cursorRight();
-    } else if (key == extendedKey(scan::Left)) {
-        cursorLeft();
-    } else if (key == extendedKey(scan::PgDn)) {
-        if (lastTextRow_ == 0) PageDown();
-    } else if (key == extendedKey(scan::PgUp)) {
-        PageUp();
-    } else if (key == extendedKey(scan::F5)) {
-        ToggleZoom();
-    }
+    static const struct {
+        std::string key;
+        void (Editor::*command)();
+    } kCommands[] = {
+        {ordinaryKey(ascii::Tab), &Editor::typeTab},
+        {ordinaryKey(ascii::Enter), &Editor::pressEnter},
+        {ordinaryKey(ascii::Backspace), &Editor::backspace},
+        {extendedKey(scan::Del), &Editor::deleteCharacter},
+        {ordinaryKey(ascii::CtrlY), &Editor::deleteLine},
+        {ordinaryKey(ascii::CtrlU), &Editor::undeleteLine},
+        {extendedKey(scan::F2), &Editor::saveAndEnd},
+        {ordinaryKey(ascii::Esc), &Editor::abandon},
+        {extendedKey(scan::Down), &Editor::cursorDown},
+        {extendedKey(scan::Up), &Editor::cursorUp},
+        {extendedKey(scan::End), &Editor::cursorEnd},
+        {extendedKey(scan::Home), &Editor::cursorHome},
+        {extendedKey(scan::Right), &Editor::cursorRight},
+        {extendedKey(scan::Left), &Editor::cursorLeft},
+        {extendedKey(scan::PgDn), &Editor::pageDownWhenFull},
+        {extendedKey(scan::PgUp), &Editor::PageUp},
+        {extendedKey(scan::F5), &Editor::ToggleZoom},
+    };
+    if (key.size() == 1 && key[0] >= ' ' && key[0] <= '~') return typeCharacter(key[0]);
+    for (const auto& entry : kCommands)
+        if (entry.key == key) return (this->*entry.command)();
 }
 
 }  // namespace dezidu

@@ -38,7 +38,7 @@ public:
     // Drawing.
     void RedrawWindow();
     void DrawStatus();
-    void drawFrame();
+    void drawWindowFrame();  // the frame around the text window, by DrawFrame
     void placeCursor();
     void ToggleZoom();
 
@@ -57,7 +57,6 @@ public:
 
     const CurrentLine& currentLine() const { return currentLine_; }
     int lastTextRow() const { return lastTextRow_; }
-    int nextOffset() const { return nextOffset_; }
     const LockStates& lockStates() const { return lockStates_; }
     bool enterEnds() const { return enterEnds_; }
     bool zoomed() const { return zoomed_; }
@@ -83,6 +82,7 @@ private:
     void cursorLeft();
     void cursorHome();
     void cursorEnd();
+    void pageDownWhenFull();
     void moveDownAfterBreak();
     void placeAtTextColumn(int column);
 
@@ -95,6 +95,7 @@ private:
     void deleteLine();
     void undeleteLine();
     void saveAndEnd();
+    void abandon();
 
     Platform& machine_;
     KeyReader& keys_;
@@ -104,7 +105,6 @@ private:
 
     CurrentLine currentLine_;
     int lastTextRow_ = 0;
-    int nextOffset_ = 1;
     LockStates lockStates_;
     bool enterEnds_ = false;
     bool zoomed_ = false;

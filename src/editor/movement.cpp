@@ -98,6 +98,11 @@ void Editor::PageDown() {
     }
 }
 
+// The PgDn key: a window that the last redraw could not fill already shows the end of the text.
+void Editor::pageDownWhenFull() {
+    if (lastTextRow_ == 0) PageDown();
+}
+
 void Editor::PageUp() {
     for (int i = 0; i < p_.bottomRow - p_.topRow; ++i) {
         if (p_.topOffset <= 1) return;

@@ -25,7 +25,7 @@ std::string statusText(const LockStates& locks) {
 
 }  // namespace
 
-void Editor::drawFrame() {
+void Editor::drawWindowFrame() {
     DrawFrame(machine_, p_.topRow - 1, p_.leftCol - 1, p_.bottomRow + 1, p_.rightEdge, p_.frameAttr, videoSegment_);
 }
 
@@ -85,8 +85,6 @@ void Editor::RedrawWindow() {
 
         pos = cr != 0 ? text_lines::nextLineStart(text, cr) : static_cast<int>(text.size());
     }
-    nextOffset_ = pos;
-
     if (lastTextRow_ != 0) {
         if (p_.cursorRow > lastTextRow_) {
             p_.cursorRow = lastTextRow_;

@@ -1,6 +1,6 @@
 #include "publish/colour_table.hpp"
 
-#include "platform/machine/line_input.hpp"
+#include "platform/machine/text_fields.hpp"
 
 namespace dezidu {
 

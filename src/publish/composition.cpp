@@ -4,6 +4,7 @@
 #include "editor/edit_text.hpp"
 #include "platform/machine/line_input.hpp"
 #include "platform/machine/platform.hpp"
+#include "platform/machine/text_fields.hpp"
 #include "platform/machine/termination.hpp"
 #include "publish/publication.hpp"
 #include "publish/news_paths.hpp"

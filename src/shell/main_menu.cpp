@@ -1,5 +1,7 @@
 #include "shell/main_menu.hpp"
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "config/config_form.hpp"
@@ -12,19 +14,41 @@ namespace dezidu {
 
 namespace {
 
+// What Enter does on an item.
+enum class Choice { configure, compose, leave };
+
 struct MenuItem {
     std::string_view text;
     int row;
     int col;
+    Choice choice;
 };
 
 constexpr MenuItem kItems[] = {
-    {"   Edit Configuration   ", 8, 28},
-    {"  Add New News Bulletin  ", 10, 28},
-    {"      Exit to DOS       ", 14, 28},
+    {"   Edit Configuration   ", 8, 28, Choice::configure},
+    {"  Add New News Bulletin  ", 10, 28, Choice::compose},
+    {"      Exit to DOS       ", 14, 28, Choice::leave},
 };
 constexpr int kItemCount = 3;
 constexpr int kYellow = 14, kRed = 4, kBlue = 1, kLightCyan = 11;
+
+enum class MenuCommand { previous, next, choose, leave };
+
+// The menu's keys; any other key leaves the selection where it is.
+std::optional<MenuCommand> commandFor(const std::string& key) {
+    static const struct {
+        std::string key;
+        MenuCommand command;
+    } kKeys[] = {
+        {extendedKey(scan::Up), MenuCommand::previous},
+        {extendedKey(scan::Down), MenuCommand::next},
+        {ordinaryKey(ascii::Enter), MenuCommand::choose},
+        {ordinaryKey(ascii::Esc), MenuCommand::leave},
+    };
+    for (const auto& entry : kKeys)
+        if (entry.key == key) return entry.command;
+    return std::nullopt;
+}
 
 void drawItem(Platform& machine, int item, int background) {
     const auto& it = kItems[item];
@@ -41,6 +65,22 @@ void drawMenuScreen(Platform& machine) {
     machine.console.printLine("1");
 }
 
+// Enter on an item. The configuration form comes back to the menu screen (no end); composition
+// and "Exit to DOS" end the menu.
+std::optional<MenuEnd> choose(Choice choice, Platform& machine, KeyReader& keys, Settings& settings) {
+    switch (choice) {
+    case Choice::configure:
+        runConfigForm(machine, settings);
+        return std::nullopt;
+    case Choice::compose:
+        return composeBulletin(machine, keys, settings) == CompositionEnd::published ? MenuEnd::published
+                                                                                      : MenuEnd::restart;
+    case Choice::leave:
+        break;
+    }
+    return MenuEnd::leave;
+}
+
 }  // namespace
 
 MenuEnd runMainMenu(Platform& machine, KeyReader& keys, Settings& settings) {
@@ -50,22 +90,19 @@ MenuEnd runMainMenu(Platform& machine, KeyReader& keys, Settings& settings) {
         bool backToMenuScreen = false;
         while (!backToMenuScreen) {
             drawItem(machine, item, kRed);
-            auto key = machine.keyboard.waitForKey();
-            if (key == extendedKey(scan::Up) || key == extendedKey(scan::Down)) {
+            auto command = commandFor(machine.keyboard.waitForKey());
+            if (!command) continue;
+            switch (*command) {
+            case MenuCommand::previous:
+            case MenuCommand::next:
                 drawItem(machine, item, kBlue);
-                int step = key == extendedKey(scan::Up) ? kItemCount - 1 : 1;
-                item = (item + step) % kItemCount;
-            } else if (key == "\r") {
-                if (item == 0) {
-                    runConfigForm(machine, settings);
-                    backToMenuScreen = true;
-                } else if (item == 1) {
-                    return composeBulletin(machine, keys, settings) == CompositionEnd::published ? MenuEnd::published
-                                                                                                  : MenuEnd::restart;
-                } else {
-                    return MenuEnd::leave;
-                }
-            } else if (key == "\x1b") {
+                item = (item + (*command == MenuCommand::previous ? kItemCount - 1 : 1)) % kItemCount;
+                break;
+            case MenuCommand::choose:
+                if (auto end = choose(kItems[item].choice, machine, keys, settings)) return *end;
+                backToMenuScreen = true;
+                break;
+            case MenuCommand::leave:
                 return MenuEnd::leave;
             }
         }

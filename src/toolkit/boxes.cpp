@@ -34,7 +34,7 @@ void shadowBottomRow(Platform& machine, int left, int bottom, int right, std::in
 }  // namespace
 
 void DrawBox(Platform& machine, int top, int left, int bottom, int right) {
-    int segment = VideoSegment(machine);
+    int segment = VideoSegment();
     int inside = right - left - 1;
     auto& console = machine.console;
     console.locate(top, left);

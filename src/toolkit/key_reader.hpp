@@ -17,7 +17,6 @@ public:
     // Puts `keys` (key codes one after the other) in front of the pending keys.
     void PushKeys(const std::string& keys);
 
-    Keyboard& keyboard() { return keyboard_; }
     const std::string& pendingKeys() const { return pendingKeys_; }
 
 private:

@@ -15,17 +15,15 @@ bool namesTheScreen(std::int32_t videoSegment) {
 
 }  // namespace
 
-int VideoSegment(Platform& machine) { return machine.monochrome() ? kMonochromeSegment : kColourSegment; }
+int VideoSegment() { return kColourSegment; }
 
 std::string SaveScreen(Platform& machine) {
-    VideoSegment(machine);
     machine.checkStringLength(kScreenBytes);
     const auto& bytes = machine.screen.bytes();
     return std::string(bytes.begin(), bytes.end());
 }
 
 void RestoreScreen(Platform& machine, const std::string& saved) {
-    VideoSegment(machine);
     machine.screen.copyIn(0, saved);
 }
 

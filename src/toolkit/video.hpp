@@ -1,5 +1,9 @@
 // Direct access to the text screen: the video segment, whole-screen save and restore, and text
 // written straight into cells. There is one screen here; the segment is the token that names it.
+//
+// The toolkit's operations go by PascalCase names (`VideoSegment`, `WriteCells`, `DrawFrame`,
+// `GetKey`, `ExpandTabs`): these are the system's own call names, the ones its callers know them
+// by. Their helpers, like the rest of the program, are lowerCamelCase.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +17,9 @@ class Platform;
 constexpr int kColourSegment = 0xB800;
 constexpr int kMonochromeSegment = 0xB000;
 
-// B000h for the monochrome text mode, B800h otherwise.
-int VideoSegment(Platform& machine);
+// B800h: the program always runs on the colour text screen (Platform::setTextMode). The
+// monochrome screen's B000h names the same one screen where a segment is taken.
+int VideoSegment();
 
 // The 4,000 bytes of the screen: character then attribute for each cell, row by row. Like any
 // string it may not be longer than the platform's longest (error 15).

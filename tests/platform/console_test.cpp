@@ -249,7 +249,6 @@ TEST_F(ConsoleTest, SetTextModeIsLightGreyOnBlackOnAClearScreen) {
     EXPECT_EQ(console.attribute(), 0x07);
     EXPECT_EQ(machine.screen, ScreenMemory{});
     EXPECT_EQ(console.cursor(), (ScreenPos{1, 1}));
-    EXPECT_FALSE(machine.monochrome());
 }
 
 TEST_F(ConsoleTest, PresentShowsTheScreenAndTheCursor) {

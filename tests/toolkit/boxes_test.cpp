@@ -83,7 +83,7 @@ TEST_F(BoxesTest, DrawFrameWritesTheEdgesInItsOwnAttributeAndLeavesTheRest) {
     fillScreen();
     machine.console.setColour(11, 0);
     machine.console.locate(9, 9);
-    DrawFrame(machine, 4, 10, 8, 30, 0x19, VideoSegment(machine));
+    DrawFrame(machine, 4, 10, 8, 30, 0x19, VideoSegment());
     for (int col = 10; col <= 30; ++col) {
         EXPECT_EQ(attrAt(4, col), 0x19);
         EXPECT_EQ(attrAt(8, col), 0x19);
@@ -106,7 +106,7 @@ TEST_F(BoxesTest, DrawFrameWritesTheEdgesInItsOwnAttributeAndLeavesTheRest) {
 TEST_F(BoxesTest, AFrameOnTheBottomRowHasNoBottomShadowAndNothingIsWrittenOffTheScreen) {
     fillScreen();
     auto before = machine.screen;
-    DrawFrame(machine, 2, 1, 25, 78, 25, VideoSegment(machine));
+    DrawFrame(machine, 2, 1, 25, 78, 25, VideoSegment());
     EXPECT_EQ(charAt(25, 1), box_char::bottomLeft);
     EXPECT_EQ(charAt(25, 78), box_char::bottomRight);
     for (int row = 4; row <= 25; ++row) EXPECT_EQ(attrAt(row, 79), kShadow);
@@ -119,7 +119,7 @@ TEST_F(BoxesTest, AFrameOnTheBottomRowHasNoBottomShadowAndNothingIsWrittenOffThe
 TEST_F(BoxesTest, AFramePastTheScreensEdgesKeepsToTheScreen) {
     fillScreen();
     auto before = machine.screen;
-    DrawFrame(machine, 0, 0, 10, 81, 0x19, VideoSegment(machine));
+    DrawFrame(machine, 0, 0, 10, 81, 0x19, VideoSegment());
     // Only the bottom edge between its corners and the bottom shadow are on the screen.
     for (int col = 1; col <= 80; ++col) EXPECT_EQ(machine.screen.cell(10, col), (Cell{205, 0x19}));
     for (int col = 2; col <= 80; ++col) EXPECT_EQ(attrAt(11, col), kShadow);

@@ -10,7 +10,7 @@ namespace {
 using VideoTest = MachineTest;
 
 TEST_F(VideoTest, TheSegmentIsTheColourScreenAndSelectsIt) {
-    EXPECT_EQ(VideoSegment(machine), 0xB800);
+    EXPECT_EQ(VideoSegment(), 0xB800);
     WriteCells(machine, 1, 1, "A", 7, 0x1B800);  // only the low 16 bits count
     EXPECT_EQ(machine.screen.cell(1, 1), (Cell{'A', 7}));
     WriteCells(machine, 1, 2, "B", 7, 0x1234);  // names no screen memory
@@ -28,7 +28,7 @@ TEST_F(VideoTest, WriteCellsPutsConsecutiveCellsAndRunsOnIntoTheNextRow) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.row) + "," + std::to_string(c.col));
         machine.console.clearScreen();
-        WriteCells(machine, c.row, c.col, "xy", 0x1E, VideoSegment(machine));
+        WriteCells(machine, c.row, c.col, "xy", 0x1E, VideoSegment());
         EXPECT_EQ(machine.screen.cell(c.first.row, c.first.col), (Cell{'x', 0x1E}));
         EXPECT_EQ(machine.screen.cell(c.second.row, c.second.col), (Cell{'y', 0x1E}));
     }
@@ -37,7 +37,7 @@ TEST_F(VideoTest, WriteCellsPutsConsecutiveCellsAndRunsOnIntoTheNextRow) {
 TEST_F(VideoTest, WriteCellsTakesEveryByteAsAGlyphAndLeavesTheConsoleAlone) {
     machine.console.setColour(14, 1);
     machine.console.locate(5, 10);
-    WriteCells(machine, 20, 1, std::string("\r\n\a\b\x00\x01", 6), 0x70, VideoSegment(machine));
+    WriteCells(machine, 20, 1, std::string("\r\n\a\b\x00\x01", 6), 0x70, VideoSegment());
     for (int col = 1; col <= 6; ++col) EXPECT_EQ(machine.screen.cell(20, col).attr, 0x70);
     EXPECT_EQ(machine.screen.cell(20, 1).ch, '\r');
     EXPECT_EQ(machine.screen.cell(20, 5).ch, 0);
@@ -50,9 +50,9 @@ TEST_F(VideoTest, WriteCellsTakesEveryByteAsAGlyphAndLeavesTheConsoleAlone) {
 
 TEST_F(VideoTest, WriteCellsWritesNothingOffTheScreenAndNothingForAnEmptyText) {
     auto before = machine.screen;
-    WriteCells(machine, 3, 3, "", 0x4F, VideoSegment(machine));
+    WriteCells(machine, 3, 3, "", 0x4F, VideoSegment());
     EXPECT_EQ(machine.screen, before);
-    WriteCells(machine, 25, 79, "abcd", 0x4F, VideoSegment(machine));
+    WriteCells(machine, 25, 79, "abcd", 0x4F, VideoSegment());
     EXPECT_EQ(machine.screen.cell(25, 79), (Cell{'a', 0x4F}));
     EXPECT_EQ(machine.screen.cell(25, 80), (Cell{'b', 0x4F}));
     EXPECT_EQ(machine.screen.cell(1, 1), (Cell{' ', 7}));  // nothing wrapped round to the top

@@ -9,6 +9,7 @@
 #include "platform/files/atomic_file.hpp"
 #include "platform/files/directory_search.hpp"
 #include "platform/files/dos_path.hpp"
+#include "platform/files/field_rule.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/platform_error.hpp"
 
@@ -282,45 +283,28 @@ void Files::copyBytes(int from, int to) {
     }
 }
 
-// The field rule of the settings file: blanks skipped; at the end or byte 26 the read fails;
-// a field opened by a double quote runs to the next one (line ends included), then blanks,
-// tabs and LFs are skipped and a comma or CR LF consumed; any other field runs to a comma,
-// CR or byte 26, with tabs and LFs left out, and a comma or CR LF that ends it is consumed.
+// An open file's bytes for the field rule; byte 26 ends a text file.
+class Files::FieldBytes : public FieldInput {
+public:
+    FieldBytes(Files& files, OpenFile& file) : files_(files), file_(file) {}
+    int peek() override {
+        int byte = files_.peekByte(file_);
+        return file_.endsAt(byte) ? -1 : byte;
+    }
+    void skip() override { ++file_.readAt; }
+
+private:
+    Files& files_;
+    OpenFile& file_;
+};
+
 std::string Files::readField(int number) {
     auto& file = fileFor(number);
     if (!file.readsFile()) throw PlatformError(err::badFileMode, "read " + file.name + ": opened for output");
-    while (peekByte(file) == ' ') ++file.readAt;
-    if (file.endsAt(peekByte(file))) throw PlatformError(err::inputPastEnd, "read past the end of " + file.name);
-    int byte = peekByte(file);
-
-    auto consumeLineEndOrComma = [&] {
-        int next = peekByte(file);
-        if (next == ',') {
-            ++file.readAt;
-        } else if (next == '\r') {
-            ++file.readAt;
-            if (peekByte(file) == '\n') ++file.readAt;
-        }
-    };
-
-    std::string field;
-    if (byte == '"') {
-        ++file.readAt;
-        for (int c = peekByte(file); !file.endsAt(c) && c != '"'; c = peekByte(file)) {
-            ++file.readAt;
-            field += static_cast<char>(c);
-        }
-        if (peekByte(file) == '"') ++file.readAt;
-        for (int c = peekByte(file); c == ' ' || c == '\t' || c == '\n'; c = peekByte(file)) ++file.readAt;
-        consumeLineEndOrComma();
-        return field;
-    }
-    for (int c = peekByte(file); !file.endsAt(c) && c != ',' && c != '\r'; c = peekByte(file)) {
-        ++file.readAt;
-        if (c != '\t' && c != '\n') field += static_cast<char>(c);
-    }
-    consumeLineEndOrComma();
-    return field;
+    FieldBytes input(*this, file);
+    auto field = takeField(input, kFileField);
+    if (!field) throw PlatformError(err::inputPastEnd, "read past the end of " + file.name);
+    return *field;
 }
 
 std::int64_t Files::length(int number) {

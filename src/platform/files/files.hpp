@@ -55,7 +55,8 @@ public:
     // The rest of file `from` written unchanged to file `to`, every byte (byte 26 and lone CRs
     // too); only the buffers are held.
     void copyBytes(int from, int to);
-    // One setting of a comma-and-line file: see Files::readField in files.cpp.
+    // One field of a comma-and-line file, by the file's form of the field rule (field_rule.hpp);
+    // error 62 when the file ends (or byte 26 comes) before a field begins.
     std::string readField(int number);
     // True at the end of the file or in front of byte 26.
     bool atEnd(int number);
@@ -70,6 +71,7 @@ public:
 
 private:
     struct OpenFile;
+    class FieldBytes;
     OpenFile& fileFor(int number);
     int nextByte(OpenFile& file);  // -1 at the physical end
     int peekByte(OpenFile& file);

@@ -2,6 +2,7 @@
 #include "platform/machine/console.hpp"
 
 #include "platform/files/platform_error.hpp"
+#include "platform/machine/front_end.hpp"
 
 namespace dezidu {
 
@@ -67,6 +68,10 @@ void Console::lineEnd() {
     screen_.scrollUp(attr_);
     ++scrolls_;
     pos_ = {kScreenRows, 1};
+}
+
+void presentScreen(FrontEnd& frontEnd, const Console& console) {
+    frontEnd.present(console.screen(), {console.cursor(), console.cursorVisible()});
 }
 
 }  // namespace dezidu

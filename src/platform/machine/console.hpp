@@ -10,6 +10,8 @@
 
 namespace dezidu {
 
+class FrontEnd;
+
 class Console {
 public:
     explicit Console(ScreenMemory& screen) : screen_(screen) {}
@@ -32,6 +34,7 @@ public:
     // True while output that ended in the bottom-right cell holds back its move to the next row.
     bool moveHeld() const { return pendingMove_; }
     ScreenMemory& screen() { return screen_; }
+    const ScreenMemory& screen() const { return screen_; }
 
     // Writes `text` at the cursor in the current colours; each byte is shown as its glyph.
     void print(std::string_view text);
@@ -53,5 +56,9 @@ private:
     bool cursorVisible_ = true;
     int scrolls_ = 0;
 };
+
+// Shows the console's screen and cursor on the front end as they are now: the step before
+// every wait, so that the operator sees what the program has written.
+void presentScreen(FrontEnd& frontEnd, const Console& console);
 
 }  // namespace dezidu

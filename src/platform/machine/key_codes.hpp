@@ -17,6 +17,7 @@ namespace ascii {
 constexpr char Backspace = 8, Tab = 9, Enter = 13, CtrlU = 21, CtrlY = 25, Esc = 27;
 }
 
+inline std::string ordinaryKey(char code) { return std::string(1, code); }
 inline std::string extendedKey(char scanCode) { return std::string{'\0', scanCode}; }
 inline bool isExtendedKey(std::string_view key) { return key.size() == 2 && key[0] == '\0'; }
 

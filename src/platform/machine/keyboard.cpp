@@ -3,6 +3,7 @@
 
 #include <utility>
 
+#include "platform/machine/console.hpp"
 #include "platform/machine/key_codes.hpp"
 
 namespace dezidu {
@@ -23,7 +24,6 @@ std::string Keyboard::poll() {
 
 void Keyboard::waitForInput() {
     if (!ahead_.empty()) return;
-    presentScreen_();
     std::optional<Microseconds> limit;
     if (frontEnd_.lockFlagsChangeSilently()) limit = kLockRecheck;
     ahead_ = frontEnd_.readKey(limit);
@@ -33,6 +33,7 @@ std::string Keyboard::waitForKey() {
     for (;;) {
         auto key = poll();
         if (!key.empty()) return key;
+        presentScreen(frontEnd_, console_);
         waitForInput();
     }
 }

@@ -2,12 +2,13 @@
 // and the four lock states (insert is kept here, toggled by the Ins key, on at start).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "platform/machine/front_end.hpp"
 
 namespace dezidu {
+
+class Console;
 
 struct LockStates {
     bool insert = true;
@@ -19,18 +20,18 @@ struct LockStates {
 
 class Keyboard {
 public:
-    // `presentScreen` shows the screen as it is now; it runs before every wait.
-    Keyboard(FrontEnd& frontEnd, std::function<void()> presentScreen)
-        : frontEnd_(frontEnd), presentScreen_(std::move(presentScreen)) {}
+    // The waits show `console`'s screen before they sleep.
+    Keyboard(FrontEnd& frontEnd, const Console& console) : frontEnd_(frontEnd), console_(console) {}
 
     // A key code at once, or "" when no key is waiting.
     std::string poll();
 
     // Sleeps until a key is ready to be polled; where the lock flags can change without a key,
-    // it wakes after a tenth of a second at most so that the caller can look at them.
+    // it wakes after a tenth of a second at most so that the caller can look at them. It does not
+    // present the screen: a caller presents first (see waitForKey).
     void waitForInput();
 
-    // Polls until a key comes, sleeping in between.
+    // Polls until a key comes; present, then wait, whenever none is there.
     std::string waitForKey();
 
     LockStates lockStates();
@@ -39,7 +40,7 @@ private:
     std::string take(std::string key);
 
     FrontEnd& frontEnd_;
-    std::function<void()> presentScreen_;
+    const Console& console_;
     std::string ahead_;  // a key that arrived during a wait, handed out by the next poll
     bool insert_ = true;
 };

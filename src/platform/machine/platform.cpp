@@ -9,11 +9,11 @@ Platform::Platform(FrontEnd& frontEnd) : Platform(frontEnd, systemFileSystem()) 
 
 Platform::Platform(FrontEnd& fe, FileSystem& fileSystem)
     : frontEnd(fe),
-      keyboard(fe, [this] { present(); }),
-      sound(fe, [this] { present(); }),
+      keyboard(fe, console),
+      sound(fe, console),
       files(fileSystem) {}
 
-void Platform::present() { frontEnd.present(screen, {console.cursor(), console.cursorVisible()}); }
+void Platform::present() { presentScreen(frontEnd, console); }
 
 void Platform::setTextMode() {
     console.setColour(7, 0);

@@ -38,9 +38,8 @@ public:
     // Shows the screen and the cursor on the front end as they are now.
     void present();
 
-    // Switches to the 80x25 colour text screen (the display is never monochrome here).
+    // Switches to the 80x25 colour text screen, the only display mode the program uses.
     void setTextMode();
-    bool monochrome() const { return false; }
 
     CalendarDate today() { return frontEnd.today(); }
 

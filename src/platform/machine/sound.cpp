@@ -1,6 +1,7 @@
 #include "platform/machine/sound.hpp"
 
 #include "platform/files/platform_error.hpp"
+#include "platform/machine/console.hpp"
 
 namespace dezidu {
 
@@ -9,14 +10,14 @@ Microseconds ticks(double count) {
 }
 
 void Sound::beep() {
-    presentScreen_();
+    presentScreen(frontEnd_, console_);
     frontEnd_.bell();
     frontEnd_.sleep(ticks(8));
 }
 
 void Sound::tone(int hertz, double tickCount) {
     if (hertz < 37 || tickCount < 0) throw PlatformError(err::illegalFunctionCall, "tone out of range");
-    presentScreen_();
+    presentScreen(frontEnd_, console_);
     frontEnd_.tone(hertz, ticks(tickCount));
 }
 
