@@ -91,7 +91,7 @@ check_tree "$work/prefix" "install"
 
 # The manual page renders without a warning.
 if command -v groff > /dev/null; then
-    warnings=$(groff -man -Tutf8 -ww -z "$work/prefix/share/man/man1/dezidu.1" 2>&1) || fail "groff failed on the manual page"
+    warnings=$(gzip -dc "$work/prefix/share/man/man1/dezidu.1.gz" | groff -man -Tutf8 -ww -z 2>&1) || fail "groff failed on the manual page"
     [ -z "$warnings" ] || fail "the manual page gives warnings: $warnings"
 fi
 
@@ -121,7 +121,7 @@ else
         dpkg-deb -x "$deb" "$work/unpacked"
         check_tree "$work/unpacked/usr" "package"
         if command -v lintian > /dev/null; then
-            lintian --no-tag-display-limit "$deb" > "$work/lintian.log" 2>&1 || true
+            lintian --tag-display-limit 0 "$deb" > "$work/lintian.log" 2>&1 || true
             if grep -q '^E: ' "$work/lintian.log"; then
                 cat "$work/lintian.log" >&2
                 fail "lintian finds errors in the package"
