@@ -136,7 +136,7 @@ TEST_F(NewsCommandsTest, TrimKeepsTheNewestOrTheRecentOnes) {
         {{"trim", "--days", "700", "--keep", "1"}, {2, 3}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.arguments[1] + " " + c.arguments[2]);
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
         writeFile("NEWS.TXT", plain);
         writeFile("NEWS.ANS", coloured);
         auto result = run(c.arguments);
