@@ -46,6 +46,15 @@ check_tree() {
     if [ -f "$root/share/man/man1/dezidu.1.gz" ] && ! gzip -dc "$root/share/man/man1/dezidu.1.gz" | cmp -s - "$source/doc/dezidu.1"; then
         fail "$what: the compressed manual page is not doc/dezidu.1"
     fi
+    # One version everywhere: the manual page and the changelog name the project's.
+    if [ -f "$root/share/man/man1/dezidu.1.gz" ]; then
+        gzip -dc "$root/share/man/man1/dezidu.1.gz" | head -n 1 | grep -q "\"Dezidu $version\"" ||
+            fail "$what: the manual page is not of version $version"
+    fi
+    if [ -f "$root/share/doc/dezidu/changelog.gz" ]; then
+        gzip -dc "$root/share/doc/dezidu/changelog.gz" | head -n 1 | grep -q "^dezidu ($version)" ||
+            fail "$what: the changelog's last entry is not of version $version"
+    fi
     check_program "$root/bin/dezidu" "$what"
     check_completion "$root/share/bash-completion/completions/dezidu" "$what"
 }
