@@ -1,7 +1,7 @@
 // The settings reader on any bytes: dezidu.cfg holding the input, then loadSettings. It either
 // reads seven settings or fails with error 62 (the file ends before the seventh); nothing else
-// may come out of it, and reading never changes the file. Settings that the file can hold as
-// plain lines are written back and read again unchanged.
+// may come out of it, and reading never changes the file. Settings that the file can hold are
+// written back and read again unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,17 +31,11 @@ void writeWhole(const char* name, const std::string& bytes) {
     if (!out) fail("cannot write the settings file");
 }
 
-// A setting that a saved line gives back as it is: the field rule would change anything else.
-bool plainLine(const std::string& setting) {
-    if (!setting.empty() && (setting[0] == ' ' || setting[0] == '"')) return false;
-    return setting.find_first_of(std::string(",\r\n\t\x1a", 5)) == std::string::npos;
-}
-
 Settings load(Platform& machine, bool& read) {
     Settings settings;
     read = false;
     try {
-        loadSettings(machine, settings);
+        loadSettings(machine.files, settings);
         read = true;
     } catch (const PlatformError& error) {
         if (error.number() != err::inputPastEnd) fail("error " + std::to_string(error.number()) + ": " + error.detail());
@@ -67,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                              &Settings::divider2Colour, &Settings::textColour, &Settings::asciiPath,
                                              &Settings::ansiPath};
     std::string expected;
-    bool plain = true;
+    bool fits = true;
     for (auto field : fields) {
-        plain &= plainLine(settings.*field);
-        expected += settings.*field + "\r\n";
+        fits &= fitsInSettingsFile(settings.*field);
+        expected += settingsLineFor(settings.*field) + "\r\n";
     }
-    if (!plain) return 0;
-    saveSettings(machine, settings);
+    if (!fits) return 0;
+    saveSettings(machine.files, settings);
     if (readWhole("dezidu.cfg") != expected) fail("the saved file is not the seven lines");
     auto again = load(machine, read);
     if (!read || !(again == settings)) fail("saved settings read back differently");

@@ -11,16 +11,18 @@
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/machine/termination.hpp"
 #include "shell/command_line.hpp"
+#include "shell/news_viewer.hpp"
 #include "shell/run.hpp"
 
 namespace {
 
 // The line as the error log may show it: control characters (a name from the settings file may
-// hold any byte) written as \xNN, so that none reaches the terminal as a control.
+// hold any byte), C1 controls 128-159 among them, written as \xNN, so that none reaches the
+// terminal as a control.
 std::string printable(const std::string& line) {
     std::string shown;
     for (unsigned char c : line) {
-        if (c < 32 || c == 127) {
+        if (c < 32 || (c >= 127 && c <= 159)) {
             char code[5];
             std::snprintf(code, sizeof code, "\\x%02X", c);
             shown += code;
@@ -31,12 +33,29 @@ std::string printable(const std::string& line) {
     return shown;
 }
 
-}  // namespace
+// The viewer of `dezidu view` on the real terminal; the terminal is given back as it was.
+int showNewsOnTerminal(const dezidu::NewsView& view) {
+    using namespace dezidu;
+    try {
+        TerminalSession terminal;
+        Platform machine(terminal.frontEnd());
+        try {
+            runNewsViewer(machine, view);
+        } catch (const TerminationRequested& request) {
+            return 128 + request.signal;
+        }
+    } catch (const std::runtime_error& e) {
+        std::fprintf(stderr, "dezidu: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
 
 // The full-screen program, as it runs when Dezidu is started without arguments.
 int runFullScreen() {
     using namespace dezidu;
     ProgramEnd end;
+    std::string errorLine;
     try {
         TerminalSession terminal;  // raw full-screen mode now; given back when it goes
         Platform machine(terminal.frontEnd());
@@ -50,20 +69,27 @@ int runFullScreen() {
             end.errorLine = request.report;
         }
         machine.present();
-        if (end.keepScreen) terminal.keepScreenAfterExit(machine.screen);
+        if (!end.errorLine.empty()) errorLine = "dezidu: " + printable(end.errorLine);
+        // Below the screen kept: the error line, as many rows as it takes, and the shell's prompt.
+        int rowsAfter = 1 + static_cast<int>((errorLine.size() + kScreenCols - 1) / kScreenCols);
+        if (end.keepScreen) terminal.keepScreenAfterExit(machine.screen, machine.console.cursor().row, rowsAfter);
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "dezidu: %s\n", e.what());
         return 1;
     }
-    if (!end.errorLine.empty()) std::fprintf(stderr, "dezidu: %s\n", printable(end.errorLine).c_str());
+    if (!errorLine.empty()) std::fprintf(stderr, "%s\n", errorLine.c_str());
     return end.exitStatus;
 }
 
-// With arguments Dezidu is a command of the command line: no terminal is touched, nothing drawn.
+}  // namespace
+
+// Without arguments Dezidu is the full-screen program; with them, a command of the command line,
+// which touches no terminal and draws nothing (the viewer of `view` aside).
 int main(int argc, char** argv) {
     if (argc <= 1) return runFullScreen();
     std::vector<std::string> arguments(argv + 1, argv + argc);
     dezidu::CommandContext context{dezidu::systemFileSystem(), std::cin, std::cout, std::cerr};
+    context.showNews = showNewsOnTerminal;
     int status = dezidu::runCommandLine(arguments, context);
     std::cout.flush();
     if (!std::cout) {

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "config/settings_file.hpp"
+#include "platform/machine/key_codes.hpp"
 #include "platform/machine/line_input.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/machine/text_fields.hpp"
@@ -74,10 +75,15 @@ void ask(Platform& machine, std::string_view question) {
     console.setForeground(kLightGreen);
 }
 
-// Any key is taken as it is, an extended key as its two characters.
+// A key is taken as it is, if the settings file can hold it: an extended key, Enter, a double
+// quote and the end-of-file mark ring the bell and leave the divider as it was.
 void editDivider(Platform& machine, std::string& divider, std::string_view question) {
     ask(machine, question);
     auto key = machine.keyboard.waitForKey();
+    if (isExtendedKey(key) || !fitsInSettingsFile(key)) {
+        machine.sound.beep();
+        return;
+    }
     machine.console.printLine(key);
     divider = key;
 }
@@ -107,9 +113,16 @@ void editColour(Platform& machine, std::string& colour) {
     colour = std::to_string(static_cast<int>(whole));
 }
 
+// The path keeps the case it was typed in: on this file system case matters, and an existing
+// file is found whatever its case. One with a double quote in it cannot be saved: the bell.
 void editPath(Platform& machine, std::string& path, std::string_view question) {
     ask(machine, question);
-    path = trimBlanks(upperCase(textField(readKeyboardLine(machine.console, machine.keyboard))));
+    auto answer = trimBlanks(textField(readKeyboardLine(machine.console, machine.keyboard)));
+    if (!fitsInSettingsFile(answer)) {
+        machine.sound.beep();
+        return;
+    }
+    path = answer;
 }
 
 }  // namespace
@@ -120,11 +133,11 @@ void runConfigForm(Platform& machine, Settings& settings) {
         auto key = upperCase(machine.keyboard.waitForKey());
         machine.console.print(key);
         if (key == "C") {
-            loadSettings(machine, settings);
+            loadSettings(machine.files, settings);
             return;
         }
         if (key == "S") {
-            saveSettings(machine, settings);
+            saveSettings(machine.files, settings);
             return;
         }
         if (key == "1") editDivider(machine, settings.divider1, "Enter first divider character ]> ");

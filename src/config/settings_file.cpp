@@ -1,23 +1,30 @@
 #include "config/settings_file.hpp"
 
 #include "platform/files/file_lookup.hpp"
-#include "platform/machine/platform.hpp"
+#include "platform/files/files.hpp"
+#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 
 namespace {
 
 constexpr int kLinesOfNewFile = 10;
+constexpr char kEndOfFileMark = 26;
 
 // The settings in the order of their lines.
 constexpr std::string Settings::*kFields[] = {
     &Settings::divider1,   &Settings::divider2,  &Settings::divider1Colour, &Settings::divider2Colour,
     &Settings::textColour, &Settings::asciiPath, &Settings::ansiPath,
 };
+static_assert(std::size(kFields) == kSettingsInFile);
+
+PlatformError tooFewSettings(int found) {
+    return PlatformError(err::inputPastEnd, std::string(kSettingsFileName) + " holds " + std::to_string(found) +
+                                                " of its " + std::to_string(kSettingsInFile) +
+                                                " settings: fix it by hand, or remove it to start with empty settings");
+}
 
 }  // namespace
-
-void loadSettings(Platform& machine, Settings& settings) { loadSettings(machine.files, settings); }
 
 void loadSettings(Files& files, Settings& settings) {
     if (!fileExists(files, kSettingsFileName)) {
@@ -26,15 +33,36 @@ void loadSettings(Files& files, Settings& settings) {
         files.close(number);
     }
     int number = files.open(kSettingsFileName, FileMode::input);
-    for (auto field : kFields) settings.*field = files.readField(number);
+    int found = 0;
+    try {
+        for (auto field : kFields) {
+            settings.*field = files.readField(number);
+            ++found;
+        }
+    } catch (const PlatformError& error) {
+        files.close(number);
+        if (error.number() == err::inputPastEnd) throw tooFewSettings(found);
+        throw;
+    }
     files.close(number);
 }
 
-void saveSettings(Platform& machine, const Settings& settings) {
-    auto& files = machine.files;
+void saveSettings(Files& files, const Settings& settings) {
     int number = files.open(kSettingsFileName, FileMode::replace);
-    for (auto field : kFields) files.writeLine(number, settings.*field);
+    for (auto field : kFields) files.writeLine(number, settingsLineFor(settings.*field));
     files.close(number);
+}
+
+bool fitsInSettingsFile(std::string_view value) {
+    for (char c : value)
+        if (c == '"' || c == '\r' || c == '\n' || c == kEndOfFileMark) return false;
+    return true;
+}
+
+std::string settingsLineFor(std::string_view value) {
+    bool changedByReading = (!value.empty() && value.front() == ' ') || value.find_first_of(",\t") != std::string_view::npos;
+    if (!changedByReading) return std::string(value);
+    return "\"" + std::string(value) + "\"";
 }
 
 }  // namespace dezidu

@@ -24,6 +24,11 @@ bool Editor::currentLineFits() const {
            line.lineEnd <= static_cast<int>(p_.text.size()) && p_.text[at(line.lineEnd)] == '\r';
 }
 
+// True when nothing follows the line's line end: it is the text's last line.
+bool Editor::endsTheText(const CurrentLine& line) const {
+    return line.lineEnd + text_lines::lineEndLength(p_.text, line.lineEnd) - 1 >= static_cast<int>(p_.text.size());
+}
+
 // After a line break: the cursor one row down, or the window one line up in the last row.
 void Editor::moveDownAfterBreak() {
     if (p_.cursorRow < p_.bottomRow)
@@ -56,7 +61,9 @@ void Editor::typeCharacter(char ch) {
                 if (text[at(pos)] == ' ') blankAt = pos;
     }
 
-    std::size_t growth = static_cast<std::size_t>(padding) + (inserts ? 1 : 0) + (blankAt != 0 ? 1 : 0);
+    bool opensLine = wraps && blankAt == 0 && endsTheText(line);
+    std::size_t growth = static_cast<std::size_t>(padding) + (inserts ? 1 : 0) + (blankAt != 0 ? 1 : 0) +
+                         (opensLine ? 2 : 0);
     machine_.checkStringLength(text.size() + growth);
 
     if (padding > 0) text.insert(at(line.lineEnd), static_cast<std::size_t>(padding), ' ');
@@ -77,6 +84,9 @@ void Editor::typeCharacter(char ch) {
         // The cursor goes right after the typed character, now on the new line.
         placeAtTextColumn(typedAt - blankAt);
     } else {
+        // The long word stays whole. On the text's last line there is no next line for the
+        // cursor to go to: an empty one is opened, so that what follows comes after the word.
+        if (opensLine) text += "\r\n";
         p_.viewOffset = 0;
         p_.cursorCol = p_.leftCol;
     }

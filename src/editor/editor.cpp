@@ -99,7 +99,7 @@ void Editor::finish() {
     trap_.step(step_at::endRedraw, [&] { RedrawWindow(); });
 }
 
-// A printable character (one byte from 32 to 126) is typed; every other key is looked up in the
+// A printable character (a byte from 32 to 126, or one of the characters 128-255) is typed; every other key is looked up in the
 // table, in its order. A key that is in neither changes nothing.
 void Editor::handleKey(const std::string& key) {
     static const struct {
@@ -124,7 +124,7 @@ void Editor::handleKey(const std::string& key) {
         {extendedKey(scan::PgUp), &Editor::PageUp},
         {extendedKey(scan::F5), &Editor::ToggleZoom},
     };
-    if (key.size() == 1 && key[0] >= ' ' && key[0] <= '~') return typeCharacter(key[0]);
+    if (isTypedCharacter(key)) return typeCharacter(key[0]);
     for (const auto& entry : kCommands)
         if (entry.key == key) return (this->*entry.command)();
 }

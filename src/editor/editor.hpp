@@ -72,6 +72,7 @@ private:
     int textColumn() const { return p_.cursorCol - p_.leftCol + p_.viewOffset; }
     // True when `currentLine_` still fits the text (a failed redraw can leave it stale).
     bool currentLineFits() const;
+    bool endsTheText(const CurrentLine& line) const;
     std::string waitForKey();
     void recoverTopOffset();
 

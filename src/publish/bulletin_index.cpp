@@ -104,19 +104,16 @@ bool isFooterAt(const std::vector<Line>& lines, std::size_t footer) {
     return lines[footer - 1].text.empty() && isFooter(lines[footer].text);
 }
 
-// The footer's line of the bulletin whose header begins at lines[first]. The body may itself hold
-// an empty line and a footer's text: the footer taken is the first one that the next bulletin's
-// header follows, or else the first one. A body never runs on into another header.
+// The footer's line of the bulletin whose header begins at lines[first]: the first footer after
+// an empty line. A body never runs on into another header. (A body that itself holds an empty
+// line and then the footer's text ends there: taking a later footer could take in news written
+// by hand below it.)
 std::optional<std::size_t> footerOf(const std::vector<Line>& lines, std::size_t first) {
-    std::optional<std::size_t> firstFooter;
-    for (std::size_t line = first + kShortestToFooter; line < lines.size(); ++line) {
-        if (headerAt(lines, line)) {
-            if (line - 1 >= first + kShortestToFooter && isFooterAt(lines, line - 1)) return line - 1;
-            break;
-        }
-        if (!firstFooter && isFooterAt(lines, line)) firstFooter = line;
+    for (std::size_t line = first + kHeaderLines; line < lines.size(); ++line) {
+        if (line >= first + kShortestToFooter && isFooterAt(lines, line)) return line;
+        if (headerAt(lines, line)) return std::nullopt;
     }
-    return firstFooter;
+    return std::nullopt;
 }
 
 std::optional<IndexedBulletin> bulletinAt(const std::vector<Line>& lines, std::size_t first) {
@@ -180,7 +177,8 @@ std::string withoutColours(std::string_view text) {
 }
 
 BulletinIndex indexBulletins(std::string_view newsFile) {
-    auto lines = splitLines(newsFile);
+    // Byte 26 ends the file for Dezidu's own reading and for callers: no bulletin lies after it.
+    auto lines = splitLines(newsFile.substr(0, newsFile.find('\x1a')));
     BulletinIndex index;
     std::size_t line = 0;
     while (line < lines.size()) {
@@ -189,7 +187,9 @@ BulletinIndex indexBulletins(std::string_view newsFile) {
         line += static_cast<std::size_t>(bulletin->lineCount);
         index.bulletins.push_back(std::move(*bulletin));
     }
-    index.restOffset = line < lines.size() ? lines[line].offset : newsFile.size();
+    index.restOffset = line < lines.size() ? lines[line].offset
+                       : line == 0                ? 0
+                                                  : lines[line - 1].next;
     index.restLine = static_cast<int>(line) + 1;
     return index;
 }

@@ -3,7 +3,8 @@
 // more), an empty line and the footer line; in the coloured file the same with colour sequences.
 // Bulletins stand one after the other from the top of the file; the first place that does not
 // begin one ends them, and what lies from there on is not a bulletin (news written by hand or by
-// another program). A divider of any units and colours of any settings count, not only today's.
+// another program, and whatever follows a byte 26). A divider of any units and colours of any
+// settings count, not only today's.
 #pragma once
 
 #include <cstddef>

@@ -105,6 +105,9 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
     console.setForeground(kLightCyan);
     console.lineEnd();
     console.printLine("Thanks for using Dezidu!");
+    // The board shows the news files as they are; the viewer shows what a caller sees of them.
+    console.setForeground(kLightGrey);
+    console.printLine("To see the news as callers see it: dezidu view (dezidu check finds faults)");
     return CompositionEnd::published;
 }
 

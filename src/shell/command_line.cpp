@@ -4,10 +4,15 @@
 #include <new>
 #include <ostream>
 
+#include "platform/files/files.hpp"
 #include "platform/files/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
+#include "shell/check_command.hpp"
 #include "shell/news_commands.hpp"
+#include "shell/news_reading.hpp"
+#include "shell/news_viewer.hpp"
 #include "shell/post_command.hpp"
+#include "shell/view_command.hpp"
 
 #ifndef DEZIDU_VERSION
 #error "DEZIDU_VERSION names the program's version; the build defines it"
@@ -132,6 +137,24 @@ std::string synopsisOf(const CommandSpec& command) {
     return line;
 }
 
+int runView(const ParsedCommand& command, CommandContext& context) {
+    ViewOptions options;
+    options.plain = command.has("plain");
+    options.ice = command.has("ice");
+    if (!command.arguments.empty()) options.file = command.arguments[0];
+    Files files(context.fileSystem);
+    auto view = loadNewsView(files, options);  // read before the terminal is taken over
+    if (!context.showNews) throw CommandFailure("there is no terminal to show the news on");
+    return context.showNews(view);
+}
+
+int runCheck(const ParsedCommand& command, CommandContext& context) {
+    CheckOptions options;
+    options.json = command.has("json");
+    Files files(context.fileSystem);
+    return runCheckCommand(files, options, context.out, context.err);
+}
+
 int reportFailure(CommandContext& context, const std::string& command, const std::string& message) {
     context.err << "dezidu: " << (command.empty() ? "" : command + ": ") << message << "\n";
     return exit_status::failure;
@@ -157,9 +180,9 @@ const std::vector<CommandSpec>& commandTable() {
          0, 0, runTrimCommand},
         {"view", "[FILE]", "the ANSI news file (or the plain one, or FILE) full screen, as a caller sees it",
          {{"plain", 0, nullptr, "the plain news file"}, {"ice", 0, nullptr, "blink as bright backgrounds (iCE colours)"}},
-         0, 1, nullptr},
+         0, 1, runView},
         {"check", "", "what callers would see wrong in the news files, or what breaks Dezidu's commands",
-         {{"json", 0, nullptr, "the findings as JSON"}}, 0, 0, nullptr},
+         {{"json", 0, nullptr, "the findings as JSON"}}, 0, 0, runCheck},
     };
     return table;
 }
@@ -236,14 +259,13 @@ int runCommandLine(const std::vector<std::string>& args, CommandContext& context
             context.out << helpText();
             return exit_status::success;
         }
-        if (!spec.run) return reportFailure(context, command, "this build of Dezidu has no " + command + " command");
         for (const auto& folder : global.folders) changeDirectory(folder);
         return spec.run(parsed, context);
     } catch (const UsageError& e) {
         context.err << "dezidu: " << (command.empty() ? "" : command + ": ") << e.what() << "\n" << shortUsage();
         return exit_status::usage;
     } catch (const PlatformError& e) {
-        return reportFailure(context, command, e.detail() + " (error " + std::to_string(e.number()) + ")");
+        return reportFailure(context, command, shownName(e.detail()) + " (error " + std::to_string(e.number()) + ")");
     } catch (const CommandFailure& e) {
         return reportFailure(context, command, e.what());
     } catch (const std::bad_alloc&) {

@@ -18,6 +18,7 @@
 namespace dezidu {
 
 class FileSystem;
+struct NewsView;
 
 namespace exit_status {
 constexpr int success = 0;
@@ -36,6 +37,8 @@ struct CommandContext {
     std::function<int(const std::string& editor, const std::string& file)> runEditor = runProgramOn;
     // An environment variable, none when unset or empty.
     std::function<std::optional<std::string>(const char* name)> environment = environmentVariable;
+    // Shows a news file full screen on the terminal (dezidu view) and gives the exit status.
+    std::function<int(const NewsView& view)> showNews = nullptr;
 };
 
 // The arguments do not make a command: the message goes to stderr with the short usage, status 2.
@@ -77,7 +80,7 @@ struct CommandSpec {
     std::vector<OptionSpec> options;
     int fewestArguments;
     int mostArguments;  // -1: no limit
-    // Runs the command and gives its exit status; nullptr while this build has no such command.
+    // Runs the command and gives its exit status.
     std::function<int(const ParsedCommand&, CommandContext&)> run;
 };
 

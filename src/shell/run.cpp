@@ -41,7 +41,7 @@ public:
     MenuEnd execute() {
         showStartupScreen(machine_);
         touchScratchFile(machine_);
-        loadSettings(machine_, settings_);
+        loadSettings(machine_.files, settings_);
         return runMainMenu(machine_, keys_, settings_);
     }
 

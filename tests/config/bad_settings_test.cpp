@@ -16,24 +16,29 @@ TEST_F(BadSettingsTest, AFileThatEndsBeforeTheSeventhSettingIsError62AndStaysAsI
     const struct {
         const char* name;
         std::string bytes;
+        int found;  // the settings read before the end
     } cases[] = {
-        {"six lines", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\n"},
-        {"six lines, the last without its line end", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT"},
+        {"six lines", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\n", 6},
+        {"six lines, the last without its line end", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT", 6},
+        {"six lines ending in LF", "=\n-\n12\n14\n11\nNEWS.TXT\n", 6},
         // A field opened by a double quote runs to the next one, across lines: here to the end.
-        {"a quote opened in the third setting and never closed", "=\r\n-\r\n\"12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n"},
-        {"seven lines after an end-of-file mark", "=\r\n\x1a-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n"},
-        {"empty", ""},
+        {"a quote opened in the third setting and never closed", "=\r\n-\r\n\"12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n", 3},
+        {"seven lines after an end-of-file mark", "=\r\n\x1a-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n", 1},
+        {"empty", "", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         writeFile("dezidu.cfg", c.bytes);
         Settings settings;
         try {
-            loadSettings(machine, settings);
+            loadSettings(machine.files, settings);
             ADD_FAILURE() << "read without an error";
         } catch (const PlatformError& error) {
             EXPECT_EQ(error.number(), err::inputPastEnd);
-            EXPECT_EQ(error.detail(), "read past the end of dezidu.cfg");
+            // What is wrong and what to do, for the line the program leaves on standard error.
+            EXPECT_EQ(error.detail(), "dezidu.cfg holds " + std::to_string(c.found) +
+                                          " of its 7 settings: fix it by hand, or remove it to start with empty "
+                                          "settings");
         }
         EXPECT_EQ(readFile("dezidu.cfg"), c.bytes);
     }
@@ -59,7 +64,7 @@ TEST_F(BadSettingsTest, OddBytesAreReadAsTheyStand) {
         SCOPED_TRACE(c.name);
         writeFile("dezidu.cfg", c.bytes);
         Settings settings;
-        loadSettings(machine, settings);
+        loadSettings(machine.files, settings);
         EXPECT_EQ(settings, c.expected);
         EXPECT_EQ(readFile("dezidu.cfg"), c.bytes);
     }

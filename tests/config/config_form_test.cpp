@@ -156,8 +156,6 @@ TEST_F(ConfigFormTest, DividerKeysAreStoredAsPressed) {
     } cases[] = {
         {"1a", &Settings::divider1, "a"},
         {"2a", &Settings::divider2, "a"},
-        {"1<Enter>", &Settings::divider1, "\r"},
-        {"2<F2>", &Settings::divider2, extendedKey(scan::F2)},
         {"1 ", &Settings::divider1, " "},
         {"1s", &Settings::divider1, "s"},  // a command letter is only a divider here
     };
@@ -169,6 +167,51 @@ TEST_F(ConfigFormTest, DividerKeysAreStoredAsPressed) {
         Settings others = settings;
         others.*c.setting = kInFile.*c.setting;
         EXPECT_EQ(others, kInFile);
+    }
+}
+
+// Whatever divider the form takes comes back the same from the saved file: on Cancel, which
+// reads the file again, and on the next start.
+TEST_F(ConfigFormTest, EveryDividerTheFormTakesReadsBackAsSaved) {
+    const char* keys[] = {"a", "s", " ", ",", "<Tab>", "'", "\\", "<lt>", "<Esc>", "<BS>", "<^A>", "<^Y>",
+                          "<x82>", "<xB0>", "<xFF>"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        writeFile("dezidu.cfg", kFileBytes);
+        settings = kInFile;
+        int bellsBefore = terminal.bells();
+        runForm(std::string("2") + key + "S");
+        const auto pressed = parseKeyScript(key);
+        EXPECT_EQ(settings.divider2, pressed);
+        EXPECT_EQ(terminal.bells(), bellsBefore);
+
+        runForm("C");
+        EXPECT_EQ(settings.divider2, pressed);
+        Settings started;
+        loadSettings(machine.files, started);
+        Settings expected = kInFile;
+        expected.divider2 = pressed;
+        EXPECT_EQ(started, expected);
+    }
+}
+
+// What no line of the settings file can hold: a double quote, a line end, the end-of-file mark
+// and the two bytes of an extended key.
+TEST_F(ConfigFormTest, ADividerTheFileCannotHoldRingsTheBellAndChangesNothing) {
+    const char* keys[] = {"\"", "<Enter>", "<x0A>", "<^Z>", "<F2>", "<Up>", "<Del>", "<F10>"};
+    for (const char* key : keys) {
+        SCOPED_TRACE(key);
+        writeFile("dezidu.cfg", kFileBytes);
+        settings = kInFile;
+        int bellsBefore = terminal.bells();
+        runFormUntilItWaits(std::string("1") + key);
+        EXPECT_EQ(terminal.bells(), bellsBefore + 1);
+        EXPECT_EQ(settings, kInFile);
+        // The form is shown again, with the divider as it was.
+        EXPECT_EQ(terminal.row(1), "1]. Divider character #1 : =");
+        EXPECT_EQ(terminal.row(10), "Select a number to edit, [S]ave, or [C]ancel ]>");
+        runForm("S");
+        EXPECT_EQ(readFile("dezidu.cfg"), kFileBytes);
     }
 }
 
@@ -184,18 +227,20 @@ TEST_F(ConfigFormTest, TheDividerPromptsAskInWhiteAndEchoTheKey) {
     EXPECT_EQ(terminal.row(2), "2]. Divider character #2 : #");
 }
 
+// The path keeps the case it was typed in: case matters to the file system.
 TEST_F(ConfigFormTest, PathAnswers) {
     struct Case {
         const char* script;
         std::string Settings::*setting;
         const char* stored;
     } cases[] = {
-        {"6  c:\\bbs\\news.txt  <Enter>", &Settings::asciiPath, "C:\\BBS\\NEWS.TXT"},
-        {"7c:\\news,old.txt<Enter>", &Settings::ansiPath, "C:\\NEWS"},
+        {"6  c:\\bbs\\news.txt  <Enter>", &Settings::asciiPath, "c:\\bbs\\news.txt"},
+        {"7c:\\news,old.txt<Enter>", &Settings::ansiPath, "c:\\news"},
         {"6<Enter>", &Settings::asciiPath, ""},
         {"7   <Enter>", &Settings::ansiPath, ""},
-        {"6\"  news, old.txt \"<Enter>", &Settings::asciiPath, "NEWS, OLD.TXT"},
-        {"7/srv/bbs/ärger.ans<Enter>", &Settings::ansiPath, "/SRV/BBS/\x84" "RGER.ANS"},  // only a-z change
+        {"6\"  news, old.txt \"<Enter>", &Settings::asciiPath, "news, old.txt"},
+        {"6/srv/bbs/News.txt<Enter>", &Settings::asciiPath, "/srv/bbs/News.txt"},
+        {"7/srv/bbs/ärger.ans<Enter>", &Settings::ansiPath, "/srv/bbs/\x84rger.ans"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -205,6 +250,26 @@ TEST_F(ConfigFormTest, PathAnswers) {
         terminal.pressKeys(parseKeyScript(utf8ToCp437(script)));
         runConfigForm(machine, settings);
         EXPECT_EQ(settings.*c.setting, c.stored);
+
+        // Read back from the saved file, the same path.
+        Settings started;
+        loadSettings(machine.files, started);
+        EXPECT_EQ(started.*c.setting, c.stored);
+    }
+}
+
+// A path with a double quote inside cannot be saved so that it reads back: the bell, and the
+// path stays as it was.
+TEST_F(ConfigFormTest, APathWithADoubleQuoteRingsTheBellAndChangesNothing) {
+    // (A leading double quote opens a quoted answer, which ends at the next one.)
+    for (const char* answer : {"news\"old.txt", "a\"", "  /srv/\"bbs\"/news.txt"}) {
+        SCOPED_TRACE(answer);
+        settings = kInFile;
+        int bellsBefore = terminal.bells();
+        runForm(std::string("6") + answer + "<Enter>S");
+        EXPECT_EQ(terminal.bells(), bellsBefore + 1);
+        EXPECT_EQ(settings, kInFile);
+        EXPECT_EQ(readFile("dezidu.cfg"), kFileBytes);
     }
 }
 
@@ -236,9 +301,9 @@ TEST_F(ConfigFormTest, CancelCreatesAMissingFileAndGivesEmptySettings) {
 }
 
 TEST_F(ConfigFormTest, SaveDoesNotReadTheFileBack) {
-    // A comma and a blank as dividers would read back differently; the form keeps what was saved.
+    // A comma and a blank as dividers are saved in double quotes, and the form keeps them.
     runForm("1,2 s");
-    EXPECT_EQ(readFile("dezidu.cfg"), ",\r\n \r\n12\r\n14\r\n7\r\nC:\\BBS\\NEWS.TXT\r\nC:\\BBS\\NEWS.ANS\r\n");
+    EXPECT_EQ(readFile("dezidu.cfg"), "\",\"\r\n\" \"\r\n12\r\n14\r\n7\r\nC:\\BBS\\NEWS.TXT\r\nC:\\BBS\\NEWS.ANS\r\n");
     EXPECT_EQ(settings.divider1, ",");
     EXPECT_EQ(settings.divider2, " ");
 

@@ -23,7 +23,7 @@ Settings filledSettings() {
 
 TEST_F(SettingsFileTest, AMissingFileIsCreatedWithTenEmptyLinesAndGivesEmptySettings) {
     Settings settings = filledSettings();
-    loadSettings(machine, settings);
+    loadSettings(machine.files, settings);
     EXPECT_EQ(readFile("dezidu.cfg"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
     EXPECT_EQ(settings, Settings{});
 }
@@ -31,7 +31,7 @@ TEST_F(SettingsFileTest, AMissingFileIsCreatedWithTenEmptyLinesAndGivesEmptySett
 TEST_F(SettingsFileTest, AFileSpelledInCapitalsIsTheSettingsFile) {
     writeFile("DEZIDU.CFG", "a\r\nb\r\n1\r\n2\r\n3\r\nX\r\nY\r\n");
     Settings settings;
-    loadSettings(machine, settings);
+    loadSettings(machine.files, settings);
     EXPECT_EQ(settings, (Settings{"a", "b", "1", "2", "3", "X", "Y"}));
     // It was found, so no second file was created beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator("."), fs::directory_iterator()), 1);
@@ -39,44 +39,87 @@ TEST_F(SettingsFileTest, AFileSpelledInCapitalsIsTheSettingsFile) {
 
 TEST_F(SettingsFileTest, SaveWritesExactlySevenLinesEvenWhenFieldsAreEmpty) {
     writeFile("dezidu.cfg", "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    saveSettings(machine, Settings{});
+    saveSettings(machine.files, Settings{});
     EXPECT_EQ(readFile("dezidu.cfg"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 
-    saveSettings(machine, filledSettings());
+    saveSettings(machine.files, filledSettings());
     EXPECT_EQ(readFile("dezidu.cfg"), "=\r\n-\r\n12\r\n14\r\n7\r\nC:\\BBS\\NEWS.TXT\r\nC:\\BBS\\NEWS.ANS\r\n");
 }
 
 TEST_F(SettingsFileTest, SavedSettingsReadBackUnchanged) {
-    saveSettings(machine, filledSettings());
+    saveSettings(machine.files, filledSettings());
     Settings settings;
-    loadSettings(machine, settings);
+    loadSettings(machine.files, settings);
     EXPECT_EQ(settings, filledSettings());
 }
 
-TEST_F(SettingsFileTest, ABlankDividerIsSavedAsOneBlankAndReadBackEmpty) {
-    Settings saved = filledSettings();
-    saved.divider1 = " ";
-    saveSettings(machine, saved);
-    EXPECT_EQ(readFile("dezidu.cfg"), " \r\n-\r\n12\r\n14\r\n7\r\nC:\\BBS\\NEWS.TXT\r\nC:\\BBS\\NEWS.ANS\r\n");
+// Each value is written so that reading gives it back: in double quotes where the reader would
+// drop leading blanks or tabs, or end the setting at a comma.
+TEST_F(SettingsFileTest, EveryValueThatFitsReadsBackAsSaved) {
+    const struct {
+        std::string value;
+        std::string line;
+    } cases[] = {
+        {"", ""},
+        {" ", "\" \""},
+        {"  lead", "\"  lead\""},
+        {"trail  ", "trail  "},
+        {",", "\",\""},
+        {"C:\\NEWS,OLD.TXT", "\"C:\\NEWS,OLD.TXT\""},
+        {"\t", "\"\t\""},
+        {"a\tb", "\"a\tb\""},
+        {std::string(1, '\0'), std::string(1, '\0')},
+        {"\x1b", "\x1b"},
+        {"\xff", "\xff"},
+        {"/srv/bbs/news.txt", "/srv/bbs/news.txt"},
+        {"'", "'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.value));
+        ASSERT_TRUE(fitsInSettingsFile(c.value));
+        Settings saved = filledSettings();
+        saved.divider1 = c.value;
+        saved.ansiPath = c.value;
+        saveSettings(machine.files, saved);
+        EXPECT_EQ(readFile("dezidu.cfg"), c.line + "\r\n-\r\n12\r\n14\r\n7\r\nC:\\BBS\\NEWS.TXT\r\n" + c.line + "\r\n");
+        Settings settings;
+        loadSettings(machine.files, settings);
+        EXPECT_EQ(settings, saved);
+    }
+}
+
+TEST_F(SettingsFileTest, WhatNoLineCanHoldDoesNotFit) {
+    for (std::string value : {"\"", "a\"b", "\r", "a\nb", "\x1a"}) {
+        SCOPED_TRACE(::testing::PrintToString(value));
+        EXPECT_FALSE(fitsInSettingsFile(value));
+    }
+}
+
+// As nano and vim write it: every line ends in LF alone.
+TEST_F(SettingsFileTest, AFileWithLfLineEndsIsReadLikeOneWithCrLf) {
+    writeFile("dezidu.cfg", "=\n-\n12\n14\n7\n/srv/bbs/news.txt\n/srv/bbs/news.ans\n");
     Settings settings;
-    loadSettings(machine, settings);
-    EXPECT_EQ(settings.divider1, "");
-    EXPECT_EQ(settings.divider2, "-");
+    loadSettings(machine.files, settings);
+    EXPECT_EQ(settings, (Settings{"=", "-", "12", "14", "7", "/srv/bbs/news.txt", "/srv/bbs/news.ans"}));
+    // And with the last line end missing, or an empty divider line.
+    writeFile("dezidu.cfg", "\n-\n12\n14\n7\nA\nB");
+    loadSettings(machine.files, settings);
+    EXPECT_EQ(settings, (Settings{"", "-", "12", "14", "7", "A", "B"}));
 }
 
 TEST_F(SettingsFileTest, LeadingBlanksAreDroppedAndTrailingBlanksKept) {
     writeFile("dezidu.cfg", "  *  \r\n-\r\n   8\r\n14 \r\n7\r\n  NEWS.TXT\r\nNEWS.ANS  \r\n");
     Settings settings;
-    loadSettings(machine, settings);
+    loadSettings(machine.files, settings);
     EXPECT_EQ(settings, (Settings{"*  ", "-", "8", "14 ", "7", "NEWS.TXT", "NEWS.ANS  "}));
 }
 
 TEST_F(SettingsFileTest, OnlyTheFirstSevenLinesOfANewFileAreRead) {
     writeFile("dezidu.cfg", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n");
     Settings settings;
-    loadSettings(machine, settings);
+    loadSettings(machine.files, settings);
     EXPECT_EQ(settings, (Settings{"1", "2", "3", "4", "5", "6", "7"}));
-    saveSettings(machine, settings);
+    saveSettings(machine.files, settings);
     EXPECT_EQ(readFile("dezidu.cfg"), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
 }
 
@@ -86,7 +129,7 @@ TEST_F(SettingsFileTest, AFileOfFewerThanSevenSettingsIsInputPastEnd) {
         writeFile("dezidu.cfg", bytes);
         Settings settings;
         try {
-            loadSettings(machine, settings);
+            loadSettings(machine.files, settings);
             ADD_FAILURE() << "no error";
         } catch (const PlatformError& e) {
             EXPECT_EQ(e.number(), err::inputPastEnd);
@@ -100,7 +143,7 @@ TEST_F(SettingsFileTest, SavingReplacesTheFileInOneStepKeepingItsPermissionsAndL
     fs::permissions("real/dezidu.cfg", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink("real/dezidu.cfg", "dezidu.cfg");
 
-    saveSettings(machine, filledSettings());
+    saveSettings(machine.files, filledSettings());
 
     EXPECT_TRUE(fs::is_symlink("dezidu.cfg"));
     EXPECT_EQ(readFile("real/dezidu.cfg"), "=\r\n-\r\n12\r\n14\r\n7\r\nC:\\BBS\\NEWS.TXT\r\nC:\\BBS\\NEWS.ANS\r\n");

@@ -56,6 +56,9 @@ TEST_F(EditorEditingTest, Typing) {
         {"overwrite beyond the end", "ab\r\n" + kFill, {3, 5}, "<Ins>x", "ab x\r\n" + kFill, {3, 6}},
         {"at the last column the view scrolls", repeat("a", 75) + "\r\n", {3, 77}, "bc", repeat("a", 75) + "bc\r\n", {3, 77}, 0},
         {"a control glyph in the text is typed over", std::string("a\x01z\r\n"), {3, 3}, "<Ins>b", "abz\r\n", {3, 4}},
+        // The characters of CP437 above ASCII go into the text as their bytes.
+        {"CP437 characters", "\r\n", {3, 2}, "<x82><x81><xE1><xAB><xB0>", "\x82\x81\xE1\xAB\xB0\r\n", {3, 7}},
+        {"CP437 characters overwrite", "abc\r\n", {3, 2}, "<Ins><x84><xFF>", "\x84\xFF" "c\r\n", {3, 4}},
     });
 }
 
@@ -80,6 +83,29 @@ TEST_F(EditorEditingTest, WordWrap) {
         {"a wrap in the last row scrolls", kFill.substr(0, 8 * 9 + 9 * 12) + words + "\r\n", {24, 72}, "xy",
          kFill.substr(0, 8 * 9 + 9 * 12) + words.substr(0, 69) + "\r\nxy\r\n", {24, 4}},
     });
+}
+
+// On the text's last line there is no next line for the cursor: a new empty one is opened below
+// the long word, and what is typed next follows the word in order, in either mode.
+TEST_F(EditorEditingTest, ALongWordOnTheLastLineOpensANewLineBelowIt) {
+    runCases({
+        {"insert at the line's end", repeat("a", 71) + "\r\n", {3, 73}, "bc", repeat("a", 71) + "b\r\nc\r\n", {4, 3}},
+        {"overwrite at the line's end", repeat("a", 71) + "\r\n", {3, 73}, "<Ins>bc", repeat("a", 71) + "b\r\nc\r\n", {4, 3}},
+        {"insert inside the line", repeat("a", 75) + "\r\n", {3, 73}, "bc",
+         repeat("a", 71) + "b" + repeat("a", 4) + "\r\nc\r\n", {4, 3}},
+        {"overwrite inside the line", repeat("a", 75) + "\r\n", {3, 73}, "<Ins>bc",
+         repeat("a", 71) + "b" + repeat("a", 3) + "\r\nc\r\n", {4, 3}},
+        {"in the last row the window scrolls", kFill.substr(0, 8 * 9 + 9 * 12) + repeat("a", 71) + "\r\n", {24, 73}, "bc",
+         kFill.substr(0, 8 * 9 + 9 * 12) + repeat("a", 71) + "b\r\nc\r\n", {24, 3}},
+    });
+    const std::string url = "https://example.com/a/very/long/url/that/goes/on/and/on/and/on/and/on/forever/index.html";
+    for (bool overwrite : {false, true}) {
+        SCOPED_TRACE(overwrite ? "overwrite" : "insert");
+        p = bulletinParameters();
+        edit(std::string(overwrite ? "<Ins>" : "") + url + " end<Esc>");
+        // Typed into an empty call: its blank stays behind the cursor in insert mode.
+        EXPECT_EQ(p.text, url.substr(0, 72) + (overwrite ? "" : " ") + "\r\n" + url.substr(72) + " end\r\n");
+    }
 }
 
 TEST_F(EditorEditingTest, WrapsWithTheNewLineStartingFarRightKeepTheCursorInTheWindow) {
@@ -199,7 +225,7 @@ TEST_F(EditorEditingTest, TheUndoStackHoldsDeletedLinesNewestFirst) {
 
 TEST_F(EditorEditingTest, KeysOutsideTheTableChangeNothing) {
     runCases({
-        {"function, control and other bytes", "abc\r\n", {3, 3}, "<F1><F10><^A><^Z><x7F><xC8><Ins><Ins>", "abc\r\n", {3, 3}},
+        {"function, control and other bytes", "abc\r\n", {3, 3}, "<F1><F10><^A><^Z><x7F><Ins><Ins>", "abc\r\n", {3, 3}},
         {"shift-tab and the keypad centre", "abc\r\n", {3, 3}, "<x00><x0F>", "abc\r\n", {3, 3}},
     });
 }

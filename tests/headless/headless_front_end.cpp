@@ -30,6 +30,7 @@ std::string HeadlessFrontEnd::row(int r) const {
 void HeadlessFrontEnd::present(const ScreenMemory& screen, const CursorState& cursor) {
     frame_ = screen;
     cursor_ = cursor;
+    frameBrightBackgrounds_ = brightBackgrounds_;
     ++frames_;
 }
 

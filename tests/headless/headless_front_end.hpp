@@ -60,6 +60,10 @@ public:
     void tone(int hertz, Microseconds duration) override;
     void sleep(Microseconds duration) override { elapsed_ += duration; }
     CalendarDate today() override { return today_; }
+    void setBrightBackgrounds(bool on) override { brightBackgrounds_ = on; }
+    bool brightBackgrounds() const { return brightBackgrounds_; }
+    // Whether bit 7 meant a bright background when the last frame was presented.
+    bool frameBrightBackgrounds() const { return frameBrightBackgrounds_; }
 
 private:
     struct Termination {
@@ -76,6 +80,8 @@ private:
     CalendarDate today_{1994, 3, 7};
     LockFlags locks_;
     bool silentLocks_ = false;
+    bool brightBackgrounds_ = false;
+    bool frameBrightBackgrounds_ = false;
     int waits_ = 0;
     long pollsWithoutWait_ = 0;
 };

@@ -100,13 +100,15 @@ TEST_F(CompositionTest, PublishesTheBulletinOnTopOfBothNewsFiles) {
 TEST_F(CompositionTest, TheScreenAfterPublishingNamesEachStepAndThanks) {
     runWith(kPublishHelloWorld);
     const char* expected[] = {"Formatting ASCII News File ...", "", "Formatting ANSI News File ...", "",
-                              "Cleaning up ...",                "", "Thanks for using Dezidu!",      ""};
-    for (int row = 1; row <= 8; ++row) EXPECT_EQ(screenRow(row), expected[row - 1]) << "row " << row;
+                              "Cleaning up ...",                "", "Thanks for using Dezidu!",
+                              "To see the news as callers see it: dezidu view (dezidu check finds faults)", ""};
+    for (int row = 1; row <= 9; ++row) EXPECT_EQ(screenRow(row), expected[row - 1]) << "row " << row;
     EXPECT_EQ(attrAt(1, 1) & 0x0F, 14);
     EXPECT_EQ(attrAt(3, 1) & 0x0F, 14);
     EXPECT_EQ(attrAt(5, 1) & 0x0F, 14);
     EXPECT_EQ(attrAt(7, 1) & 0x0F, 11);
-    EXPECT_EQ(machine.console.cursor(), (ScreenPos{8, 1}));
+    EXPECT_EQ(attrAt(8, 1) & 0x0F, 7);
+    EXPECT_EQ(machine.console.cursor(), (ScreenPos{9, 1}));
 }
 
 TEST_F(CompositionTest, TheSubjectIsAskedOnAClearedScreen) {
@@ -235,18 +237,18 @@ TEST_F(CompositionTest, NewsFilesInOtherFoldersKeepTheirLinksAndPermissions) {
 }
 
 TEST_F(CompositionTest, TheNewsFilesGetTheBuiltContentByteForByteWhateverTheDividerKey) {
-    // Any key may be a divider: Ctrl+Z is the end-of-file mark of a text file and Enter a lone CR.
-    // Neither may cut short or split what goes into the news files.
+    // A settings file edited by hand may hold control bytes as a divider, a CR in double quotes.
+    // A lone CR may not split what goes into the news files, nor a control byte cut it short.
     struct Case {
-        const char* key;
+        const char* line;
         char divider;
-    } cases[] = {{"<^Z>", '\x1a'}, {"<Enter>", '\r'}};
+    } cases[] = {{"\"\r\"", '\r'}, {"\x01", '\x01'}, {"\x1b", '\x1b'}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.key);
-        writeFile("dezidu.cfg", kSettingsBytes);
+        SCOPED_TRACE(c.line);
+        writeFile("dezidu.cfg", std::string(c.line) + "\r\n" + std::string(kSettingsBytes).substr(3));
         writeFile("news.txt", "Old news\r\n");
         writeFile("news.ans", "\x1b[0;32mOld news\r\n");
-        auto end = runWith(std::string("x<Enter>1") + c.key + "S<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>");
+        auto end = runWith(std::string("x<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>"));
         EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
         const std::string first(1, c.divider);
         const std::string ascii = testing::repeated(first + "-", 39) + first;

@@ -1,12 +1,13 @@
-// News files as Dezidu's own publications leave them: bulletins stacked through the real
-// publication, each under settings of its own, over old news written by hand.
+// News files as Dezidu's own publications leave them: bulletins stacked through the real builders,
+// each under settings of its own, over old news written by hand.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "config/settings.hpp"
-#include "platform/files/dos_path.hpp"
+#include "config/settings_file.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_paths.hpp"
@@ -16,9 +17,9 @@
 namespace dezidu::testing {
 
 struct BulletinToPublish {
-    Settings settings;              // dividers, colours and the two news paths
+    Settings settings;  // dividers, colours and the two news paths
     std::string subject;
-    std::vector<std::string> body;  // lines, CP437, as the editor saved them
+    std::vector<std::string> body;  // lines, CP437
     CalendarDate date;
 };
 
@@ -30,10 +31,13 @@ inline std::string savedBody(const std::vector<std::string>& lines) {
 }
 
 // Publishes one bulletin in the current folder, as the full-screen program does after F2.
-inline void publishOne(const BulletinToPublish& b) {
-    Files files(systemFileSystem());
+inline void publishOne(Files& files, const BulletinToPublish& b) {
     writeFile(kBodyFileName, savedBody(b.body));
     publishBulletin(files, b.settings, {b.subject, b.date});
+}
+inline void publishOne(const BulletinToPublish& b) {
+    Files files(systemFileSystem());
+    publishOne(files, b);
 }
 
 // Three settings over the years: other dividers, other colours, one with no colours at all.
@@ -47,30 +51,28 @@ inline Settings settingsOfYear(int year) {
 
 // Old news written by hand (no bulletin of Dezidu's) in both files.
 inline const std::string kHandWrittenPlain = "Welcome to the board!\r\n\r\nOld news: the board opens.\r\n";
-inline const std::string kHandWrittenAnsi =
-    "\x1b[1;33mWelcome to the board!\r\n\r\n\x1b[0;37mOld news: the board opens.\r\n";
+inline const std::string kHandWrittenAnsi = "\x1b[1;33mWelcome to the board!\r\n\r\n\x1b[0;37mOld news: the board opens.\r\n";
 
-// The three bulletins of the stack, oldest first: after publishing, bulletin 1 is the last.
+// The three bulletins of the stack, oldest first.
 inline std::vector<BulletinToPublish> threeBulletins() {
     return {
-        {settingsOfYear(1995), "Board opens", {"We are online.", "", "Call 555-0199."}, {1995, 3, 7}},
-        {settingsOfYear(1996), "New modem", {"A 28.8k modem on line 2."}, {1996, 11, 2}},
-        {settingsOfYear(1997), "Maintenance, 02:00", {"The board goes down at 02:00.", "Back at 03:00.", " -- the sysop"},
-         {1997, 1, 30}},
+        {settingsOfYear(1994), "Board opens", {"We are online.", "", "Call 555-0199."}, {1994, 3, 7}},
+        {settingsOfYear(1995), "New modem", {"A 28.8k modem on line 2."}, {1995, 11, 2}},
+        {settingsOfYear(1996), "Maintenance, 02:00", {"The board goes down at 02:00.", "Back at 03:00.", "  -- the sysop"}, {1996, 1, 30}},
     };
 }
 
-// Writes the hand-written news and publishes the three bulletins over it.
-inline void publishThreeBulletins() {
+// Writes the hand-written news, publishes the three bulletins over it and leaves dezidu.cfg with
+// the settings of the last one.
+inline void publishThreeBulletins(Files& files) {
     writeFile("NEWS.TXT", kHandWrittenPlain);
     writeFile("NEWS.ANS", kHandWrittenAnsi);
-    for (const auto& b : threeBulletins()) publishOne(b);
+    for (const auto& b : threeBulletins()) publishOne(files, b);
+    saveSettings(files, threeBulletins().back().settings);
 }
-
-// Today's settings for the stack (those of its newest bulletin), as dezidu.cfg lines.
-inline std::string settingsFileBytes(const Settings& s) {
-    return s.divider1 + "\r\n" + s.divider2 + "\r\n" + s.divider1Colour + "\r\n" + s.divider2Colour + "\r\n" +
-           s.textColour + "\r\n" + s.asciiPath + "\r\n" + s.ansiPath + "\r\n";
+inline void publishThreeBulletins() {
+    Files files(systemFileSystem());
+    publishThreeBulletins(files);
 }
 
 }  // namespace dezidu::testing

@@ -17,10 +17,10 @@ class NewsCommandsTest : public CommandTest {
 protected:
     void SetUp() override {
         CommandTest::SetUp();
+        today = {1996, 2, 1};
         publishThreeBulletins();
         writeFile("NEWS.TXT", readFile("NEWS.TXT") + kTail);
         writeFile("NEWS.ANS", readFile("NEWS.ANS") + kTail);
-        writeFile("dezidu.cfg", settingsFileBytes(threeBulletins().back().settings));
         plain = readFile("NEWS.TXT");
         coloured = readFile("NEWS.ANS");
     }
@@ -49,9 +49,9 @@ protected:
 };
 
 const char* const kListed =
-    "  1  1997-01-30  Maintenance, 02:00\n"
-    "  2  1996-11-02  New modem\n"
-    "  3  1995-03-07  Board opens\n";
+    "  1  1996-01-30  Maintenance, 02:00\n"
+    "  2  1995-11-02  New modem\n"
+    "  3  1994-03-07  Board opens\n";
 
 TEST_F(NewsCommandsTest, ListNumbersTheBulletinsNewestFirst) {
     auto listed = run({"list"});
@@ -63,18 +63,18 @@ TEST_F(NewsCommandsTest, ListNumbersTheBulletinsNewestFirst) {
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out,
               "[\n"
-              "  {\"number\": 1, \"date\": \"1997-01-30\", \"subject\": \"Maintenance, 02:00\", \"lines\": 3},\n"
-              "  {\"number\": 2, \"date\": \"1996-11-02\", \"subject\": \"New modem\", \"lines\": 1},\n"
-              "  {\"number\": 3, \"date\": \"1995-03-07\", \"subject\": \"Board opens\", \"lines\": 3}\n"
+              "  {\"number\": 1, \"date\": \"1996-01-30\", \"subject\": \"Maintenance, 02:00\", \"lines\": 3},\n"
+              "  {\"number\": 2, \"date\": \"1995-11-02\", \"subject\": \"New modem\", \"lines\": 1},\n"
+              "  {\"number\": 3, \"date\": \"1994-03-07\", \"subject\": \"Board opens\", \"lines\": 3}\n"
               "]\n");
     expectUnchanged();
 }
 
 TEST_F(NewsCommandsTest, ListShowsSubjectsInUtf8AndJsonQuotesThem) {
-    publishOne({settingsOfYear(1997), "\"Caf\x82\" \\ \xB0", {"x"}, {1997, 2, 1}});
-    EXPECT_EQ(linesOf(run({"list"}).out)[0], "  1  1997-02-01  \"Caf\xC3\xA9\" \\ \xE2\x96\x91");
+    publishOne({settingsOfYear(1996), "\"Caf\x82\" \\ \xB0", {"x"}, {1996, 2, 1}});
+    EXPECT_EQ(linesOf(run({"list"}).out)[0], "  1  1996-02-01  \"Caf\xC3\xA9\" \\ \xE2\x96\x91");
     EXPECT_EQ(linesOf(run({"list", "--json"}).out)[1],
-              "  {\"number\": 1, \"date\": \"1997-02-01\", \"subject\": \"\\\"Caf\xC3\xA9\\\" \\\\ \xE2\x96\x91\", \"lines\": 1},");
+              "  {\"number\": 1, \"date\": \"1996-02-01\", \"subject\": \"\\\"Caf\xC3\xA9\\\" \\\\ \xE2\x96\x91\", \"lines\": 1},");
 }
 
 TEST_F(NewsCommandsTest, AnEmptyStackListsNothing) {
@@ -90,12 +90,12 @@ TEST_F(NewsCommandsTest, RemoveTakesTheNumberedBulletinsOutOfBothFiles) {
         std::set<int> removed;
         std::string printed;
     } cases[] = {
-        {{"remove", "2"}, {2}, "Removed 2  1996-11-02  New modem\n"},
+        {{"remove", "2"}, {2}, "Removed 2  1995-11-02  New modem\n"},
         {{"remove", "3", "1", "3"}, {1, 3},
-         "Removed 1  1997-01-30  Maintenance, 02:00\nRemoved 3  1995-03-07  Board opens\n"},
+         "Removed 1  1996-01-30  Maintenance, 02:00\nRemoved 3  1994-03-07  Board opens\n"},
         {{"remove", "1", "2", "3"}, {1, 2, 3},
-         "Removed 1  1997-01-30  Maintenance, 02:00\nRemoved 2  1996-11-02  New modem\n"
-         "Removed 3  1995-03-07  Board opens\n"},
+         "Removed 1  1996-01-30  Maintenance, 02:00\nRemoved 2  1995-11-02  New modem\n"
+         "Removed 3  1994-03-07  Board opens\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.arguments.size());
@@ -122,7 +122,7 @@ TEST_F(NewsCommandsTest, RemovingABulletinThatIsNotThereChangesNothing) {
 }
 
 TEST_F(NewsCommandsTest, TrimKeepsTheNewestOrTheRecentOnes) {
-    // Today is 1997-02-01: 1997-01-30 is 2 days before it, 1996-11-02 91 days.
+    // Today is 1996-02-01: 1996-01-30 is 2 days before it, 1995-11-02 91 days, 1994-03-07 696.
     const struct {
         std::vector<std::string> arguments;
         std::set<int> removed;
@@ -165,12 +165,12 @@ TEST_F(NewsCommandsTest, FilesOutOfStepAreListedAsFarAsTheyAgreeAndNotChanged) {
 
     auto listed = run({"list"});
     EXPECT_EQ(listed.status, 1);
-    EXPECT_EQ(listed.out, "  1  1997-01-30  Maintenance, 02:00\n");
+    EXPECT_EQ(listed.out, "  1  1996-01-30  Maintenance, 02:00\n");
     auto lines = linesOf(listed.err);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0],
-              "dezidu: list: the news files part at bulletin 2: NEWS.TXT has \"New modem\" of 1996-11-02 (line 11), "
-              "NEWS.ANS has \"Board opens\" of 1995-03-07 (line 11)");
+              "dezidu: list: the news files part at bulletin 2: NEWS.TXT has \"New modem\" of 1995-11-02 (line 11), "
+              "NEWS.ANS has \"Board opens\" of 1994-03-07 (line 11)");
 
     for (std::vector<std::string> arguments :
          {std::vector<std::string>{"remove", "1"}, {"trim", "--keep", "1"}, {"trim", "--days", "1"}}) {

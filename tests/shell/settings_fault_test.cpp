@@ -137,7 +137,7 @@ TEST_F(SettingsFaultTest, ASettingsFileThatCannotBeLookedForIsNotMadeAnew) {
         Platform machine(terminal, disk);
         Settings settings;
         try {
-            loadSettings(machine, settings);
+            loadSettings(machine.files, settings);
             ADD_FAILURE() << "the settings were read from a file that could not be looked for";
         } catch (const PlatformError& error) {
             EXPECT_EQ(error.number(), c.number);

@@ -91,8 +91,51 @@ TEST_F(ExitTerminal, AMissingScreenImageIsReportedOnScreenAndOnStandardError) {
     }
 }
 
+// An error at start-up is reported over the full start-up screen; printed back to the shell, the
+// screen leaves room for the report, the error line and the prompt in an 80x25 terminal.
+TEST_F(ExitTerminal, AnErrorAtStartUpStaysInViewWithItsErrorLine) {
+    installScreenImages();
+    writeFile(folder.path() / "dezidu.cfg", "=\n-\n12\n");  // three settings of seven
+    auto session = start();
+    ASSERT_TRUE(session->waitFor("Press any key to continue")) << session->dump();
+    session->send("<Enter>");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    EXPECT_EQ(session->exitStatus(), 1);
+    auto errors = session->errors();
+    EXPECT_EQ(errors, "dezidu: error 62: dezidu.cfg holds 3 of its 7 settings: fix it by hand, or remove it to "
+                      "start with empty settings\n");
+    // Standard error goes to a file here, so the terminal shows only the screen printed back.
+    // Below it, the error line and then the shell's prompt must still fit in the 25 rows.
+    auto rows = session->screen();
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    ASSERT_FALSE(rows.empty()) << session->dump();
+    EXPECT_EQ(rows.front().rfind("Error 62", 0), 0u) << session->dump();
+    int errorRows = static_cast<int>((errors.size() - 1 + 79) / 80);
+    EXPECT_LE(static_cast<int>(rows.size()) + errorRows + 1, 25) << session->dump();
+    // What was left out is the bottom of the start-up screen, not its top.
+    EXPECT_NE(rows[1].find("║"), std::string::npos) << session->dump();
+}
+
+// Bytes of a name that would act on the terminal are shown as codes on the error line, the
+// C1 controls 128-159 as well as those below 32.
+TEST_F(ExitTerminal, ControlBytesOnTheErrorLineAreShownAsCodes) {
+    installScreenImages();
+    writeFile(folder.path() / "dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nnews\x9b" "2J\x85\x1b.txt\r\nNEWS.ANS\r\n");
+    auto session = start();
+    ASSERT_TRUE(reachMenu(*session)) << session->dump();
+    session->send("<Down><Enter>");
+    ASSERT_TRUE(session->waitFor("Subject:")) << session->dump();
+    session->send("x<Enter>");
+    ASSERT_TRUE(session->waitFor("(Ins)(Norm)(Pad)(Edit)")) << session->dump();
+    session->send("y<F2>");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    auto errors = session->errors();
+    EXPECT_NE(errors.find("news\\x9B2J\\x85\\x1B.txt"), std::string::npos) << errors;
+    for (unsigned char c : errors) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << errors;
+}
+
 TEST_F(ExitTerminal, AnEndingSignalAtTheMenuGivesTheTerminalBack) {
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM}) {
         SCOPED_TRACE(signal);
         installScreenImages();
         writeSettings();
@@ -110,7 +153,7 @@ TEST_F(ExitTerminal, AnEndingSignalAtTheMenuGivesTheTerminalBack) {
 }
 
 TEST_F(ExitTerminal, ACrashStillGivesTheTerminalBack) {
-    for (int signal : {SIGSEGV, SIGABRT, SIGBUS, SIGQUIT}) {
+    for (int signal : {SIGSEGV, SIGABRT, SIGBUS}) {
         SCOPED_TRACE(signal);
         installScreenImages();
         writeSettings();

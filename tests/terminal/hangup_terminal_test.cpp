@@ -96,6 +96,26 @@ TEST_F(HangupTerminal, AHangUpInTheEditorKeepsTheTextInDeziduSav) {
     EXPECT_EQ(readFile(file("dezidu.sav")), "Hello\r\nWorld, not yet saved \r\n");
 }
 
+// Signals that would kill the program outright by default end it as a request to end does: the
+// text is kept and the terminal given back.
+TEST_F(HangupTerminal, EverySignalThatEndsTheProgramKeepsTheTextAndGivesTheTerminalBack) {
+    for (int signal : {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM, SIGPROF}) {
+        SCOPED_TRACE(signal);
+        std::filesystem::remove(file("dezidu.sav"));
+        auto session = startWithNews();
+        ASSERT_TRUE(reachSubject(*session)) << session->dump();
+        session->send("Tests<Enter>");
+        ASSERT_TRUE(session->waitFor("(Ins)(Norm)(Pad)(Edit)")) << session->dump();
+        session->send("Typed, not yet saved");
+        ASSERT_TRUE(session->waitFor("Typed, not yet saved")) << session->dump();
+
+        endWith(*session, signal);
+        EXPECT_EQ(readFile(file("dezidu.sav")), "Typed, not yet saved \r\n");
+        EXPECT_EQ(session->errors(), "dezidu: the bulletin being written is kept in dezidu.sav\n");
+        expectNewsAndSettingsUntouched();
+    }
+}
+
 TEST_F(HangupTerminal, WhenTheTerminalGoesAwayTheTextIsKept) {
     auto session = startWithNews();
     ASSERT_TRUE(reachSubject(*session)) << session->dump();

@@ -1,5 +1,7 @@
 // The whole job in a real terminal, as a sysop does it: the settings filled in on the form, a
 // bulletin written with a word wrap, both news files published, then a second bulletin on top.
+#include <set>
+
 #include "platform/machine/calendar_date.hpp"
 #include "terminal/terminal_fixture.hpp"
 
@@ -81,10 +83,11 @@ TEST_F(PublishTerminalJob, SettingsOnTheFormThenTwoBulletinsNewestFirst) {
             ASSERT_TRUE(session->waitUntil([&](const StyledScreen&) { return !onScreen(*session, prompts[i]); }))
                 << session->dump();
         }
-        ASSERT_TRUE(session->waitFor("7]. ANSI News File Path  : NEWS.ANS")) << session->dump();
+        // The paths keep the case they were typed in.
+        ASSERT_TRUE(session->waitFor("7]. ANSI News File Path  : news.ans")) << session->dump();
         session->send("s");
         ASSERT_TRUE(session->waitUntil([](const StyledScreen& s) { return menuSelectionIs(s, 1); })) << session->dump();
-        EXPECT_EQ(readFile(file("dezidu.cfg")), "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+        EXPECT_EQ(readFile(file("dezidu.cfg")), "=\r\n-\r\n12\r\n14\r\n11\r\nnews.txt\r\nnews.ans\r\n");
         session->send("<Esc>");
         ASSERT_TRUE(session->waitForExit()) << session->dump();
     }
@@ -95,8 +98,12 @@ TEST_F(PublishTerminalJob, SettingsOnTheFormThenTwoBulletinsNewestFirst) {
     for (int i = 0; i < 14; ++i) words += "word ";
     auto [before, after] = publish("Meeting, Friday", words + "wrap<Enter>See you there.");
     const std::string firstBody = words.substr(0, 69) + "\r\nwrap\r\nSee you there. \r\n";
-    auto ascii = readFile(file("NEWS.TXT"));
-    auto ansi = readFile(file("NEWS.ANS"));
+    // The news files get the names as typed, which the board's software looks for.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.ans", "news.txt"}));
+    auto ascii = readFile(file("news.txt"));
+    auto ansi = readFile(file("news.ans"));
     std::string date = ascii == asciiBulletin("Meeting", after, firstBody) + "\r\n" ? after : before;
     EXPECT_EQ(ascii, asciiBulletin("Meeting", date, firstBody) + "\r\n");
     EXPECT_EQ(ansi, ansiBulletin("Meeting", date, firstBody) + "\r\n");
@@ -104,10 +111,10 @@ TEST_F(PublishTerminalJob, SettingsOnTheFormThenTwoBulletinsNewestFirst) {
         EXPECT_FALSE(fileExists(file(workFile))) << workFile;
 
     auto [before2, after2] = publish("\"Second, and newer\"", "Newer news.");
-    auto ascii2 = readFile(file("NEWS.TXT"));
+    auto ascii2 = readFile(file("news.txt"));
     std::string date2 = ascii2.rfind(asciiBulletin("Second, and newer", after2, "Newer news. \r\n"), 0) == 0 ? after2 : before2;
     EXPECT_EQ(ascii2, asciiBulletin("Second, and newer", date2, "Newer news. \r\n") + ascii);
-    EXPECT_EQ(readFile(file("NEWS.ANS")), ansiBulletin("Second, and newer", date2, "Newer news. \r\n") + ansi);
+    EXPECT_EQ(readFile(file("news.ans")), ansiBulletin("Second, and newer", date2, "Newer news. \r\n") + ansi);
 }
 
 TEST_F(PublishTerminalJob, EscInTheEditorShowsTheStartupScreenAgainAndChangesNoFile) {

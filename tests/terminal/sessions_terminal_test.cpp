@@ -32,11 +32,12 @@ std::vector<std::string> keySteps(const std::string& script) {
     return steps;
 }
 
-// Waits until the terminal shows the same screen twice in a row, or the program has ended.
-std::vector<std::string> settledScreen(TmuxSession& session) {
+// Waits until the terminal shows the same screen twice in a row, `quiet` apart, or the program
+// has ended. A lone Esc acts only once the time for the rest of a key's sequence has passed.
+std::vector<std::string> settledScreen(TmuxSession& session, std::chrono::milliseconds quiet = 50ms) {
     auto previous = session.screen();
     for (int i = 0; i < 100; ++i) {
-        std::this_thread::sleep_for(50ms);
+        std::this_thread::sleep_for(quiet);
         auto now = session.screen();
         if (now == previous) return now;
         previous = std::move(now);
@@ -89,7 +90,7 @@ TEST_P(SessionTerminalTest, PlaysToTheExpectedScreenAndFiles) {
     for (const auto& step : keySteps(session.keys)) {
         ASSERT_EQ(terminal.exitStatus(), -1) << "the program ended before the keys were used up, at " << step;
         terminal.send(step);
-        settledScreen(terminal);
+        settledScreen(terminal, step == "<Esc>" ? 400ms : 50ms);
     }
     auto shown = settledScreen(terminal);
     // Once the program has ended, the terminal shows what it left behind as plain text: the

@@ -288,7 +288,8 @@ bool TmuxSession::available() {
     }
 }
 
-TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::string locale, std::string program)
+TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::string locale, std::string program,
+                         const std::vector<std::string>& arguments)
     : workdir_(std::move(workdir)) {
     std::string pattern = (std::filesystem::temp_directory_path() / "dezidu-tmux-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a folder for the tmux session");
@@ -300,6 +301,8 @@ TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::s
               "set -g history-limit 200\n"
               "set -sg escape-time 0\n");
     auto file = [&](const char* name) { return shellQuoted((control_ / name).string()); };
+    std::string quotedArguments;
+    for (const auto& argument : arguments) quotedArguments += " " + shellQuoted(argument);
     // The program runs in the foreground of the window's terminal; the shell around it notes the
     // terminal settings before and after, its pid and its exit status, and then stays, so that
     // the screen keeps what the program left on it.
@@ -308,8 +311,8 @@ TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::s
               "stty -g > " + file("stty.before") + "\n"
               "ulimit -c 0 2>/dev/null\n"  // a crash test leaves no core file behind
               "export TERM=" + shellQuoted(term) + " LC_ALL=" + shellQuoted(locale) + " LANG=" + shellQuoted(locale) + "\n"
-              "sh -c 'echo $$ > \"$0\"; exec \"$1\"' " + file("program.pid") + " " + shellQuoted(program) +
-              " 2> " + file("stderr.txt") + "\n"
+              "sh -c 'echo $$ > \"$0\"; exec \"$@\"' " + file("program.pid") + " " + shellQuoted(program) +
+              quotedArguments + " 2> " + file("stderr.txt") + "\n"
               "status=$?\n"
               "stty -g > " + file("stty.after") + "\n"
               "echo $status > " + file("status.tmp") + " && mv " + file("status.tmp") + " " + file("status") + "\n"
@@ -318,6 +321,8 @@ TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::s
     try {
         tmux({"new-session", "-d", "-s", kTarget, "-x", std::to_string(kCols), "-y", std::to_string(kRows),
               "sh " + file("run.sh")});
+        // Everything the program writes to its terminal, for the bells in it.
+        tmux({"pipe-pane", "-O", "-t", kTarget, "cat >> " + file("output")});
     } catch (...) {
         tmux({"kill-server"}, false);
         std::error_code ignored;
@@ -327,7 +332,20 @@ TmuxSession::TmuxSession(std::filesystem::path workdir, std::string term, std::s
 }
 
 TmuxSession::~TmuxSession() {
+    // The program started in the session, if it is still the one under that process id.
+    pid_t program = -1;
+    auto text = readControlFile("program.pid");
+    if (!text.empty() && text.back() == '\n') program = static_cast<pid_t>(std::atol(text.c_str()));
+    std::error_code error;
+    auto binary = program > 0 ? std::filesystem::read_symlink("/proc/" + std::to_string(program) + "/exe", error) : "";
     tmux({"kill-server"}, false);
+    // A program that outlives its terminal would stay for ever (under the sanitizers the leak
+    // check at its end can hang on the hang-up): it goes with the session.
+    for (int tries = 0; program > 0 && !binary.empty() && tries < 50; ++tries) {
+        if (std::filesystem::read_symlink("/proc/" + std::to_string(program) + "/exe", error) != binary) break;
+        if (tries == 49) ::kill(program, SIGKILL);
+        else std::this_thread::sleep_for(20ms);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(control_, ignored);
 }
@@ -461,6 +479,11 @@ std::string TmuxSession::sttyAfter() {
 }
 
 std::string TmuxSession::errors() { return readControlFile("stderr.txt"); }
+
+int TmuxSession::bells() {
+    auto output = readControlFile("output");
+    return static_cast<int>(std::count(output.begin(), output.end(), '\a'));
+}
 
 void TmuxSession::resize(int cols, int rows) {
     tmux({"resize-window", "-t", kTarget, "-x", std::to_string(cols), "-y", std::to_string(rows)});

@@ -47,10 +47,12 @@ public:
     // True when a tmux program can be run.
     static bool available();
 
-    // Starts `program` in `workdir` inside a new tmux server of its own, in an 80x25 window, with
-    // TERM=`term` and the locale `locale`. Its standard error goes to a file (see `errors()`).
+    // Starts `program` with `arguments` in `workdir` inside a new tmux server of its own, in an
+    // 80x25 window, with TERM=`term` and the locale `locale`. Its standard error goes to a file
+    // (see `errors()`).
     explicit TmuxSession(std::filesystem::path workdir, std::string term = "tmux-256color",
-                         std::string locale = "C.UTF-8", std::string program = DEZIDU_BINARY_DIR "/dezidu");
+                         std::string locale = "C.UTF-8", std::string program = DEZIDU_BINARY_DIR "/dezidu",
+                         const std::vector<std::string>& arguments = {});
     ~TmuxSession();  // ends the tmux server and everything running in it
 
     TmuxSession(const TmuxSession&) = delete;
@@ -80,6 +82,7 @@ public:
     std::string sttyBefore();    // `stty -g` of the terminal before the program started
     std::string sttyAfter();     // and after it ended ("" while it runs)
     std::string errors();        // what the program wrote to standard error
+    int bells();                 // how often the program rang the terminal's bell so far
 
     // Where the terminal's cursor stands, 1-based: {row, column}.
     std::pair<int, int> cursor();

@@ -57,16 +57,24 @@ TEST_F(WaitingTerminal, ATooSmallTerminalGetsANoticeAndTheMenuComesBackWhenResiz
             << session->dump();
     }
 
-    // Keys still work while the notice is up; the menu comes back, whole, at 80x25.
+    // Keys pressed while the notice is up are not acted on unseen: each rings the bell and is
+    // dropped. The menu comes back, whole and as it was, at 80x25.
+    int bellsBefore = session->bells();
     session->send("<Down>");
+    ASSERT_TRUE(session->waitUntil([&](const StyledScreen&) { return session->bells() == bellsBefore + 1; }))
+        << "bells: " << session->bells() - bellsBefore;
+    session->send("<Enter>");
+    ASSERT_TRUE(session->waitUntil([&](const StyledScreen&) { return session->bells() == bellsBefore + 2; }))
+        << "bells: " << session->bells() - bellsBefore;
     session->resize(80, 25);
-    ASSERT_TRUE(session->waitUntil([](const StyledScreen& s) { return menuSelectionIs(s, 2); })) << session->dump();
-    EXPECT_EQ(session->screen(), menu);
-    EXPECT_EQ(session->cursor(), std::make_pair(11, 1));
+    ASSERT_TRUE(session->waitUntil([&](const StyledScreen&) { return session->screen() == menu; })) << session->dump();
+    EXPECT_TRUE(menuSelectionIs(session->styledScreen(), 1));
+    EXPECT_EQ(session->cursor(), std::make_pair(9, 1));
+    EXPECT_EQ(session->exitStatus(), -1);
 
     // A terminal larger than 80x25 shows the screen in its top-left corner.
     session->resize(100, 30);
-    session->send("<Down>");
+    session->send("<Down><Down>");
     ASSERT_TRUE(session->waitUntil([](const StyledScreen& s) { return menuSelectionIs(s, 3); })) << session->dump();
     EXPECT_EQ(session->screen(), menu);
 }

@@ -17,7 +17,7 @@ std::string quotedField(FieldInput& input) {
         field += static_cast<char>(c);
     }
     if (input.peek() == '"') input.skip();
-    while (isOneOf(input.peek(), " \t\n")) input.skip();
+    while (isOneOf(input.peek(), " \t")) input.skip();
     return field;
 }
 
@@ -37,6 +37,8 @@ void consumeCommaOrLineEnd(FieldInput& input) {
     } else if (next == '\r') {
         input.skip();
         if (input.peek() == '\n') input.skip();
+    } else if (next == '\n') {
+        input.skip();
     }
 }
 

@@ -25,14 +25,15 @@ struct FieldRule {
 
 // A typed line: leading blanks and tabs skipped; a field runs to a comma or the end.
 constexpr FieldRule kTypedField{" \t", ",", ""};
-// A file: leading blanks skipped; a field runs to a comma, CR or the end, tabs and LFs left out.
-constexpr FieldRule kFileField{" ", ",\r", "\t\n"};
+// A file: leading blanks skipped; a field runs to a comma, a line end (CR LF, or LF alone as
+// editors on this system write it) or the end, tabs left out.
+constexpr FieldRule kFileField{" ", ",\r\n", "\t"};
 
 // The next field, or nothing when the input ends before a field begins. A field opened by a
 // double quote runs to the next one, line ends included, and loses both quotes; any other field
 // runs to one of the rule's end bytes, and trailing blanks stay. What ends the field is consumed,
-// so that the next one starts after it: after a closing quote, blanks, tabs and LFs are skipped;
-// then a comma, or a CR with the LF after it.
+// so that the next one starts after it: after a closing quote, blanks and tabs are skipped; then
+// a comma, a CR with the LF after it, or a lone LF.
 std::optional<std::string> takeField(FieldInput& input, const FieldRule& rule);
 
 // The first field of `text` by `rule`; "" when there is none.

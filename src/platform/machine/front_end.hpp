@@ -50,6 +50,11 @@ public:
     virtual void sleep(Microseconds duration) = 0;
 
     virtual CalendarDate today() = 0;
+
+    // Bit 7 of the attributes shown as a bright background instead of blink, as the PC's
+    // display can be switched to do (iCE colours). Off at the start; a front end without the
+    // switch keeps showing blink.
+    virtual void setBrightBackgrounds(bool) {}
 };
 
 }  // namespace dezidu

@@ -20,6 +20,12 @@ constexpr char Backspace = 8, Tab = 9, Enter = 13, CtrlU = 21, CtrlY = 25, Esc =
 inline std::string ordinaryKey(char code) { return std::string(1, code); }
 inline std::string extendedKey(char scanCode) { return std::string{'\0', scanCode}; }
 inline bool isExtendedKey(std::string_view key) { return key.size() == 2 && key[0] == '\0'; }
+// A character typed into a text: a printable CP437 byte, the blank to the tilde or 128-255.
+inline bool isTypedCharacter(std::string_view key) {
+    if (key.size() != 1) return false;
+    auto byte = static_cast<unsigned char>(key[0]);
+    return byte >= 32 && byte != 127;
+}
 
 // Key scripts name keys in text: "Hello<Enter><F2>". Names: Enter Esc Tab BS Del Ins Home End PgUp
 // PgDn Up Down Left Right F1-F10 ^A-^Z (control keys), lt (a literal "<"), and x41 (a byte in hex).

@@ -16,12 +16,6 @@ struct Echoed {
     int scrolls;  // the console's scroll count when it was written
 };
 
-bool isTypedCharacter(const std::string& key) {
-    if (key.size() != 1) return false;
-    auto byte = static_cast<unsigned char>(key[0]);
-    return byte >= 32 && byte != 127;
-}
-
 // The cell the character just printed went to: the one before the cursor, or the cursor's own
 // cell when the character filled the bottom-right cell and the move to the next row is held.
 // (Where the cursor stood before printing does not say it: a held move scrolls first.)

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -62,12 +63,19 @@ void restoreTerminal() {
     std::abort();
 }
 
-void printScreenText(const ScreenMemory& screen) {
+void printScreenText(const ScreenMemory& screen, int reportRow, int rowsAfter) {
     const char* codeset = nl_langinfo(CODESET);
     bool utf8 = codeset && std::strcmp(codeset, "UTF-8") == 0;
     int lastRow = kScreenRows;
     while (lastRow > 0 && screen.rowText(lastRow).find_first_not_of(' ') == std::string::npos) --lastRow;
-    for (int row = 1; row <= lastRow; ++row) {
+    // A full screen would push the rows above out of sight; the report must stay in view.
+    int rows = std::max(1, kScreenRows - rowsAfter);
+    int firstRow = std::max(1, lastRow - rows + 1);
+    if (reportRow >= 1 && reportRow < firstRow) {
+        firstRow = reportRow;
+        lastRow = firstRow + rows - 1;
+    }
+    for (int row = firstRow; row <= lastRow; ++row) {
         auto text = screen.rowText(row);
         text.erase(text.find_last_not_of(' ') + 1);
         if (utf8) {
@@ -101,7 +109,6 @@ TerminalSession::TerminalSession() {
     gLeaveLength = 0;
     for (const char* name : {"sgr0", "cnorm", "rmcup"}) appendCapability(name);
     std::atexit(restoreTerminal);
-    set_escdelay(25);
     raw();
     noecho();
     nonl();
@@ -115,13 +122,15 @@ TerminalSession::~TerminalSession() {
     frontEnd_.reset();
     restoreTerminal();
     removeTerminalSignalHandlers();
-    if (lastWords_) printScreenText(*lastWords_);
+    if (lastWords_) printScreenText(*lastWords_, reportRow_, rowsAfter_);
 }
 
 FrontEnd& TerminalSession::frontEnd() { return *frontEnd_; }
 
-void TerminalSession::keepScreenAfterExit(const ScreenMemory& screen) {
+void TerminalSession::keepScreenAfterExit(const ScreenMemory& screen, int reportRow, int rowsAfter) {
     lastWords_ = std::make_unique<ScreenMemory>(screen);
+    reportRow_ = reportRow;
+    rowsAfter_ = rowsAfter;
 }
 
 }  // namespace dezidu

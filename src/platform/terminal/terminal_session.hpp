@@ -23,11 +23,15 @@ public:
 
     // After the terminal is given back, the text of this screen is printed, so that what the
     // program last said (a closing message, an error report) can still be read in the shell.
-    void keepScreenAfterExit(const ScreenMemory& screen);
+    // Printed are the rows that hold text, as many as an 80x25 terminal shows with `rowsAfter`
+    // rows left below them (for the error line and the shell's prompt), and always `reportRow`.
+    void keepScreenAfterExit(const ScreenMemory& screen, int reportRow, int rowsAfter);
 
 private:
     std::unique_ptr<TerminalFrontEnd> frontEnd_;
     std::unique_ptr<ScreenMemory> lastWords_;
+    int reportRow_ = 1;
+    int rowsAfter_ = 1;
 };
 
 }  // namespace dezidu

@@ -1,0 +1,158 @@
+#include "shell/check_command.hpp"
+
+#include <cstdio>
+#include <ostream>
+
+#include "config/settings.hpp"
+#include "config/settings_file.hpp"
+#include "platform/files/file_lookup.hpp"
+#include "platform/files/platform_error.hpp"
+#include "platform/machine/cp437.hpp"
+#include "platform/files/file_identity.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/files.hpp"
+#include "publish/bulletin_index.hpp"
+#include "publish/news_check.hpp"
+#include "publish/news_paths.hpp"
+#include "shell/news_reading.hpp"
+
+namespace dezidu {
+
+namespace {
+
+struct CheckedFiles {
+    std::string plainName, ansiName;  // as the settings name them, shown
+    bool oneFile = false;             // both settings name the same file
+    std::size_t plainBulletins = 0, ansiBulletins = 0;
+    std::vector<NewsFinding> findings;
+};
+
+CheckedFiles checkSettingsFiles(Files& files) {
+    if (!fileExists(files, kSettingsFileName))
+        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": no settings file in this folder");
+    Settings settings;
+    loadSettings(files, settings);
+    CheckedFiles checked;
+    checked.plainName = shownName(settings.asciiPath);
+    checked.ansiName = shownName(settings.ansiPath);
+    std::string ansi = readWholeFile(files, settings.ansiPath);
+    checked.ansiBulletins = indexBulletins(ansi).bulletins.size();
+    // One file named twice holds the coloured content: it is checked as the ANSI file alone.
+    checked.oneFile = sameFile(files, settings.asciiPath, settings.ansiPath);
+    if (checked.oneFile) {
+        checked.plainBulletins = checked.ansiBulletins;
+        checked.findings = checkNewsFile(NewsFile::ansi, ansi);
+        return checked;
+    }
+    std::string plain = readWholeFile(files, settings.asciiPath);
+    checked.plainBulletins = indexBulletins(plain).bulletins.size();
+    checked.findings = checkNewsFiles(plain, ansi);
+    return checked;
+}
+
+std::string place(const CheckedFiles& c, const NewsFinding& f) {
+    auto at = [](const std::string& name, int line) { return line > 0 ? name + ":" + std::to_string(line) : name; };
+    switch (f.file) {
+    case NewsFile::plain: return at(c.plainName, f.line);
+    case NewsFile::ansi: return at(c.ansiName, f.line);
+    case NewsFile::both: return at(c.plainName, f.line) + ", " + at(c.ansiName, f.ansiLine);
+    }
+    return {};
+}
+
+void printText(const CheckedFiles& c, std::ostream& out) {
+    for (const auto& f : c.findings) out << place(c, f) << ": " << cp437ToUtf8(f.message) << '\n';
+    std::string files = c.oneFile ? c.ansiName : c.plainName + ", " + c.ansiName;
+    if (c.findings.empty()) {
+        out << files << ": nothing found (" << c.ansiBulletins << (c.ansiBulletins == 1 ? " bulletin" : " bulletins")
+            << ")\n";
+    } else {
+        out << files << ": " << c.findings.size() << (c.findings.size() == 1 ? " finding" : " findings") << '\n';
+    }
+}
+
+std::string jsonString(const std::string& utf8) {
+    std::string text = "\"";
+    for (unsigned char ch : utf8) {
+        if (ch == '"' || ch == '\\') {
+            text += '\\';
+            text += static_cast<char>(ch);
+        } else if (ch < 32 || ch == 127) {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\u%04X", ch);
+            text += code;
+        } else {
+            text += static_cast<char>(ch);
+        }
+    }
+    return text + "\"";
+}
+
+const char* fileWord(NewsFile file) {
+    switch (file) {
+    case NewsFile::plain: return "plain";
+    case NewsFile::ansi: return "ansi";
+    case NewsFile::both: return "both";
+    }
+    return "";
+}
+
+void printJson(const CheckedFiles& c, std::ostream& out) {
+    out << "{\n  \"plain\": " << jsonString(c.plainName) << ",\n  \"ansi\": " << jsonString(c.ansiName)
+        << ",\n  \"bulletins\": {\"plain\": " << c.plainBulletins << ", \"ansi\": " << c.ansiBulletins
+        << "},\n  \"findings\": [";
+    const char* separator = "\n";
+    for (const auto& f : c.findings) {
+        out << separator << "    {\"file\": \"" << fileWord(f.file) << "\", \"line\": " << f.line;
+        if (f.file == NewsFile::both) out << ", \"ansiLine\": " << f.ansiLine;
+        out << ", \"kind\": \"" << f.kind << "\", \"message\": " << jsonString(cp437ToUtf8(f.message)) << "}";
+        separator = ",\n";
+    }
+    out << (c.findings.empty() ? "]\n}\n" : "\n  ]\n}\n");
+}
+
+}  // namespace
+
+std::optional<CheckOptions> parseCheckArguments(const std::vector<std::string>& words, std::string& error) {
+    CheckOptions options;
+    bool optionsEnd = false;
+    for (const auto& word : words) {
+        if (!optionsEnd && word == "--") optionsEnd = true;
+        else if (!optionsEnd && word == "--json") options.json = true;
+        else if (!optionsEnd && (word == "--help" || word == "-h")) options.help = true;
+        else if (!optionsEnd && word.size() > 1 && word[0] == '-') error = "check: unknown option " + word;
+        else error = "check: takes no arguments (" + word + ")";
+        if (!error.empty()) return std::nullopt;
+    }
+    return options;
+}
+
+int runCheckCommand(Files& files, const CheckOptions& options, std::ostream& out, std::ostream& err) {
+    CheckedFiles checked;
+    try {
+        checked = checkSettingsFiles(files);
+    } catch (const PlatformError& error) {
+        err << "dezidu: check: " << shownName(failureLine(error)) << '\n';
+        return 1;
+    }
+    if (options.json) printJson(checked, out);
+    else printText(checked, out);
+    return checked.findings.empty() ? 0 : 1;
+}
+
+int checkFromCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
+    std::string error;
+    auto options = parseCheckArguments(words, error);
+    if (!options) {
+        err << "dezidu: " << error << '\n' << kCheckUsage << '\n';
+        return 2;
+    }
+    if (options->help) {
+        out << kCheckUsage << '\n';
+        return 0;
+    }
+    Files files(systemFileSystem());
+    return runCheckCommand(files, *options, out, err);
+}
+
+}  // namespace dezidu
