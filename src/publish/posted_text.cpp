@@ -99,11 +99,12 @@ bool isBlank(const std::vector<std::string>& lines) {
 
 // The editor's typing, on the text's last line, where all of it happens when lines are typed in
 // order: `typed` is what stands before the cursor, `after` what follows it (the blank the empty
-// text starts with, which every break and every Enter carries along to the new last line).
+// text starts with, which every break and every Enter carries along to the new last line, until
+// a long word leaves it behind on its own line).
 std::string typedBody(const std::vector<std::string>& lines, int wrapColumn) {
     std::string saved;
     std::string typed;
-    const std::string after = " ";
+    std::string after = " ";
     auto endLine = [&](std::string_view line) {
         saved += line;
         saved += "\r\n";
@@ -112,13 +113,18 @@ std::string typedBody(const std::vector<std::string>& lines, int wrapColumn) {
         int column = static_cast<int>(typed.size());
         typed += ch;
         if (wrapColumn <= 0 || column <= wrapColumn) return;
-        // The line ends at its last blank, which goes; the rest of it starts the next line. A line
-        // without a blank is a word longer than the margin: it stays whole, and a blank typed
-        // after it ends the line there.
         auto blank = typed.rfind(' ');
-        if (blank == std::string::npos) return;
-        endLine(std::string_view(typed).substr(0, blank));
-        typed.erase(0, blank + 1);
+        if (blank != std::string::npos) {
+            // The line ends at its last blank, which goes; the rest of it starts the next line.
+            endLine(std::string_view(typed).substr(0, blank));
+            typed.erase(0, blank + 1);
+        } else {
+            // No blank: a word longer than the margin. What it has so far stays whole on its
+            // line, and the editor opens an empty line below for what follows.
+            endLine(typed + after);
+            typed.clear();
+            after.clear();
+        }
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (i > 0) {

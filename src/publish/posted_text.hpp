@@ -36,8 +36,9 @@ bool isBlank(const std::vector<std::string>& lines);
 // What the editor saves (CR LF lines) when `lines` are typed into it one after the other, Enter
 // between them, on an empty text with word wrap at `wrapColumn`: a tab gives blanks to the next
 // multiple of 8, a line that runs past the margin breaks at its last blank before the typed
-// character, a word longer than the margin stays whole on its line, and the blank that an empty
-// text starts with ends up at the end of the last line typed.
+// character, a word longer than the margin is not broken at a blank (what of it was typed up to
+// the character past the margin stays on its line, the rest goes on the next), and the blank
+// that an empty text starts with ends up at the end of the last line typed.
 std::string typedBody(const std::vector<std::string>& lines, int wrapColumn);
 
 }  // namespace dezidu

@@ -94,9 +94,12 @@ TEST(PostedText, TypedAsTheEditorTakesIt) {
          std::string(71, 'a') + "\r\n b \r\n"},
         {"a first blank leaves an empty first line", {" " + std::string(71, 'x')}, "\r\n" + std::string(71, 'x') + " \r\n"},
         {"a tab across the margin", {std::string(70, 'a') + "\tb"}, std::string(70, 'a') + " \r\nb \r\n"},
-        {"a word longer than the margin stays whole", {"ab " + std::string(80, 'x') + " cd"},
-         "ab\r\n" + std::string(80, 'x') + "\r\ncd \r\n"},
-        {"a long word alone", {x72, "next"}, x72 + "\r\nnext \r\n"},
+        // The 72nd character of a word is typed past the margin with no blank before it: the word
+        // so far keeps its line (and the starting blank), what follows goes on a new line.
+        {"a word longer than the margin", {"ab " + std::string(80, 'x') + " cd"},
+         "ab\r\n" + x72 + " \r\n" + std::string(8, 'x') + " cd\r\n"},
+        {"a long word alone", {x72, "next"}, x72 + " \r\n\r\nnext\r\n"},
+        {"a word of 71 characters fits", {std::string(71, 'x') + " next"}, std::string(71, 'x') + "\r\nnext \r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

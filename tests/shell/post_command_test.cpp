@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "headless/headless_front_end.hpp"
+#include "platform/machine/cp437.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "platform/machine/platform.hpp"
 #include "publish/expected_news.hpp"
@@ -45,6 +46,9 @@ const Typed kTypedBulletins[] = {
     {"a first blank before a word up to the margin", "Blank", {" " + std::string(71, 'x')}},
     {"a tab across the margin", "Tab at 70", {std::string(70, 'a') + "\tb"}},
     {"an empty last line", "Last", {"Text", ""}},
+    {"a word longer than the margin", "Long word", {"See " + std::string(90, 'w') + " and more", "next"}},
+    {"a long word alone on the last line", "Long last", {"first", std::string(75, 'z')}},
+    {"PC characters", "Caf\xC3\xA9", {"Caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x91 open", "\xC2\xBD price"}},
 };
 
 std::string joined(const std::vector<std::string>& lines, const std::string& end) {
@@ -79,8 +83,9 @@ protected:
         terminal.setToday(kDay);
         Platform machine(terminal);
         terminal.type("x<Down><Enter>");
-        std::string keys = bulletin.subject + "\r";
-        for (std::size_t i = 0; i < bulletin.lines.size(); ++i) keys += (i > 0 ? "\r" : "") + bulletin.lines[i];
+        // The keyboard gives the PC's bytes.
+        std::string keys = utf8ToCp437(bulletin.subject) + "\r";
+        for (std::size_t i = 0; i < bulletin.lines.size(); ++i) keys += (i > 0 ? "\r" : "") + utf8ToCp437(bulletin.lines[i]);
         terminal.pressKeys(keys);
         terminal.pressKeys(extendedKey(scan::F2));
         auto end = runProgram(machine);
