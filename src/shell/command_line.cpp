@@ -128,10 +128,10 @@ void parseCommand(const CommandSpec& spec, const std::vector<std::string>& args,
 std::string synopsisOf(const CommandSpec& command) {
     std::string line = std::string("dezidu ") + command.name;
     for (const auto& option : command.options) {
-        line += " [";
+        line += option.required ? " " : " [";
         line += option.shortName ? std::string("-") + option.shortName : std::string("--") + option.longName;
         if (option.valueName) line += std::string(" ") + option.valueName;
-        line += "]";
+        if (!option.required) line += "]";
     }
     if (*command.arguments) line += std::string(" ") + command.arguments;
     return line;
@@ -165,7 +165,7 @@ int reportFailure(CommandContext& context, const std::string& command, const std
 const std::vector<CommandSpec>& commandTable() {
     static const std::vector<CommandSpec> table = {
         {"post", "[FILE]", "publish the body in FILE (or standard input, or -) as a bulletin on top of both news files",
-         {{"subject", 's', "SUBJECT", "the bulletin's subject (required)"},
+         {{"subject", 's', "SUBJECT", "the bulletin's subject (required)", true},
           {"edit", 0, nullptr, "write the body in $VISUAL or $EDITOR (else vi) first"},
           kWaitOption},
          0, 1, runPostCommand},

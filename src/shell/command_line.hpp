@@ -71,6 +71,7 @@ struct OptionSpec {
     char shortName;         // 0 for none
     const char* valueName;  // nullptr for a flag
     const char* help;
+    bool required = false;  // the command cannot go without it
 };
 
 struct CommandSpec {
