@@ -5,18 +5,15 @@
 
 #include "config/settings.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/host_file.hpp"
 #include "platform/machine/cp437.hpp"
 
 namespace dezidu {
 
 namespace {
 
-std::string wholeFile(Files& files, const std::string& path) {
-    int number = files.open(path, FileMode::input);
-    auto bytes = files.readBytes(number, static_cast<std::size_t>(files.length(number)));
-    files.close(number);
-    return bytes;
-}
+// Every byte of a news file, to its real end.
+std::string wholeFile(Files& files, const std::string& path) { return readHostFile(files.fileSystem(), files.hostPath(path)); }
 
 std::string isoDate(const CalendarDate& d) {
     char text[16];

@@ -7,6 +7,7 @@
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/host_file.hpp"
 #include "platform/files/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
 #include "publish/composition.hpp"
@@ -21,27 +22,6 @@ namespace dezidu {
 namespace {
 
 constexpr const char* kEditedFileName = "bulletin.txt";
-
-// The whole of a file named on the command line, as it is named (no DOS-style lookup).
-std::string readNamedFile(FileSystem& fs, const std::string& path) {
-    int fd = fs.open(path, OpenFor::reading);
-    if (fd < 0) throwSystemError(errno, "read " + path);
-    std::string bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        long count = fs.read(fd, buffer, sizeof buffer);
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            int e = errno;
-            fs.close(fd);
-            throwSystemError(e, "read " + path);
-        }
-        if (count == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(count));
-    }
-    fs.close(fd);
-    return bytes;
-}
 
 std::string readStandardInput(std::istream& in) {
     std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -114,7 +94,7 @@ void postFromEditor(Post& post) {
     int status = context.runEditor(*editor, file);
     if (status != 0) throw CommandFailure(kept("the editor (" + *editor + ") ended with status " + std::to_string(status)));
     try {
-        post.publish(readNamedFile(context.fileSystem, file), file);
+        post.publish(readHostFile(context.fileSystem, file), file);
     } catch (const UsageError& e) {
         throw UsageError(kept(e.what()));
     } catch (const CommandFailure& e) {
@@ -140,7 +120,7 @@ int runPostCommand(const ParsedCommand& command, CommandContext& context) {
         post.publish(readStandardInput(context.in), "standard input");
     } else {
         const auto& name = command.arguments[0];
-        post.publish(readNamedFile(context.fileSystem, name), name);
+        post.publish(readHostFile(context.fileSystem, name), name);
     }
     return exit_status::success;
 }

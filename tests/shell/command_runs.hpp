@@ -45,9 +45,13 @@ protected:
     void TearDown() override { ::unsetenv("TMPDIR"); }
 
     CommandRun run(std::vector<std::string> arguments, const std::string& input = "") {
+        return runOn(systemFileSystem(), std::move(arguments), input);
+    }
+    // The same on a file system of the test's (one that fails a chosen call).
+    CommandRun runOn(FileSystem& disk, std::vector<std::string> arguments, const std::string& input = "") {
         std::istringstream in(input);
         std::ostringstream out, err;
-        CommandContext context{systemFileSystem(), in, out, err};
+        CommandContext context{disk, in, out, err};
         context.today = [this] { return today; };
         context.runEditor = runEditor;
         context.environment = [this](const char* name) -> std::optional<std::string> {

@@ -181,7 +181,7 @@ TEST_F(PostTest, AFailureNamesTheFileItsCauseAndTheErrorNumber) {
     auto missing = run({"post", "-s", "S", "no-such-body.txt"});
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(linesOf(missing.err),
-              std::vector<std::string>{"dezidu: post: read no-such-body.txt: No such file or directory (error 53)"});
+              std::vector<std::string>{"dezidu: post: open no-such-body.txt: No such file or directory (error 53)"});
     EXPECT_EQ(readFile("NEWS.ANS"), kOldAnsi);
     EXPECT_TRUE(temporariesLeft().empty());
 }
