@@ -1,6 +1,7 @@
 // Publishing a bulletin into a large pair of news files, beside the time `cat` takes to copy the
 // same files (once into the page cache, once made to reach the disk, as the news files are),
-// and the peak memory. Prints one "name value unit" line for each figure.
+// and the peak memory; then the copy of the old news by lines alone beside `cat` of the same
+// file. Prints one "name value unit" line for each figure, the ratios among them.
 //
 //   bench_publish [MiB per news file, default 256] [folder for the files, default the system's temp]
 #include <sys/resource.h>
@@ -104,6 +105,22 @@ int main(int argc, char** argv) {
             throw std::runtime_error("cat or sync failed");
         double catSyncSeconds = secondsSince(started);
 
+        // The old news copied line by line into a new file, as each build ends, beside cat.
+        started = Clock::now();
+        {
+            int from = machine.files.open("news.txt", FileMode::input);
+            int to = machine.files.open("lines.txt", FileMode::output);
+            machine.files.copyLines(from, to);
+            machine.files.close(to);
+            machine.files.close(from);
+        }
+        double copyLinesSeconds = secondsSince(started);
+        started = Clock::now();
+        if (std::system("cat news.txt > lines-by-cat.txt") != 0) throw std::runtime_error("cat failed");
+        double catOneSeconds = secondsSince(started);
+        if (fs::file_size("lines.txt") != fs::file_size("news.txt")) throw std::runtime_error("the copied lines differ in size");
+        long memoryAtEnd = peakMemoryKiB();
+
         double newsMiB = static_cast<double>(newsBytes) / (1 << 20);
         print("publish_news_files_size", newsMiB, "MiB");
         print("publish_time", publishSeconds, "s");
@@ -115,7 +132,11 @@ int main(int argc, char** argv) {
         print("publish_to_cat_ratio", publishSeconds / catSeconds, "x");
         print("publish_to_cat_and_sync_ratio", publishSeconds / catSyncSeconds, "x");
         print("publish_throughput", newsMiB / publishSeconds, "MiB/s");
+        print("copy_old_news_by_lines_time", copyLinesSeconds, "s");
+        print("cat_old_news_time", catOneSeconds, "s");
+        print("copy_old_news_by_lines_to_cat_ratio", copyLinesSeconds / catOneSeconds, "x");
         print("peak_memory", static_cast<double>(memoryAfter) / 1024, "MiB");
+        print("peak_memory_after_copying_lines", static_cast<double>(memoryAtEnd) / 1024, "MiB");
         print("peak_memory_growth_while_publishing", static_cast<double>(memoryAfter - memoryBefore) / 1024, "MiB");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_publish: %s\n", e.what());

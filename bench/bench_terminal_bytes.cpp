@@ -1,26 +1,32 @@
-// The bytes the program writes to the terminal for one key, in an 80x25 xterm-256color pseudo-
-// terminal: one typed character (at a line's end and inside a line), one Down (the cursor
-// moving, and the window scrolling), one PgDn and one word wrap, in a bulletin of some hundred
-// lines. The same keys go to GNU nano on a file of the same lines, as the reference. Each figure
-// is the median of several presses; after each key the output is counted until it goes quiet.
+// The bytes the program writes to the terminal for one key, in an 80x25 pseudo-terminal, beside
+// GNU nano given the same keys on a file of the same lines: the start-up screen, one typed
+// character (at a line's end and inside a line), Backspace inside a line, Down (the cursor
+// moving, and the window scrolling), Up that scrolls the window, PgDn, a word wrap, Enter
+// splitting a line and Ctrl-Y deleting one (nano's ^K), and the processor time per key. Each
+// figure is the median of several presses; after each key the output is counted until it goes
+// quiet. Every figure is printed beside nano's with the ratio, for xterm-256color and
+// tmux-256color, and for screen (no background-colour erase) and vt220 (no colours).
 //
 //   bench_terminal_bytes [lines of the bulletin, default 300]
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "pty_session.hpp"
+#include "terminal_keys.hpp"
 
 namespace {
 
 using namespace dezidu::bench;
 
 constexpr int kLineLength = 60;
+constexpr const char* kTerminals[] = {"xterm-256color", "tmux-256color", "screen", "vt220"};
 
 // Line `number` of the bulletin: its number and words drawn from a list, different on every
 // line (as in a real bulletin, so that a new window shares few cells with the old one), and
@@ -50,9 +56,8 @@ bool isBulletinLine(const std::string& line) {
            line.find_first_not_of("0123456789") == colon;
 }
 
-struct KeyBytes {
-    std::vector<std::size_t> typedAtEnd, typedInLine, down, downScroll, pageDown, wordWrap;
-};
+// The figures of one program on one terminal, by name; each key's bytes, the CPU per key.
+using Figures = std::map<std::string, double>;
 
 std::size_t median(std::vector<std::size_t> values) {
     if (values.empty()) return 0;
@@ -60,46 +65,87 @@ std::size_t median(std::vector<std::size_t> values) {
     return values[values.size() / 2];
 }
 
+// The keys of the measurement, sent and counted, with the bytes of each measured kind of key.
+class KeyRun {
+public:
+    KeyRun(PtySession& session, const TerminalKeys& keys) : session_(session), keys_(keys) {}
+
+    void send(const std::string& keys, int count = 1) {
+        session_.send(keys);
+        pressed_ += count;
+    }
+    void measure(const char* kind, const std::string& key) {
+        bytes_[kind].push_back(session_.bytesForKey(key));
+        ++pressed_;
+        if (std::getenv("BENCH_SHOW_BYTES")) shown_[kind] = session_.output().substr(session_.output().size() - bytes_[kind].back());
+    }
+    void quiet() { session_.readUntilQuiet(); }
+    int pressed() const { return pressed_; }
+    const TerminalKeys& keys() const { return keys_; }
+
+    void addTo(Figures& figures) const {
+        for (const auto& [kind, values] : bytes_) figures[kind] = static_cast<double>(median(values));
+    }
+    void showBytes(const std::string& program) const {
+        for (const auto& [kind, bytes] : shown_) {
+            std::string visible;
+            for (unsigned char c : bytes) visible += c == 27 ? std::string("\\e") : c < 32 ? "^" + std::string(1, static_cast<char>(c + 64)) : std::string(1, static_cast<char>(c));
+            std::fprintf(stderr, "%s %s: %s\n", program.c_str(), kind.c_str(), visible.c_str());
+        }
+    }
+
+private:
+    PtySession& session_;
+    const TerminalKeys& keys_;
+    std::map<std::string, std::vector<std::size_t>> bytes_;
+    std::map<std::string, std::string> shown_;
+    int pressed_ = 0;
+};
+
 // The same keys for both programs, from the top of the text with the cursor in the window's
 // first row. Only the keys whose bytes are kept wait for quiet before and after them.
-KeyBytes measureKeys(PtySession& session) {
-    KeyBytes bytes;
+void measureKeys(KeyRun& run, const std::string& deleteLine) {
+    const auto& keys = run.keys();
     // Moves that change nothing, until a start-up message on the status line has gone.
     for (int i = 0; i < 15; ++i) {
-        session.send(xterm::right);
-        session.send(xterm::left);
+        run.send(keys.right);
+        run.send(keys.left);
     }
-    session.readUntilQuiet();
+    run.quiet();
 
-    for (int i = 0; i < 3; ++i) bytes.pageDown.push_back(session.bytesForKey(xterm::pageDown));
-    for (int i = 0; i < 5; ++i) bytes.down.push_back(session.bytesForKey(xterm::down));
+    for (int i = 0; i < 3; ++i) run.measure("pgdn", keys.pageDown);
+    for (int i = 0; i < 5; ++i) run.measure("down", keys.down);
     // At the end of a line of 60 characters: five letters are typed, then " fghij" takes the line
     // to 71 characters, the most the margin of 70 leaves on it; "k" wraps "fghijk" onto a new line.
     for (int round = 0; round < 3; ++round) {
-        session.send(xterm::end);
-        for (char letter : std::string("abcde")) bytes.typedAtEnd.push_back(session.bytesForKey(std::string(1, letter)));
-        session.send(" fghij");
-        bytes.wordWrap.push_back(session.bytesForKey("k"));
-        session.send(xterm::down);  // onto the next line of the bulletin, at column 6
+        run.send(keys.end);
+        for (char letter : std::string("abcde")) run.measure("typed", std::string(1, letter));
+        run.send(" fghij", 6);
+        run.measure("word_wrap", "k");
+        run.send(keys.down);  // onto the next line of the bulletin, at column 6
     }
-    for (char letter : std::string("vwxyz")) bytes.typedInLine.push_back(session.bytesForKey(std::string(1, letter)));
+    for (char letter : std::string("vwxyz")) run.measure("typed_inside_line", std::string(1, letter));
+    for (int i = 0; i < 3; ++i) run.measure("backspace_inside_line", keys.backspace);
     // Down to the window's last row and beyond, then each Down scrolls the window a line.
-    for (int i = 0; i < 25; ++i) session.send(xterm::down);
-    session.readUntilQuiet();
-    for (int i = 0; i < 3; ++i) bytes.downScroll.push_back(session.bytesForKey(xterm::down));
-    return bytes;
-}
-
-void printKeyBytes(const KeyBytes& bytes, const std::string& program) {
-    auto print = [&](const char* kind, const std::vector<std::size_t>& values) {
-        printFigure(std::string("bytes_per_key_") + kind + "_" + program, static_cast<double>(median(values)), "bytes", 0);
-    };
-    print("typed", bytes.typedAtEnd);
-    print("typed_inside_line", bytes.typedInLine);
-    print("down", bytes.down);
-    print("down_scrolling", bytes.downScroll);
-    print("pgdn", bytes.pageDown);
-    print("word_wrap", bytes.wordWrap);
+    for (int i = 0; i < 25; ++i) run.send(keys.down);
+    run.quiet();
+    for (int i = 0; i < 3; ++i) run.measure("down_scrolling", keys.down);
+    // Up to the window's first row and beyond, then each Up scrolls the window back a line.
+    for (int i = 0; i < 25; ++i) run.send(keys.up);
+    run.quiet();
+    for (int i = 0; i < 3; ++i) run.measure("up_scrolling", keys.up);
+    // Some rows down, inside a line: Enter splits it after its 20th character, the rows below
+    // move down.
+    for (int i = 0; i < 5; ++i) run.send(keys.down);
+    for (int round = 0; round < 3; ++round) {
+        run.send(keys.down);
+        run.send(keys.end);  // then Home goes to the line's start (from there, Dezidu's Home
+        run.send(keys.home);  // would go to the start of the text)
+        for (int i = 0; i < 20; ++i) run.send(keys.right);
+        run.measure("enter_splitting_line", "\r");
+    }
+    // The line deleted, the rows below move up.
+    for (int i = 0; i < 3; ++i) run.measure("delete_line", deleteLine);
 }
 
 std::vector<std::string> linesOf(const std::filesystem::path& file) {
@@ -112,38 +158,56 @@ std::vector<std::string> linesOf(const std::filesystem::path& file) {
     return lines;
 }
 
-// Warns when the text the program saved does not show what the keys were meant to do: every
-// bulletin line arrived, and each of the three wraps put "fghijk" on a line of its own.
-void checkSavedText(const std::filesystem::path& file, int lines, const char* program) {
+// Warns when the text the program saved does not show what the keys were meant to do: the
+// bulletin lines arrived (but for the few the keys split or deleted), and each of the three wraps
+// put "fghijk" on a line of its own.
+void checkSavedText(const std::filesystem::path& file, int lines, const std::string& program) {
     auto saved = linesOf(file);
     int bulletinLines = 0, wrapped = 0;
     for (const auto& line : saved) {
         if (isBulletinLine(line)) ++bulletinLines;
         if (line == "fghijk") ++wrapped;
     }
-    if (bulletinLines < lines || wrapped != 3)
+    if (bulletinLines < lines - 12 || wrapped != 3)
         std::fprintf(stderr, "bench_terminal_bytes: %s saved %d of %d bulletin lines and %d of 3 wrapped words\n",
-                     program, bulletinLines, lines, wrapped);
+                     program.c_str(), bulletinLines, lines, wrapped);
 }
 
-void measureDezidu(int lines) {
+double cpuSeconds(const PtySession& session) {
+    auto use = session.cpu();
+    return use.preciseSeconds >= 0 ? use.preciseSeconds : use.seconds;
+}
+
+Figures measureDezidu(int lines, const std::string& term) {
+    auto keys = keysOf(term);
     TemporaryFolder folder;
     prepareBoardFolder(folder.path());
-    PtySession dezidu({deziduBinary().string()}, folder.path());
+    PtySession dezidu({deziduBinary().string()}, folder.path(), 25, 80, term);
+    if (!dezidu.waitFor("Press any key", 10s)) throw std::runtime_error("no start-up screen within 10 s");
+    dezidu.readUntilQuiet();
+    Figures figures;
+    figures["startup_screen"] = static_cast<double>(dezidu.output().size());
     reachBulletinEditor(dezidu, "Benchmark");
     for (int number = 1; number <= lines; ++number) dezidu.send(bulletinLine(number) + "\r");
     dezidu.readUntilQuiet(500ms, 300s);
-    dezidu.send(std::string(xterm::home) + std::string(xterm::home));  // the start of the text
+    dezidu.send(keys.home + keys.home);  // the start of the text
     dezidu.readUntilQuiet();
-    printKeyBytes(measureKeys(dezidu), "dezidu");
+    KeyRun run(dezidu, keys);
+    double cpuBefore = cpuSeconds(dezidu);
+    measureKeys(run, "\x19");
+    figures["cpu_per_key_us"] = (cpuSeconds(dezidu) - cpuBefore) * 1e6 / run.pressed();
+    run.addTo(figures);
+    run.showBytes("dezidu " + term);
 
     // F2 publishes the bulletin; NEWS.TXT then shows what the keys did.
-    dezidu.send(xterm::f2);
+    dezidu.send(keys.f2);
     if (!dezidu.waitForEnd(30s)) throw std::runtime_error("dezidu did not end after F2");
-    checkSavedText(folder.path() / "NEWS.TXT", lines, "dezidu");
+    checkSavedText(folder.path() / "NEWS.TXT", lines, "dezidu on " + term);
+    return figures;
 }
 
-void measureNano(const std::filesystem::path& nano, int lines) {
+Figures measureNano(const std::filesystem::path& nano, int lines, const std::string& term) {
+    auto keys = keysOf(term);
     TemporaryFolder folder;
     {
         std::ofstream file(folder.path() / "bulletin.txt", std::ios::binary);
@@ -151,10 +215,17 @@ void measureNano(const std::filesystem::path& nano, int lines) {
     }
     // Hard wrapping at the same margin: a line may hold 71 characters, the 72nd wraps.
     PtySession session({nano.string(), "--ignorercfiles", "--breaklonglines", "--fill=71", "bulletin.txt"},
-                       folder.path());
+                       folder.path(), 25, 80, term);
     if (!session.waitFor("bulletin.txt", 10s)) throw std::runtime_error("nano did not show its screen within 10 s");
     session.readUntilQuiet();
-    printKeyBytes(measureKeys(session), "nano");
+    Figures figures;
+    figures["startup_screen"] = static_cast<double>(session.output().size());
+    KeyRun run(session, keys);
+    double cpuBefore = cpuSeconds(session);
+    measureKeys(run, "\x0b");  // ^K cuts the line
+    figures["cpu_per_key_us"] = (cpuSeconds(session) - cpuBefore) * 1e6 / run.pressed();
+    run.addTo(figures);
+    run.showBytes("nano " + term);
 
     // ^O Enter writes the file out, ^X leaves.
     session.send("\x0f");
@@ -163,7 +234,23 @@ void measureNano(const std::filesystem::path& nano, int lines) {
     session.readUntilQuiet();
     session.send("\x18");
     if (!session.waitForEnd(10s)) session.terminate();
-    checkSavedText(folder.path() / "bulletin.txt", lines, "nano");
+    checkSavedText(folder.path() / "bulletin.txt", lines, "nano on " + term);
+    return figures;
+}
+
+// Each figure of Dezidu beside nano's, and the ratio.
+void printFigures(const std::string& term, const Figures& dezidu, const Figures* nano) {
+    for (const auto& [kind, value] : dezidu) {
+        bool cpu = kind.rfind("cpu", 0) == 0;
+        std::string name = (cpu ? kind : "bytes_" + kind) + "_" + term;
+        const char* unit = cpu ? "us" : "bytes";
+        printFigure(name + "_dezidu", value, unit, cpu ? 1 : 0);
+        if (!nano) continue;
+        auto other = nano->find(kind);
+        if (other == nano->end()) continue;
+        printFigure(name + "_nano", other->second, unit, cpu ? 1 : 0);
+        if (other->second > 0) printFigure(name + "_ratio_to_nano", value / other->second, "x", 2);
+    }
 }
 
 }  // namespace
@@ -175,12 +262,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        measureDezidu(lines);
         auto nano = findOnPath("nano");
-        if (nano.empty())
-            std::printf("# GNU nano is not installed: its reference figures are left out\n");
-        else
-            measureNano(nano, lines);
+        if (nano.empty()) std::printf("# GNU nano is not installed: its reference figures are left out\n");
+        for (const char* term : kTerminals) {
+            auto dezidu = measureDezidu(lines, term);
+            Figures reference;
+            if (!nano.empty()) reference = measureNano(nano, lines, term);
+            printFigures(term, dezidu, nano.empty() ? nullptr : &reference);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_terminal_bytes: %s\n", e.what());
         return 1;

@@ -55,7 +55,7 @@ int showNewsOnTerminal(const dezidu::NewsView& view) {
 int runFullScreen() {
     using namespace dezidu;
     ProgramEnd end;
-    std::string errorLine;
+    std::vector<std::string> endLines;  // for the error log: the notices, then what failed
     try {
         TerminalSession terminal;  // raw full-screen mode now; given back when it goes
         Platform machine(terminal.frontEnd());
@@ -69,15 +69,17 @@ int runFullScreen() {
             end.errorLine = request.report;
         }
         machine.present();
-        if (!end.errorLine.empty()) errorLine = "dezidu: " + printable(end.errorLine);
-        // Below the screen kept: the error line, as many rows as it takes, and the shell's prompt.
-        int rowsAfter = 1 + static_cast<int>((errorLine.size() + kScreenCols - 1) / kScreenCols);
+        for (const auto& notice : end.notices) endLines.push_back("dezidu: " + printable(notice));
+        if (!end.errorLine.empty()) endLines.push_back("dezidu: " + printable(end.errorLine));
+        // Below the screen kept: the error log's lines, as many rows as they take, and the shell's prompt.
+        int rowsAfter = 1;
+        for (const auto& line : endLines) rowsAfter += static_cast<int>((line.size() + kScreenCols - 1) / kScreenCols);
         if (end.keepScreen) terminal.keepScreenAfterExit(machine.screen, machine.console.cursor().row, rowsAfter);
     } catch (const std::runtime_error& e) {
         std::fprintf(stderr, "dezidu: %s\n", e.what());
         return 1;
     }
-    if (!errorLine.empty()) std::fprintf(stderr, "%s\n", errorLine.c_str());
+    for (const auto& line : endLines) std::fprintf(stderr, "%s\n", line.c_str());
     return end.exitStatus;
 }
 

@@ -2,6 +2,7 @@
 
 #include "config/settings.hpp"
 #include "editor/edit_text.hpp"
+#include "platform/files/platform_error.hpp"
 #include "platform/machine/line_input.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/machine/text_fields.hpp"
@@ -70,6 +71,18 @@ private:
     Platform& machine_;
 };
 
+// The failure of a publication, with the body kept as a rescue copy.
+PlatformError keptBody(Files& files, const PlatformError& failure) {
+    try {
+        auto kept = keepAsRescueCopy(files, kBodyFileName);
+        return PlatformError(failure.number(),
+                             failure.detail() + "; the news files are unchanged, the bulletin is kept in " + kept);
+    } catch (const PlatformError& rescue) {
+        return PlatformError(failure.number(), failure.detail() + "; the news files are unchanged, the bulletin is left in " +
+                                                   kBodyFileName + " (" + rescue.detail() + ")");
+    }
+}
+
 }  // namespace
 
 EditParameters bulletinEditorParameters() {
@@ -93,6 +106,11 @@ EditParameters bulletinEditorParameters() {
 
 CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Settings& settings) {
     auto& console = machine.console;
+    // A news path that cannot be published to is reported before anything is typed, on the
+    // cleared screen the subject would be asked on.
+    console.setColour(kLightGrey, kBlack);
+    console.clearScreen();
+    checkNewsPaths(machine.files, settings);
     auto subject = askSubject(machine);
     int editCode = editBody(machine, keys);
     console.clearScreen();
@@ -100,7 +118,23 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
     if (editCode != edit_code::saved) return CompositionEnd::abandoned;
 
     ProgressLines progress(machine);
-    publishBulletin(machine.files, settings, {subject, machine.today()}, &progress);
+    NewsUpdateOptions options;
+    options.onWaiting = [&] {
+        console.printLine("Waiting for another publication of those news files ... ");
+        machine.present();
+    };
+    bool committed = false;
+    options.onCommitted = [&] { committed = true; };
+    try {
+        publishBulletin(machine.files, settings, {subject, machine.today()}, &progress, options);
+    } catch (const PlatformError& failure) {
+        // Once committed, the next run finishes the publication; before, nothing of it is in
+        // the news files and the body is all there is of the bulletin.
+        if (committed)
+            throw PlatformError(failure.number(), failure.detail() + "; the bulletin is published: the next start " +
+                                                      "finishes putting the news files in place");
+        throw keptBody(machine.files, failure);
+    }
 
     console.setForeground(kLightCyan);
     console.lineEnd();

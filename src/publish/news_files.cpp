@@ -13,29 +13,32 @@ namespace {
 
 constexpr int kWhite = 15, kLightGreen = 10, kYellow = 14;
 
-// A news file that the directory search does not find is created with one empty line.
-void createWhenMissing(Files& files, const std::string& path) {
-    if (fileExists(files, path)) return;
-    int number = files.open(path, FileMode::append);
-    files.writeLineEnd(number);
-    files.close(number);
-}
-
-// The files one build reads and writes, opened in the order the build needs them.
+// The files one build reads and writes, opened in the order the build needs them. A news file
+// that the directory search does not find reads as one empty line, the content it is first
+// made with; it is not created before the new one is put in place. The working file is new,
+// readable by its owner only (it holds the old news, which others may not be allowed to read).
 struct BuildFiles {
     Files& files;
-    int previousNews;
+    int previousNews;  // 0: none yet
     int body;
     int built;
 
     BuildFiles(Files& f, const std::string& newsPath, const std::string& bodyFile, const std::string& workFile)
         : files(f),
-          previousNews(f.open(newsPath, FileMode::input)),
+          previousNews(fileExists(f, newsPath) ? f.open(newsPath, FileMode::input) : 0),
           body(f.open(bodyFile, FileMode::input)),
-          built(f.open(workFile, FileMode::output)) {}
+          built(f.open(workFile, FileMode::newFile)) {}
+
+    void copyPreviousNews() {
+        if (previousNews) {
+            files.copyLines(previousNews, built);
+        } else {
+            files.writeLineEnd(built);
+        }
+    }
 
     void close() {
-        files.close(previousNews);
+        if (previousNews) files.close(previousNews);
         files.close(body);
         files.close(built);
     }
@@ -73,7 +76,6 @@ void buildNews(Files& files, NewsKind kind, const Settings& settings, const Bull
     const std::string& newsPath = kind == NewsKind::coloured ? settings.ansiPath : settings.asciiPath;
     auto divider = dividerLine(joined({colours.setting(settings.divider1Colour), settings.divider1}),
                                joined({colours.setting(settings.divider2Colour), settings.divider2}));
-    createWhenMissing(files, newsPath);
     BuildFiles f(files, newsPath, bodyFile, workFile);
     files.writeLine(f.built, divider);
     files.writeLineEnd(f.built);
@@ -88,7 +90,7 @@ void buildNews(Files& files, NewsKind kind, const Settings& settings, const Bull
     files.copyLines(f.body, f.built);
     files.writeLineEnd(f.built);
     files.writeLine(f.built, joined({colours.entry(kYellow), kFooterText}));
-    files.copyLines(f.previousNews, f.built);
+    f.copyPreviousNews();
     f.close();
 }
 

@@ -29,8 +29,8 @@ BulletinHeading headingFor(std::string subject, const CalendarDate& date);
 enum class NewsKind { plain, coloured };
 
 // Builds `workFile`: the divider line, the heading, the body from `bodyFile`, the footer, and
-// every line of `kind`'s news file, which is created with one empty line when it is missing. The
-// news paths are taken as already checked.
+// every line of `kind`'s news file (one empty line when it is missing). `workFile` must not exist
+// yet. The news paths are taken as already checked.
 void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
                const std::string& bodyFile, const std::string& workFile);
 

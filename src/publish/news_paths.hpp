@@ -16,11 +16,14 @@ constexpr const char* kAsciiWorkFileName = "dezidu.asc";
 constexpr const char* kAnsiWorkFileName = "dezidu.ans";
 
 // Error 64 when a news path names one of the working files in `workingFolder` ("" the current
-// one): building the news file from itself would destroy it. An empty path is left to the open
-// that follows, which refuses it.
+// one), dezidu.cfg, a screen image or a rescue copy, compared by device and inode: building the
+// news file from itself would destroy it. An empty path is left alone.
 void refuseWorkingFileAsNewsPath(Files& files, std::string_view newsPath, const std::string& workingFolder = {});
 
-// Both news paths of the settings checked as above, before any file is written.
+// Both news paths of the settings checked before any file is written, by looking only: each must
+// be set (else error 64), not name one of Dezidu's own files as above (64), lie in a folder that
+// exists (76) and may be written, and be, after its links, a regular file that may be written or
+// nothing yet; a folder, a device or a FIFO is error 64.
 void checkNewsPaths(Files& files, const Settings& settings, const std::string& workingFolder = {});
 
 }  // namespace dezidu

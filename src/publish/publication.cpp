@@ -15,13 +15,15 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     };
     auto body = joinPath(options.workingFolder, kBodyFileName);
     auto heading = headingFor(bulletin.subject, bulletin.date);
+    // The body goes only once both news files are in place.
+    auto update = options;
+    update.spentFiles.push_back(body);
     step(PublicationStep::plainNews);
-    updateNewsFiles(files, settings, options, [&](const NewsWorkFiles& work) {
+    updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
         buildNews(files, NewsKind::plain, settings, heading, body, work.plain);
         step(PublicationStep::colouredNews);
         buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured);
         step(PublicationStep::puttingInPlace);
-        files.kill(body);
     });
 }
 

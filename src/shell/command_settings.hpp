@@ -15,6 +15,10 @@ struct ParsedCommand;
 
 Settings loadCommandSettings(Files& files);
 
+// Said of a change that failed once it was recorded: it is bound to be made, and is.
+constexpr const char* kFinishedLater =
+    "the next change of these news files (or the next start of Dezidu in their folder) finishes putting them in place";
+
 // The bound of --wait, if the command was given one.
 std::optional<std::chrono::seconds> waitLimitOf(const ParsedCommand& command);
 

@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "platform/files/files.hpp"
+#include "platform/files/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
 #include "platform/machine/cp437.hpp"
 #include "publish/news_bulletins.hpp"
@@ -82,11 +83,16 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
         numbers = choose(bulletins);
         return numbers;
     };
+    bool committed = false;
+    options.onCommitted = [&] { committed = true; };
     std::vector<IndexedBulletin> taken;
     try {
         taken = takeOutBulletins(files, settings, options, chooseAndRemember);
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; nothing was changed");
+    } catch (const PlatformError& e) {
+        if (!committed) throw;
+        throw PlatformError(e.number(), e.detail() + "; the bulletins are taken out: " + kFinishedLater);
     }
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());

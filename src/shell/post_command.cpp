@@ -68,7 +68,14 @@ struct Post {
         files.write(number, typedBody(lines, bulletinEditorParameters().wrapColumn));
         files.close(number);
         options.workingFolder = work.path();
-        publishBulletin(files, settings, {subject, context.today()}, nullptr, options);
+        bool committed = false;
+        options.onCommitted = [&] { committed = true; };
+        try {
+            publishBulletin(files, settings, {subject, context.today()}, nullptr, options);
+        } catch (const PlatformError& e) {
+            if (!committed) throw;
+            throw PlatformError(e.number(), e.detail() + "; the bulletin is published: " + kFinishedLater);
+        }
     }
 };
 

@@ -6,7 +6,11 @@
 #include "config/settings_file.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/files/platform_error.hpp"
+#include "platform/files/file_lookup.hpp"
 #include "publish/news_paths.hpp"
+#include "publish/news_update.hpp"
+#include "publish/rescue_copy.hpp"
+#include "shell/folder_claim.hpp"
 #include "shell/main_menu.hpp"
 #include "shell/screen_image.hpp"
 #include "toolkit/key_reader.hpp"
@@ -22,6 +26,15 @@ void showStartupScreen(Platform& machine) {
     loadScreenImage(machine, "data1.dat");
     machine.console.setForeground(kLightCyan);
     machine.keyboard.waitForKey();
+}
+
+// A body a run left behind (killed after F2, or unable to keep it when its publication failed)
+// is kept as the next rescue copy, not overwritten by the scratch file. Gives the notice to show.
+std::string keepLeftBody(Platform& machine) {
+    auto& files = machine.files;
+    if (!fileExists(files, kBodyFileName)) return {};
+    return "a bulletin left in " + std::string(kBodyFileName) + " by an earlier run is kept in " +
+           keepAsRescueCopy(files, kBodyFileName);
 }
 
 // Written and deleted on every start.
@@ -42,6 +55,7 @@ public:
         showStartupScreen(machine_);
         touchScratchFile(machine_);
         loadSettings(machine_.files, settings_);
+        finishInterruptedUpdatesOf(machine_.files, settings_);
         return runMainMenu(machine_, keys_, settings_);
     }
 
@@ -66,21 +80,32 @@ namespace {
 ProgramEnd endWithError(Platform& machine, const PlatformError& error) {
     machine.files.abandonAll();
     reportUnhandledError(machine, error);
-    return {1, true, "error " + std::to_string(error.number()) + ": " + error.detail()};
+    return {1, true, "error " + std::to_string(error.number()) + ": " + error.detail(), {}};
 }
 }  // namespace
 
 ProgramEnd runProgram(Platform& machine) {
+    std::vector<std::string> notices;
+    auto withNotices = [&](ProgramEnd end) {
+        end.notices = notices;
+        return end;
+    };
     try {
+        FolderClaim claim(machine.files.fileSystem());
+        if (!claim.held())
+            return {1, false, "Dezidu is already running in this folder (process " + std::to_string(claim.holder()) + ")", {}};
+        // What a run killed in this folder left: its publication finished, its bulletin kept.
+        finishInterruptedUpdateIn(machine.files, {});
+        if (auto notice = keepLeftBody(machine); !notice.empty()) notices.push_back(notice);
         for (;;) {
             auto end = Run(machine).execute();
-            if (end == MenuEnd::leave) return {};
-            if (end == MenuEnd::published) return {0, true, {}};
+            if (end == MenuEnd::leave) return withNotices({});
+            if (end == MenuEnd::published) return withNotices({0, true, {}, {}});
         }
     } catch (const PlatformError& error) {
-        return endWithError(machine, error);
+        return withNotices(endWithError(machine, error));
     } catch (const std::bad_alloc&) {
-        return endWithError(machine, PlatformError(err::outOfMemory, "not enough memory"));
+        return withNotices(endWithError(machine, PlatformError(err::outOfMemory, "not enough memory")));
     }
 }
 

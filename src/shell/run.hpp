@@ -1,8 +1,10 @@
-// The program from start to end: start-up screen, scratch file, settings, main menu, and a new
+// The program from start to end: the folder claimed (a second run there is refused), what a
+// killed run left finished or kept, start-up screen, scratch file, settings, main menu, and a new
 // run after an abandoned bulletin. Failures end it with the unhandled-error report.
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace dezidu {
 
@@ -13,6 +15,7 @@ struct ProgramEnd {
     int exitStatus = 0;
     bool keepScreen = false;  // the last screen says something the user should still see
     std::string errorLine;    // for the error log: what failed, when something did
+    std::vector<std::string> notices;  // for the error log too: what the run did that the user should know
 };
 
 ProgramEnd runProgram(Platform& machine);

@@ -167,11 +167,27 @@ TEST_F(DosNamesTest, WildcardsMatchWithoutRegardToCase) {
         {"n*s.txt", "news.txt", true}, {"n*s.txt", "nets.txt", true}, {"n*s.txt", "news.txt2", false},
         {"*.t*", "a.txt", true},      {"a*", "A", true},            {"dezidu.cfg", "DEZIDU.CFG", true},
         {"", "", true},               {"", "a", false},
+        // A star may have to give back what it took for a later part to match.
+        {"*ab", "aab", true},         {"*a*b", "xaxxb", true},      {"a*b*c", "abbbc", true},
+        {"*?", "", false},            {"**", "", true},             {"*a", "ba", true},
+        {"a*a", "a", false},          {"*.*.*", "a.b", false},      {"?*?", "ab", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.name);
         EXPECT_EQ(wildcardMatch(c.pattern, c.name), c.match);
     }
+}
+
+TEST_F(DosNamesTest, ManyStarsAgainstALongNameThatDoesNotMatch) {
+    // Trying every split for every star would take longer than any test may run: 30 stars
+    // against 200 characters is more splits than there are atoms in the world.
+    std::string pattern;
+    for (int i = 0; i < 30; ++i) pattern += "*a";
+    pattern += "b";
+    std::string name(200, 'a');
+    EXPECT_FALSE(wildcardMatch(pattern, name));
+    EXPECT_TRUE(wildcardMatch(pattern, name + "b"));
+    EXPECT_FALSE(wildcardMatch(pattern, std::string(20, 'a') + "b"));
 }
 
 TEST_F(DosNamesTest, TheSearchGoesThroughEveryMatchThenGives18) {

@@ -295,6 +295,23 @@ TEST_F(FaultTest, AWriteThatFailedKeepsTheReplacementFromTakingPlace) {
     EXPECT_EQ(files.freeFile(), 1);
 }
 
+TEST_F(FaultTest, AFailedWriteWhileCopyingLinesInBulkKeepsTheReplacementFromTakingPlace) {
+    // Lines of some hundred KiB go from the read buffer to the system in whole runs.
+    std::string lines;
+    while (lines.size() < 300'000) lines += "A line of the old news, as it was.\r\n";
+    writeFile("old.txt", lines);
+    writeFile("news.txt", "old");
+    faulty.failAt(Operation::write, 2, ENOSPC);
+    Files files(faulty);
+    int from = files.open("old.txt", FileMode::input);
+    int to = files.open("news.txt", FileMode::replace);
+    EXPECT_EQ(errorNumberOf([&] { files.copyLines(from, to); }), 61);
+    EXPECT_EQ(errorNumberOf([&] { files.close(to); }), 61);
+    files.close(from);
+    EXPECT_EQ(readFile("news.txt"), "old");
+    EXPECT_EQ(folderContents(), (std::set<std::string>{"news.txt", "old.txt"}));
+}
+
 TEST_F(FaultTest, AFailedWriteToAnOrdinaryFileIsReportedOnce) {
     faulty.failAt(Operation::write, 1, EIO);
     Files files(faulty);

@@ -95,9 +95,10 @@ TEST_F(BadNewsInputTest, APathWithAControlCharacterIsRefusedBeforeAnythingIsWrit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Platform fresh(terminal);
+        HeadlessFrontEnd keys;
+        Platform fresh(keys);
         writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\n\"" + c.path + "\"\r\nNEWS.ANS\r\n");
-        terminal.type(kPublish);
+        keys.type(kPublish);
         auto end = runProgram(fresh);
         EXPECT_EQ(end.exitStatus, 1);
         EXPECT_EQ(end.errorLine.rfind("error 64: bad file name", 0), 0u) << end.errorLine;
@@ -105,8 +106,8 @@ TEST_F(BadNewsInputTest, APathWithAControlCharacterIsRefusedBeforeAnythingIsWrit
         EXPECT_EQ(readFile("news.ans"), "old coloured news\r\n");
         std::set<std::string> names;
         for (const auto& entry : fs::directory_iterator(".")) names.insert(entry.path().filename().string());
-        // Only the body saved by the editor is left; no file of a strange name was made.
-        EXPECT_EQ(names, (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "DEZIDU.TMP", "NEWS", "news.ans"}));
+        // Refused before the subject prompt: no file of a strange name was made, and no body.
+        EXPECT_EQ(names, (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "NEWS", "news.ans"}));
     }
 }
 

@@ -260,47 +260,50 @@ TEST_F(CompositionTest, TheNewsFilesGetTheBuiltContentByteForByteWhateverTheDivi
     }
 }
 
-TEST_F(CompositionTest, AnEmptyAsciiPathEndsWithTheErrorReportAndChangesNoFile) {
-    fs::remove("dezidu.cfg");  // a new settings file: seven empty settings
-    auto end = runWith(kPublishHelloWorld);
-    EXPECT_EQ(end.exitStatus, 1);
-    EXPECT_TRUE(end.keepScreen);
-    EXPECT_EQ(end.errorLine.rfind("error 64: ", 0), 0u) << end.errorLine;
-    EXPECT_EQ(screenRow(1), "Formatting ASCII News File ...");
-    EXPECT_EQ(screenRow(2), "Error 64");
-    EXPECT_EQ(attrAt(2, 1), 7);
-    EXPECT_EQ(screenRow(3), "");
-    EXPECT_EQ(readFile("dezidu.cfg"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
-    // Only the saved body is left, as the editor wrote it.
-    EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "DEZIDU.TMP"}));
-    EXPECT_EQ(readFile("DEZIDU.TMP"), "Hello\r\nWorld \r\n");
+// The keys of a bulletin after the menu's item: none is read when the news paths are refused.
+std::size_t keysAfterTheMenu() {
+    HeadlessFrontEnd keys;
+    keys.type(std::string_view(kPublishHelloWorld).substr(std::string_view("x<Down><Enter>").size()));
+    return keys.keysLeft();
 }
 
-TEST_F(CompositionTest, ANewsFolderThatDoesNotExistEndsTheRunBeforeAnythingIsWritten) {
-    struct Case {
-        const char* settings;
-        const char* errorAfter;  // the last message on the screen
-    } cases[] = {
-        {"=\r\n-\r\n12\r\n14\r\n11\r\nNOSUCH\\NEWS.TXT\r\nNEWS.ANS\r\n", "Formatting ASCII News File ..."},
-        {"=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNOSUCH\\NEWS.ANS\r\n", "Formatting ANSI News File ..."},
+TEST_F(CompositionTest, AnEmptyAsciiPathIsReportedBeforeTheSubjectIsAsked) {
+    fs::remove("dezidu.cfg");  // a new settings file: seven empty settings
+    terminal.type(kPublishHelloWorld);
+    auto end = runProgram(machine);
+    EXPECT_EQ(terminal.keysLeft(), keysAfterTheMenu());
+    EXPECT_EQ(end.exitStatus, 1);
+    EXPECT_TRUE(end.keepScreen);
+    EXPECT_EQ(end.errorLine, "error 64: the news file path is empty: set it on the settings form");
+    EXPECT_EQ(screenRow(1), "Error 64");
+    EXPECT_EQ(attrAt(1, 1), 7);
+    EXPECT_EQ(screenRow(2), "");
+    EXPECT_EQ(readFile("dezidu.cfg"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg"}));
+}
+
+TEST_F(CompositionTest, ANewsFolderThatDoesNotExistIsReportedBeforeTheSubjectIsAsked) {
+    const char* cases[] = {
+        "=\r\n-\r\n12\r\n14\r\n11\r\nNOSUCH\\NEWS.TXT\r\nNEWS.ANS\r\n",
+        "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNOSUCH\\NEWS.ANS\r\n",
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.settings);
-        writeFile("dezidu.cfg", c.settings);
+    for (const char* settings : cases) {
+        SCOPED_TRACE(settings);
+        writeFile("dezidu.cfg", settings);
         writeFile("news.txt", "Old news\r\n");
         writeFile("news.ans", "Old ansi\r\n");
-        auto end = runWith(kPublishHelloWorld);
+        HeadlessFrontEnd keys;
+        keys.type(kPublishHelloWorld);
+        Platform fresh(keys);
+        auto end = runProgram(fresh);
+        EXPECT_EQ(keys.keysLeft(), keysAfterTheMenu());
         EXPECT_EQ(end.exitStatus, 1);
-        EXPECT_EQ(end.errorLine.rfind("error 76: ", 0), 0u) << end.errorLine;
+        EXPECT_EQ(end.errorLine.rfind("error 76: the folder of the news file NOSUCH\\NEWS.", 0), 0u) << end.errorLine;
         EXPECT_EQ(readFile("news.txt"), "Old news\r\n");
         EXPECT_EQ(readFile("news.ans"), "Old ansi\r\n");
         EXPECT_FALSE(fs::exists("NOSUCH"));
-        bool found = false;
-        for (int row = 1; row <= 25; ++row)
-            if (screenRow(row) == c.errorAfter) found = screenRow(row + 1) == "Error 76";
-        EXPECT_TRUE(found) << "Error 76 right below \"" << c.errorAfter << "\"";
-        for (const char* workFile : {"dezidu.asc", "dezidu.ans"}) fs::remove(workFile);
-        fs::remove("DEZIDU.TMP");
+        EXPECT_EQ(fresh.screen.rowText(1).substr(0, 9), "Error 76 ");
+        EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.ans", "news.txt"}));
     }
 }
 
@@ -319,16 +322,19 @@ TEST_F(CompositionTest, ANewsPathNamingAWorkingFileIsRefusedBeforeAnythingIsWrit
             writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\n" + ascii + "\r\n" + ansi + "\r\n");
             writeFile("news.txt", "Old news\r\n");
             writeFile("news.ans", "Old ansi\r\n");
-            auto end = runWith(kPublishHelloWorld);
+            HeadlessFrontEnd keys;
+            keys.type(kPublishHelloWorld);
+            Platform fresh(keys);
+            auto end = runProgram(fresh);
+            EXPECT_EQ(keys.keysLeft(), keysAfterTheMenu());
             EXPECT_EQ(end.exitStatus, 1);
             EXPECT_EQ(end.errorLine.rfind("error 64: ", 0), 0u) << end.errorLine;
             EXPECT_NE(end.errorLine.find("working file"), std::string::npos) << end.errorLine;
-            EXPECT_EQ(screenRow(2), "Error 64");
+            EXPECT_EQ(fresh.screen.rowText(1).substr(0, 9), "Error 64 ");
             EXPECT_EQ(readFile("news.txt"), "Old news\r\n");
             EXPECT_EQ(readFile("news.ans"), "Old ansi\r\n");
-            EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "DEZIDU.TMP",
-                                                              "LINK.TXT", "news.ans", "news.txt", "sub"}));
-            fs::remove("DEZIDU.TMP");
+            EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "LINK.TXT",
+                                                              "news.ans", "news.txt", "sub"}));
         }
     }
 }

@@ -207,9 +207,29 @@ TEST_F(RescueCopyTest, ACopyThatCannotBeWrittenWholeIsReportedAndNotLeftBehind) 
     }
 }
 
+TEST_F(HangupTest, WhenTheFolderCannotTakeTheCopyItGoesToTheHomeFolder) {
+    auto home = folder.path() / "home";
+    fs::create_directory(home);
+    FaultyFileSystem disk;
+    disk.failFirst(Operation::open, [](const std::string& path, const std::string&) {
+        return path.rfind(".dezidu-rescue-", 0) == 0;  // the current folder's, not the home folder's
+    }, EACCES);
+    auto request = runUntilTold(std::string(kIntoTheEditor) + "kept at home", SIGHUP, disk);
+    EXPECT_EQ(request.signal, SIGHUP);
+    EXPECT_EQ(request.report, "the bulletin being written is kept in " + (home / "dezidu.sav").string() +
+                                  " (the current folder could not take it: create dezidu.sav: Permission denied)");
+    EXPECT_EQ(readFile(home / "dezidu.sav"), "kept at home \r\n");
+    EXPECT_EQ(folderContents(home), std::set<std::string>{"dezidu.sav"});
+    EXPECT_FALSE(fileExists("dezidu.sav"));
+    expectNewsAndSettingsUntouched();
+}
+
 TEST_F(HangupTest, ARescueCopyThatCannotBeWrittenEndsWithTheErrorReport) {
     FaultyFileSystem disk;
-    disk.failFor(Operation::write, "dezidu.sav", ENOSPC);
+    // The copy is written beside its name first; the home folder of the test does not exist.
+    disk.failFirst(Operation::write, [](const std::string& path, const std::string&) {
+        return path.find(".dezidu-rescue-") != std::string::npos;
+    }, ENOSPC);
     shown = HeadlessFrontEnd{};
     shown.type(std::string(kIntoTheEditor) + "unsaved");
     shown.requestTermination(SIGHUP);

@@ -30,9 +30,19 @@ protected:
 
     void SetUp() override { terminal.setToday({1994, 3, 7}); }
 
+    // Each build makes its working file new, as a publication does after removing what a killed
+    // run left.
+    void buildAscii(const BulletinHeading& heading) {
+        fs::remove("dezidu.asc");
+        buildAsciiNews(machine.files, settings, heading);
+    }
+    void buildAnsi(const BulletinHeading& heading) {
+        fs::remove("dezidu.ans");
+        buildAnsiNews(machine.files, settings, heading);
+    }
     void build(const std::string& subject = "Meeting") {
-        buildAsciiNews(machine.files, settings, headingFor(subject, machine.today()));
-        buildAnsiNews(machine.files, settings, headingFor(subject, machine.today()));
+        buildAscii(headingFor(subject, machine.today()));
+        buildAnsi(headingFor(subject, machine.today()));
     }
 };
 
@@ -101,11 +111,12 @@ TEST_F(NewsFilesTest, LongerDividerTextsAreRepeatedWholeAndAnEmptyOneKeepsItsCol
     EXPECT_EQ(ansi.substr(0, ansi.find('\r')), repeated("<>\x1b[1;33m", 39) + "<>");
 }
 
-TEST_F(NewsFilesTest, TheFirstBulletinCreatesTheNewsFilesWithOneEmptyLine) {
+TEST_F(NewsFilesTest, TheFirstBulletinReadsMissingNewsFilesAsOneEmptyLine) {
     writeFile("dezidu.tmp", "First!\r\n");
     build();
-    EXPECT_EQ(readFile("NEWS.TXT"), "\r\n");
-    EXPECT_EQ(readFile("NEWS.ANS"), "\r\n");
+    // They are made only when the new files are put in place.
+    EXPECT_FALSE(fs::exists("NEWS.TXT"));
+    EXPECT_FALSE(fs::exists("NEWS.ANS"));
     EXPECT_EQ(readFile("dezidu.asc"), kEqualsDashes +
                                           "\r\n\r\nSubject : Meeting\r\nDate    : 03-07-1994\r\n\r\nFirst!\r\n"
                                           "\r\nPosted with Dezidu\r\n\r\n");
@@ -138,6 +149,9 @@ TEST_F(NewsFilesTest, EveryLineOfThePreviousFileIsCopiedWithCrLf) {
         {"an end-of-file mark after a line end", "Old\r\n\x1a", "Old\r\n"},
         {"an LF alone is an ordinary character", "a\nb\r\n", "a\nb\r\n"},
         {"a CR alone ends a line", "a\rb\r\n", "a\r\nb\r\n"},
+        {"CRs alone one after another, and a CR LF after one", "a\r\r\r\nb", "a\r\n\r\n\r\nb\r\n"},
+        {"a CR alone just before the end-of-file mark", "a\r\nb\r\x1a", "a\r\nb\r\n"},
+        {"a CR alone at the very end", "a\r", "a\r\n"},
         {"empty lines", "\r\n\r\n\r\n", "\r\n\r\n\r\n"},
         {"an empty file", "", ""},
         {"CP437 and control bytes", "\xb0\xb1\xdb\x01\x1b[0m\r\n", "\xb0\xb1\xdb\x01\x1b[0m\r\n"},
@@ -164,11 +178,22 @@ TEST_F(NewsFilesTest, LinesLongerThanTheFilesBuffersAndLineEndsAcrossThemAreCopi
     const std::string first(65535, 'a'), second(200000, 'b');
     writeFile("dezidu.tmp", "Body\r\n");
     writeFile("news.txt", first + "\r\n" + second + "\rc\r\n\x1a" "dropped");
-    buildAsciiNews(machine.files, settings, headingFor("S", machine.today()));
+    buildAscii(headingFor("S", machine.today()));
     auto ascii = readFile("dezidu.asc");
     const std::string footer = "Posted with Dezidu\r\n";
     ASSERT_NE(ascii.find(footer), std::string::npos);
     EXPECT_TRUE(ascii.substr(ascii.find(footer) + footer.size()) == first + "\r\n" + second + "\r\nc\r\n");
+}
+
+TEST_F(NewsFilesTest, ACrAloneAtTheEndOfOneReadEndsItsLineAndTheNextReadStartsANewOne) {
+    const std::string first(65535, 'a');
+    writeFile("dezidu.tmp", "Body\r\n");
+    writeFile("news.txt", first + "\rnext\r\nlast");
+    buildAsciiNews(machine.files, settings, headingFor("S", machine.today()));
+    auto ascii = readFile("dezidu.asc");
+    const std::string footer = "Posted with Dezidu\r\n";
+    ASSERT_NE(ascii.find(footer), std::string::npos);
+    EXPECT_TRUE(ascii.substr(ascii.find(footer) + footer.size()) == first + "\r\nnext\r\nlast\r\n");
 }
 
 TEST_F(NewsFilesTest, TheBodyIsReadByWholeLines) {
@@ -184,10 +209,10 @@ TEST_F(NewsFilesTest, TheBodyIsReadByWholeLines) {
 
 TEST_F(NewsFilesTest, AnEmptyBodyFileCannotGiveTheColouredFirstLine) {
     writeFile("dezidu.tmp", "");
-    buildAsciiNews(machine.files, settings, headingFor("S", machine.today()));
+    buildAscii(headingFor("S", machine.today()));
     EXPECT_NE(readFile("dezidu.asc").find("Date    : 03-07-1994\r\n\r\n\r\nPosted with Dezidu\r\n"), std::string::npos);
     try {
-        buildAnsiNews(machine.files, settings, headingFor("S", machine.today()));
+        buildAnsi(headingFor("S", machine.today()));
         ADD_FAILURE() << "no error";
     } catch (const PlatformError& e) {
         EXPECT_EQ(e.number(), err::inputPastEnd);
@@ -213,7 +238,7 @@ TEST_F(NewsFilesTest, ColourSettingsSelectTheirEntries) {
         settings.textColour = c.setting;
         writeFile("dezidu.tmp", "Text\r\n");
         writeFile("news.ans", "");
-        buildAnsiNews(machine.files, settings, headingFor("S", machine.today()));
+        buildAnsi(headingFor("S", machine.today()));
         auto ansi = readFile("dezidu.ans");
         EXPECT_EQ(ansi.substr(0, ansi.find('\r')), repeated(std::string(c.sequence) + "=", 40));
         EXPECT_NE(ansi.find("\r\n\r\n" + std::string(c.sequence) + "Text\r\n\r\n"), std::string::npos);
@@ -245,9 +270,9 @@ TEST_F(NewsFilesTest, NewsPathsAreDosNames) {
     writeFile("dezidu.tmp", "x\r\n");
     build();
     EXPECT_NE(readFile("dezidu.asc").find("Posted with Dezidu\r\nold ascii\r\n"), std::string::npos);
-    // A missing file is created under the name as written.
-    EXPECT_EQ(readFile("bbs/NEWS.ANS"), "\r\n");
-    EXPECT_EQ(std::distance(fs::directory_iterator("bbs"), fs::directory_iterator()), 2);
+    // A missing file reads as one empty line, and is not made by the build.
+    EXPECT_TRUE(readFile("dezidu.ans").ends_with("Posted with Dezidu\r\n\r\n"));
+    EXPECT_EQ(std::distance(fs::directory_iterator("bbs"), fs::directory_iterator()), 1);
 }
 
 }  // namespace

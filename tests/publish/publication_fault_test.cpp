@@ -27,6 +27,26 @@ namespace fs = std::filesystem;
 
 const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
 constexpr const char* kPublish = "x<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>";
+// The body those keys save.
+const std::string kBody = "Hello\r\nWorld \r\n";
+// A start that leaves at once from the menu.
+constexpr const char* kStartAndLeave = "x<Esc>";
+
+// The rescue copies in the current folder, by name.
+std::map<std::string, std::string> rescueCopies() {
+    std::map<std::string, std::string> copies;
+    for (const auto& name : folderContents())
+        if (lowerCase(name).rfind("dezidu.sav", 0) == 0) copies[name] = readFile(name);
+    return copies;
+}
+
+// Dezidu's own files beside the news files: new files not yet in place, and the record.
+std::vector<std::string> leftBesideTheNews() {
+    std::vector<std::string> names;
+    for (const auto& name : folderContents())
+        if (name.rfind(".dezidu-", 0) == 0) names.push_back(name);
+    return names;
+}
 
 // How often each operation was called in the first `count` entries of a log.
 std::map<Operation, int> callsIn(const std::vector<std::string>& log, std::size_t count) {
@@ -52,8 +72,13 @@ protected:
         writeFile("news.ans", kOldAnsi);
     }
 
-    // The whole program on `disk` with `keys`; the last screen memory is kept in `screen`.
-    ProgramEnd run(FileSystem& disk, std::string_view keys) {
+    // The whole program on `disk` with `keys`; the last screen memory is kept in `screen`. With
+    // `otherDisk`, the working files lie on another file system than the news files.
+    ProgramEnd run(FaultyFileSystem& disk, std::string_view keys) {
+        if (otherDisk) {
+            disk.renameAcrossDevices(".dezidu-plain.new");
+            disk.renameAcrossDevices(".dezidu-ansi.new");
+        }
         HeadlessFrontEnd terminal;
         terminal.setToday({1994, 3, 7});
         terminal.type(keys);
@@ -85,7 +110,11 @@ protected:
     }
 
     ScreenMemory screen;
+    bool otherDisk = false;
 };
+
+// Where the working files lie: on the news files' file system, or on another one.
+const char* diskName(bool other) { return other ? "working files on another disk" : "working files beside the news"; }
 
 TEST_F(PublicationFaultTest, TheUnhandledErrorReportGivesTheNumberOfEachFailure) {
     const struct {
@@ -100,7 +129,9 @@ TEST_F(PublicationFaultTest, TheUnhandledErrorReportGivesTheNumberOfEachFailure)
         auto end = run(disk, kPublish);
         EXPECT_EQ(end.exitStatus, 1);
         EXPECT_TRUE(end.keepScreen);
-        EXPECT_EQ(end.errorLine, "error " + std::to_string(c.number) + ": open dezidu.asc: " + std::strerror(c.errnoValue));
+        EXPECT_EQ(end.errorLine, "error " + std::to_string(c.number) + ": open dezidu.asc: " + std::strerror(c.errnoValue) +
+                                     "; the news files are unchanged, the bulletin is kept in dezidu.sav");
+        EXPECT_EQ(readFile("dezidu.sav"), kBody);
         EXPECT_TRUE(showsErrorReport(screen, c.number));
         // What was printed before the failure stays; the closing message never comes.
         EXPECT_TRUE(showsText(screen, "Formatting ASCII News File ... "));
@@ -109,6 +140,8 @@ TEST_F(PublicationFaultTest, TheUnhandledErrorReportGivesTheNumberOfEachFailure)
         EXPECT_EQ(readFile("news.txt"), kOldAscii);
         EXPECT_EQ(readFile("news.ans"), kOldAnsi);
         EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
+        EXPECT_EQ(folderContents(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.txt", "news.ans",
+                                                           "dezidu.sav"}));
     }
 }
 
@@ -165,20 +198,12 @@ TEST_F(FailedSaveInCompositionTest, EachFailureIsNamedAndTheNextF2Publishes) {
     }
 }
 
-// After a run on a failing disk: each news file whole, old or new, and the ASCII file replaced
-// first; the settings untouched; no temporary beside them. A run that ended without an error
-// has published.
-void expectWholeFilesAfterFailure(const ProgramEnd& end, const ScreenMemory& screen, const FaultyFileSystem& disk) {
-    auto ascii = readFile("news.txt");
-    auto ansi = readFile("news.ans");
-    bool asciiNew = ascii == kNewAscii, ansiNew = ansi == kNewAnsi;
-    EXPECT_TRUE(asciiNew || ascii == kOldAscii) << "the ASCII news file is neither old nor new:\n" << ascii;
-    EXPECT_TRUE(ansiNew || ansi == kOldAnsi) << "the ANSI news file is neither old nor new:\n" << ansi;
-    EXPECT_FALSE(ansiNew && !asciiNew);
-    EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
-    EXPECT_EQ(temporariesIn(), std::vector<std::string>{});
+// After a run on a failing disk: the report names what failed, and a run that ended without an
+// error has published.
+void expectReportAfterFailure(const ProgramEnd& end, const ScreenMemory& screen, const FaultyFileSystem& disk) {
     if (end.exitStatus == 0) {
-        EXPECT_TRUE(asciiNew && ansiNew) << "a run that did not publish ended as if it had";
+        EXPECT_EQ(readFile("news.txt"), kNewAscii) << "a run that did not publish ended as if it had";
+        EXPECT_EQ(readFile("news.ans"), kNewAnsi) << "a run that did not publish ended as if it had";
         EXPECT_TRUE(showsText(screen, "Thanks for using Dezidu!"));
         return;
     }
@@ -191,60 +216,96 @@ void expectWholeFilesAfterFailure(const ProgramEnd& end, const ScreenMemory& scr
     EXPECT_TRUE(namesAFailedFile(end.errorLine, disk)) << end.errorLine << " names none of the failed files";
 }
 
-TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFiles) {
-    // From the end of the editor's save on, the publication runs without a key; each of its
-    // calls is made to fail in turn.
-    std::map<Operation, int> before, total;
-    ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
+// After the next start: both news files whole and both old or both new, and the bulletin in
+// them or in a rescue copy, once; the settings untouched and nothing of the publication left.
+void expectPairAndBulletinKept() {
+    auto ascii = readFile("news.txt");
+    auto ansi = readFile("news.ans");
+    bool asciiNew = ascii == kNewAscii, ansiNew = ansi == kNewAnsi;
+    EXPECT_TRUE(asciiNew || ascii == kOldAscii) << "the ASCII news file is neither old nor new:\n" << ascii;
+    EXPECT_TRUE(ansiNew || ansi == kOldAnsi) << "the ANSI news file is neither old nor new:\n" << ansi;
+    EXPECT_EQ(asciiNew, ansiNew) << "one news file has the bulletin and the other not";
+    if (asciiNew) {
+        EXPECT_EQ(rescueCopies(), (std::map<std::string, std::string>{})) << "a published bulletin is kept as well";
+    } else {
+        EXPECT_EQ(rescueCopies(), (std::map<std::string, std::string>{{"dezidu.sav", kBody}})) << "the bulletin is lost";
+    }
+    EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
+    EXPECT_EQ(leftBesideTheNews(), std::vector<std::string>{});
+    for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fileExists(working)) << working;
+}
 
-    int failedRuns = 0;
-    int runs = forEachFailingCall(before, total, [&](FaultyFileSystem& disk) {
+TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFiles) {
+    for (bool other : {false, true}) {
+        SCOPED_TRACE(diskName(other));
+        otherDisk = other;
         resetFolder();
-        auto end = run(disk, kPublish);
-        failedRuns += end.exitStatus != 0;
-        EXPECT_GE(disk.faultsFired(), 1);
-        expectWholeFilesAfterFailure(end, screen, disk);
-    });
-    std::cout << "[          ] " << runs << " publications, " << failedRuns << " of them ended by the failure\n";
-    EXPECT_GT(failedRuns, 0);
+        // From the end of the editor's save on, the publication runs without a key; each of its
+        // calls is made to fail in turn.
+        std::map<Operation, int> before, total;
+        ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
+
+        int failedRuns = 0;
+        int runs = forEachFailingCall(before, total, [&](FaultyFileSystem& disk) {
+            resetFolder();
+            auto end = run(disk, kPublish);
+            failedRuns += end.exitStatus != 0;
+            EXPECT_GE(disk.faultsFired(), 1);
+            expectReportAfterFailure(end, screen, disk);
+            // A publication the failure broke off after its commit is finished by the next start.
+            FaultyFileSystem sound;
+            auto next = run(sound, kStartAndLeave);
+            EXPECT_EQ(next.exitStatus, 0) << next.errorLine;
+            expectPairAndBulletinKept();
+        });
+        std::cout << "[          ] " << diskName(other) << ": " << runs << " publications, " << failedRuns
+                  << " of them ended by the failure\n";
+        EXPECT_GT(failedRuns, 0);
+    }
 }
 
 // The process dies at one file operation of the publication (a kill, a power cut): the files it
 // leaves are each whole, old or new. Run in a child process for each operation.
 TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles) {
-    std::map<Operation, int> before, total;
-    ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
-
-    int crashes = forEachDyingCall({Operation::open, Operation::write, Operation::close, Operation::sync,
-                                    Operation::setPermissions, Operation::rename, Operation::remove,
-                                    Operation::syncDirectory},
-                                   before, total, [&](Operation op, int nth, bool tear) {
+    for (bool other : {false, true}) {
+        SCOPED_TRACE(diskName(other));
+        otherDisk = other;
         resetFolder();
-        auto dying = [&](FaultyFileSystem& disk) { return run(disk, kPublish).exitStatus; };
-        EXPECT_EQ(exitStatusOfRunDyingAt(op, nth, tear, dying), FaultyFileSystem::kCrashExitCode)
-            << "the process did not reach the call";
-        auto ascii = readFile("news.txt");
-        auto ansi = readFile("news.ans");
-        EXPECT_TRUE(ascii == kOldAscii || ascii == kNewAscii) << ascii.size() << " bytes:\n" << ascii;
-        EXPECT_TRUE(ansi == kOldAnsi || ansi == kNewAnsi) << ansi.size() << " bytes:\n" << ansi;
-        EXPECT_FALSE(ansi == kNewAnsi && ascii == kOldAscii);
-        EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
-    });
-    std::cout << "[          ] the publication died at " << crashes << " different moments\n";
+        std::map<Operation, int> before, total;
+        ASSERT_NO_FATAL_FAILURE(countPublicationCalls(before, total));
 
-    // What a dead run leaves behind (working files, a temporary beside a news file) does not
-    // stand in the way of the next one.
-    resetFolder();
-    auto dying = [&](FaultyFileSystem& disk) { return run(disk, kPublish).exitStatus; };
-    ASSERT_EQ(exitStatusOfRunDyingAt(Operation::rename, 1, false, dying), FaultyFileSystem::kCrashExitCode);
-    ASSERT_TRUE(fileExists("dezidu.asc"));
-    ASSERT_EQ(temporariesIn().size(), 1u);
-    FaultyFileSystem disk;
-    auto end = run(disk, kPublish);
-    EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
-    EXPECT_EQ(readFile("news.txt"), kNewAscii);
-    EXPECT_EQ(readFile("news.ans"), kNewAnsi);
-    for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fileExists(working)) << working;
+        int crashes = forEachDyingCall({Operation::open, Operation::write, Operation::close, Operation::sync,
+                                        Operation::setPermissions, Operation::setOwner, Operation::rename,
+                                        Operation::remove, Operation::syncDirectory, Operation::lockFolder},
+                                       before, total, [&](Operation op, int nth, bool tear) {
+            resetFolder();
+            auto dying = [&](FaultyFileSystem& disk) { return run(disk, kPublish).exitStatus; };
+            EXPECT_EQ(exitStatusOfRunDyingAt(op, nth, tear, dying), FaultyFileSystem::kCrashExitCode)
+                << "the process did not reach the call";
+            // What the news files hold the moment it died: each whole.
+            auto ascii = readFile("news.txt");
+            auto ansi = readFile("news.ans");
+            EXPECT_TRUE(ascii == kOldAscii || ascii == kNewAscii) << ascii.size() << " bytes:\n" << ascii;
+            EXPECT_TRUE(ansi == kOldAnsi || ansi == kNewAnsi) << ansi.size() << " bytes:\n" << ansi;
+
+            // The next start finishes the pair or keeps the bulletin.
+            FaultyFileSystem sound;
+            auto next = run(sound, kStartAndLeave);
+            EXPECT_EQ(next.exitStatus, 0) << next.errorLine;
+            expectPairAndBulletinKept();
+            bool published = readFile("news.txt") == kNewAscii;
+            EXPECT_EQ(next.notices.size(), published ? 0u : 1u);
+
+            // And the next publication goes ahead, with nothing left over afterwards.
+            auto after = run(sound, kPublish);
+            EXPECT_EQ(after.exitStatus, 0) << after.errorLine;
+            EXPECT_EQ(leftBesideTheNews(), std::vector<std::string>{});
+            EXPECT_EQ(temporariesIn(), std::vector<std::string>{});
+            for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fileExists(working)) << working;
+            EXPECT_EQ(readFile("news.txt").substr(0, kNewAscii.size() - kOldAscii.size()), kNewAscii.substr(0, kNewAscii.size() - kOldAscii.size()));
+        });
+        std::cout << "[          ] " << diskName(other) << ": the publication died at " << crashes << " different moments\n";
+    }
 }
 
 }  // namespace

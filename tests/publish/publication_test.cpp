@@ -1,6 +1,7 @@
 // Publishing through the file layer alone: no screen, no keyboard, no front end.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <vector>
 
 #include "config/settings.hpp"
@@ -16,6 +17,7 @@ namespace dezidu {
 namespace {
 
 using namespace testing;
+namespace fs = std::filesystem;
 
 const Settings kExample{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
 
@@ -38,6 +40,21 @@ TEST(Publication, PublishesTheSavedBodyWithNoFrontEnd) {
     EXPECT_EQ(readFile("news.ans"), kNewAnsi);
     EXPECT_EQ(seen.steps, (std::vector<PublicationStep>{PublicationStep::plainNews, PublicationStep::colouredNews,
                                                          PublicationStep::puttingInPlace}));
+    EXPECT_EQ(folderContents(), (std::set<std::string>{"news.txt", "news.ans"}));
+}
+
+TEST(Publication, WorkingFilesThatAKilledRunLeftDoNotStandInTheWay) {
+    TemporaryFolder folder;
+    Files files(systemFileSystem());
+    writeFile("news.txt", kOldAscii);
+    writeFile("news.ans", kOldAnsi);
+    writeFile(kBodyFileName, "Hello\r\nWorld \r\n");
+    // Left in other cases of letters, and one of them a link: the names are one name all the same.
+    writeFile("DEZIDU.ASC", "half a plain news file");
+    fs::create_symlink("elsewhere.txt", "Dezidu.Ans");
+    publishBulletin(files, kExample, {"Meeting", {1994, 3, 7}});
+    EXPECT_EQ(readFile("news.txt"), kNewAscii);
+    EXPECT_EQ(readFile("news.ans"), kNewAnsi);
     EXPECT_EQ(folderContents(), (std::set<std::string>{"news.txt", "news.ans"}));
 }
 

@@ -43,26 +43,8 @@ using testing::TemporaryFolder;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-// A call that fails: its operation, for an open its mode, and a piece of the file's name.
-struct Fault {
-    Operation op;
-    std::string how;  // "appending", "newExclusive", ... or "" for any
-    std::string namePart;
-    int error;
-};
-
-void armFault(FaultyFileSystem& disk, const Fault& fault) {
-    disk.failFirst(
-        fault.op,
-        [fault](const std::string& path, const std::string& entry) {
-            bool named = fs::path(path).filename().string().find(fault.namePart) != std::string::npos;
-            bool inMode = fault.how.empty() || entry.ends_with(" " + fault.how);
-            return named && inMode;
-        },
-        fault.error);
-}
-
 const char* const kSettingsBytes = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kBody = "Hello\r\nWorld \r\n";
 
 class FailedPublicationTest : public ::testing::Test {
 protected:
@@ -84,25 +66,32 @@ protected:
         terminal.type("x<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>");
         return runProgram(machine);
     }
+
+    bool reported(int number) const {
+        for (int row = 1; row <= 25; ++row)
+            if (machine.screen.rowText(row).rfind("Error " + std::to_string(number) + " ", 0) == 0) return true;
+        return false;
+    }
 };
 
-TEST_F(FailedPublicationTest, EachNewsFileIsOldOrNewWhateverFails) {
+TEST_F(FailedPublicationTest, BeforeTheCommitTheNewsFilesStayOldAndTheBulletinIsKept) {
     struct Case {
         const char* name;
-        Fault fault;
+        Operation op;
+        const char* file;
+        int skip;  // calls on the file that go through first (the check before the subject prompt)
+        int error;
         int number;
-        bool asciiReplaced;
-        bool built;  // both working files were complete when it failed
     } cases[] = {
-        {"the ASCII news file may not be written", {Operation::open, "appending", "news.txt", EACCES}, 75, false, true},
-        {"the ANSI news file may not be written", {Operation::open, "appending", "news.ans", EACCES}, 75, true, true},
-        {"no temporary beside the ASCII news file", {Operation::open, "newExclusive", "news.txt", EACCES}, 75, false, true},
-        {"the disk fills beside the ASCII news file", {Operation::write, "", "news.txt.dezidu-", ENOSPC}, 61, false, true},
-        {"the disk fills beside the ANSI news file", {Operation::write, "", "news.ans.dezidu-", ENOSPC}, 61, true, true},
-        {"the new ANSI file does not reach the disk", {Operation::sync, "", "news.ans.dezidu-", EIO}, 57, true, true},
-        {"permissions cannot be given", {Operation::setPermissions, "", "news.txt.dezidu-", EPERM}, 75, false, true},
-        {"the rename over the ASCII file fails", {Operation::rename, "", "news.txt", EIO}, 57, false, true},
-        {"the disk fills while building", {Operation::write, "", "dezidu.ans", ENOSPC}, 61, false, false},
+        {"the ASCII news file may no longer be written", Operation::checkWritable, "news.txt", 1, EACCES, 75},
+        {"the ANSI news file may no longer be written", Operation::checkWritable, "news.ans", 1, EROFS, 70},
+        {"the disk fills while building", Operation::write, "dezidu.ans", 0, ENOSPC, 61},
+        {"the working file cannot be moved beside the news file", Operation::rename, ".dezidu-plain.new", 0, EIO, 57},
+        {"the new ANSI file does not reach the disk", Operation::sync, ".dezidu-ansi.new", 0, EIO, 57},
+        {"the old file's permissions cannot be given", Operation::setPermissions, ".dezidu-plain.new", 0, EPERM, 75},
+        {"the old file's owner cannot be given", Operation::setOwner, ".dezidu-ansi.new", 0, EIO, 57},
+        {"the disk fills with the record", Operation::write, ".dezidu-publication", 0, ENOSPC, 61},
+        {"the record does not reach the disk", Operation::sync, ".dezidu-publication", 0, EIO, 57},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,36 +99,56 @@ TEST_F(FailedPublicationTest, EachNewsFileIsOldOrNewWhateverFails) {
         SetUp();
         files.clearFaults();
         files.resetCounts();
-        armFault(files, c.fault);
+        files.failFor(c.op, c.file, c.error, c.skip, 1);
 
         auto end = publish();
 
         EXPECT_EQ(files.faultsFired(), 1) << "the fault was not met";
         EXPECT_EQ(end.exitStatus, 1);
         EXPECT_EQ(end.errorLine.rfind("error " + std::to_string(c.number) + ": ", 0), 0u) << end.errorLine;
-        EXPECT_EQ(readFile("news.txt"), c.asciiReplaced ? kNewAscii : kOldAscii);
+        EXPECT_TRUE(end.errorLine.ends_with("; the news files are unchanged, the bulletin is kept in dezidu.sav"))
+            << end.errorLine;
+        EXPECT_TRUE(reported(c.number));
+        EXPECT_EQ(readFile("news.txt"), kOldAscii);
         EXPECT_EQ(readFile("news.ans"), kOldAnsi);
-        EXPECT_EQ(temporariesIn("."), std::vector<std::string>{});
-        if (c.built) {
-            // The whole new content is still at hand in the working files.
-            EXPECT_EQ(readFile("dezidu.asc"), kNewAscii);
-            EXPECT_EQ(readFile("dezidu.ans"), kNewAnsi);
-        }
-        bool reported = false;
-        for (int row = 1; row <= 25; ++row)
-            reported |= machine.screen.rowText(row).rfind("Error " + std::to_string(c.number) + " ", 0) == 0;
-        EXPECT_TRUE(reported);
+        EXPECT_EQ(readFile("dezidu.sav"), kBody);
+        // Nothing else of the publication is left: no working file, nothing beside the news files.
+        EXPECT_EQ(folderContents(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.txt", "news.ans",
+                                                           "dezidu.sav"}));
     }
+}
+
+TEST_F(FailedPublicationTest, AfterTheCommitTheNextStartFinishesThePair) {
+    // The rename over the ASCII file fails: the record is on disk, so nothing goes back.
+    files.failFor(Operation::rename, "news.txt", EIO, 0, 1);
+    auto end = publish();
+    EXPECT_EQ(end.exitStatus, 1);
+    EXPECT_EQ(end.errorLine.rfind("error 57: put in place ", 0), 0u) << end.errorLine;
+    EXPECT_TRUE(end.errorLine.ends_with("; the bulletin is published: the next start finishes putting the news files in place"))
+        << end.errorLine;
+    EXPECT_FALSE(fs::exists("dezidu.sav"));
+
+    HeadlessFrontEnd next;
+    next.type("x<Esc>");
+    Platform again(next);
+    auto nextEnd = runProgram(again);
+    EXPECT_EQ(nextEnd.exitStatus, 0) << nextEnd.errorLine;
+    EXPECT_EQ(nextEnd.notices, std::vector<std::string>{});
+    EXPECT_EQ(readFile("news.txt"), kNewAscii);
+    EXPECT_EQ(readFile("news.ans"), kNewAnsi);
+    EXPECT_EQ(folderContents(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.txt", "news.ans"}));
 }
 
 TEST_F(FailedPublicationTest, AReadOnlyNewsFileIsNotReplaced) {
     fs::permissions("news.ans", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     auto check = [this] {
+        // Refused before anything is typed.
         auto end = publish();
         EXPECT_EQ(end.exitStatus, 1);
-        EXPECT_EQ(end.errorLine.rfind("error 75: ", 0), 0u) << end.errorLine;
+        EXPECT_EQ(end.errorLine.rfind("error 75: the news file NEWS.ANS ", 0), 0u) << end.errorLine;
         EXPECT_EQ(readFile("news.ans"), kOldAnsi);
-        EXPECT_EQ(readFile("dezidu.ans"), kNewAnsi);
+        EXPECT_GT(terminal.keysLeft(), 10u);
+        EXPECT_FALSE(fs::exists("dezidu.ans"));
     };
     if (geteuid() != 0) {
         check();
@@ -274,18 +283,28 @@ TEST_F(KilledPublicationTest, EachNewsFileIsWholeOldOrWholeNewWheneverTheProgram
         bool ansiOld = ansi == oldAnsi, ansiNew = ansi == newAnsi;
         EXPECT_TRUE(asciiOld || asciiNew) << "the ASCII news file is neither (" << ascii.size() << " bytes)";
         EXPECT_TRUE(ansiOld || ansiNew) << "the ANSI news file is neither (" << ansi.size() << " bytes)";
-        // The ASCII file is replaced first, so a new ANSI file comes with a new ASCII file.
-        EXPECT_FALSE(ansiNew && asciiOld);
         killedEarly += asciiOld && ansiOld;
-        mixed += asciiNew && ansiOld;
+        mixed += asciiNew != ansiNew;
         killedLate += asciiNew && ansiNew;
+
+        // The next start in the folder goes on from where the killed run was.
+        Files files(systemFileSystem());
+        finishInterruptedUpdateIn(files, "");
+        bool published = readFile("news.txt") == newAscii;
+        EXPECT_EQ(readFile("news.txt"), published ? newAscii : oldAscii);
+        EXPECT_EQ(readFile("news.ans"), published ? newAnsi : oldAnsi) << "the pair disagrees after the next start";
+        // The body goes with the publication, and stays when there was none.
+        EXPECT_EQ(fs::exists("dezidu.tmp"), !published);
+        if (!asciiOld || !ansiOld) {
+            EXPECT_TRUE(published) << "a news file was new, and the next start took it back";
+        }
     }
     close(ready);
     close(readyForChild);
     // Where the kills fell depends on the disk's speed, so it is shown, not checked; the
     // crash tests of the file seam stop the program at every single step.
     std::cout << "[          ] kills: " << killedEarly << " before, " << mixed << " between and " << killedLate
-              << " after the replacements\n";
+              << " after the renames\n";
 
     // What a killed run leaves behind does not stand in the way of the next one.
     resetFiles();

@@ -200,59 +200,46 @@ TEST_F(NewsCommandsTest, AMissingNewsFileIsAFailureNamingIt) {
     EXPECT_FALSE(fileExists("NEWS.ANS"));
 }
 
-class RemoveFaultTest : public NewsCommandsTest {
-protected:
-    // `remove 2` once for each file operation it makes, that operation failing (once, and from
-    // then on). Each run that fails says so in one line with the error number and leaves no
-    // working file; `check(failed, plainAfter, colouredAfter)` looks at the news files after it.
-    template <typename Check>
-    void eachCallFailing(Check&& check) {
-        const std::vector<std::string> remove = {"remove", "2"};
-        CallCounts before, total;
-        {
-            FaultyFileSystem counting;
-            ASSERT_EQ(runOn(counting, remove).status, 0);
-            for (Operation op : kEveryOperation) total[op] = counting.calls(op);
-        }
-        int failures = 0;
-        int runs = forEachFailingCall(before, total, [&](FaultyFileSystem& disk) {
-            writeFile("NEWS.TXT", plain);
-            writeFile("NEWS.ANS", coloured);
-            auto result = runOn(disk, remove);
-            bool failed = result.status != 0;
-            failures += failed;
-            if (failed) {
-                EXPECT_EQ(result.status, 1);
-                EXPECT_EQ(linesOf(result.err).size(), 1u) << result.err;
-                EXPECT_NE(result.err.find("(error "), std::string::npos) << result.err;
-            }
-            check(failed, readFile("NEWS.TXT"), readFile("NEWS.ANS"));
-            EXPECT_EQ(folderContents(), (std::set<std::string>{"dezidu.cfg", "NEWS.TXT", "NEWS.ANS", "tmp"}));
-            EXPECT_TRUE(temporariesLeft().empty());
-        });
-        EXPECT_GT(runs, 0);
-        EXPECT_GT(failures, 0);
+// `remove 2` once for each file operation it makes, that operation failing (once, and from then
+// on). A run that fails says so in one line with the error number. Before the change is
+// recorded both news files keep their old content; once it is, the next change of the news files
+// (here a trim with nothing to take out) finishes it: both are then new. Nothing is left behind.
+TEST_F(NewsCommandsTest, WhateverFailsBothNewsFilesAreOldOrBothNew) {
+    const std::vector<std::string> remove = {"remove", "2"};
+    CallCounts before, total;
+    {
+        FaultyFileSystem counting;
+        ASSERT_EQ(runOn(counting, remove).status, 0);
+        for (Operation op : kEveryOperation) total[op] = counting.calls(op);
     }
-};
-
-TEST_F(RemoveFaultTest, WhateverFailsEachNewsFileIsWholeOldOrNew) {
-    eachCallFailing([&](bool failed, const std::string& plainAfter, const std::string& colouredAfter) {
-        if (!failed) {
-            EXPECT_EQ(plainAfter, without(plain, {2}));
-            EXPECT_EQ(colouredAfter, without(coloured, {2}));
-            return;
+    const auto old = std::make_pair(plain, coloured);
+    const auto removed = std::make_pair(without(plain, {2}), without(coloured, {2}));
+    int failures = 0, recorded = 0;
+    int runs = forEachFailingCall(before, total, [&](FaultyFileSystem& disk) {
+        writeFile("NEWS.TXT", plain);
+        writeFile("NEWS.ANS", coloured);
+        auto result = runOn(disk, remove);
+        bool failed = result.status != 0;
+        bool committed = result.err.find("the next change of these news files") != std::string::npos;
+        if (failed) {
+            ++failures;
+            recorded += committed;
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(linesOf(result.err).size(), 1u) << result.err;
+            EXPECT_NE(result.err.find("(error "), std::string::npos) << result.err;
+            EXPECT_EQ(run({"trim", "--keep", "99"}).status, 0);
         }
-        EXPECT_TRUE(plainAfter == plain || plainAfter == without(plain, {2}));
-        EXPECT_TRUE(colouredAfter == coloured || colouredAfter == without(coloured, {2}));
+        auto now = std::make_pair(readFile("NEWS.TXT"), readFile("NEWS.ANS"));
+        if (!failed || committed)
+            EXPECT_EQ(now, removed);
+        else
+            EXPECT_EQ(now, old);
+        EXPECT_EQ(folderContents(), (std::set<std::string>{"dezidu.cfg", "NEWS.TXT", "NEWS.ANS", "tmp"}));
+        EXPECT_TRUE(temporariesLeft().empty());
     });
-}
-
-// Needs the news files put in place as a pair: enable it where both are replaced in one step.
-TEST_F(RemoveFaultTest, DISABLED_WhateverFailsBothNewsFilesAreOldOrBothNew) {
-    eachCallFailing([&](bool, const std::string& plainAfter, const std::string& colouredAfter) {
-        auto now = std::make_pair(plainAfter, colouredAfter);
-        EXPECT_TRUE(now == std::make_pair(plain, coloured) || now == std::make_pair(without(plain, {2}), without(coloured, {2})));
-    });
+    EXPECT_GT(runs, 0);
+    EXPECT_GT(failures, recorded);
+    EXPECT_GT(recorded, 0);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 
 #include "config/settings.hpp"
 #include "platform/files/files.hpp"
@@ -16,52 +15,11 @@
 #include "publish/news_paths.hpp"
 #include "publish/publication.hpp"
 #include "shell/command_runs.hpp"
+#include "support/faulty_file_system.hpp"
 
 namespace dezidu::testing {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The real file system, except that the first write to the plain working file stops: it tells
-// `reached` and waits for a byte on `go`.
-class PausingFileSystem final : public FileSystem {
-public:
-    PausingFileSystem(int reached, int go) : reached_(reached), go_(go) {}
-
-    int open(const std::string& path, OpenFor how) override {
-        int fd = real_.open(path, how);
-        if (fd >= 0) paths_[fd] = path;
-        return fd;
-    }
-    long write(int fd, const char* data, std::size_t count) override {
-        if (!paused_ && fs::path(paths_[fd]).filename() == kAsciiWorkFileName) {
-            paused_ = true;
-            char byte = 'r';
-            if (::write(reached_, &byte, 1) != 1 || ::read(go_, &byte, 1) != 1) ::_exit(3);
-        }
-        return real_.write(fd, data, count);
-    }
-    long read(int fd, char* buffer, std::size_t count) override { return real_.read(fd, buffer, count); }
-    int close(int fd) override { return real_.close(fd); }
-    int sync(int fd) override { return real_.sync(fd); }
-    int setPermissions(int fd, unsigned permissions) override { return real_.setPermissions(fd, permissions); }
-    std::int64_t seek(int fd, std::int64_t offset) override { return real_.seek(fd, offset); }
-    int rename(const std::string& from, const std::string& to) override { return real_.rename(from, to); }
-    int remove(const std::string& path) override { return real_.remove(path); }
-    int status(const std::string& path, FileStatus& result) override { return real_.status(path, result); }
-    int linkStatus(const std::string& path, FileStatus& result) override { return real_.linkStatus(path, result); }
-    std::optional<std::string> linkTarget(const std::string& path) override { return real_.linkTarget(path); }
-    std::optional<std::vector<std::string>> list(const std::string& directory) override { return real_.list(directory); }
-    int syncDirectory(const std::string& directory) override { return real_.syncDirectory(directory); }
-    std::string currentDirectory() override { return real_.currentDirectory(); }
-    unsigned newFilePermissions() override { return real_.newFilePermissions(); }
-
-private:
-    FileSystem& real_ = systemFileSystem();
-    int reached_, go_;
-    bool paused_ = false;
-    std::map<int, std::string> paths_;
-};
 
 pid_t startBuiltPost(const std::vector<std::string>& arguments) {
     pid_t child = ::fork();
@@ -85,8 +43,7 @@ int exitStatusOf(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Needs the lock of the news files: enable it where publications of the same files are serialised.
-TEST_F(CommandTest, DISABLED_PostWaitsForARunningPublication) {
+TEST_F(CommandTest, PostWaitsForARunningPublication) {
     const Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
     writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
     writeFile("NEWS.TXT", kOldAscii);
@@ -98,8 +55,13 @@ TEST_F(CommandTest, DISABLED_PostWaitsForARunningPublication) {
     ASSERT_EQ(::pipe(go), 0);
     pid_t running = ::fork();
     if (running == 0) {
-        // The full-screen program's publication, after F2: in the current folder.
-        PausingFileSystem disk(reached[1], go[0]);
+        // The full-screen program's publication, after F2, in the current folder: its first write
+        // (into its working files, under the lock) stops until the test lets it go on.
+        FaultyFileSystem disk;
+        disk.actAt(Operation::write, [](const std::string&, const std::string&) { return true; }, [&] {
+            char byte = 'r';
+            if (::write(reached[1], &byte, 1) != 1 || ::read(go[0], &byte, 1) != 1) ::_exit(3);
+        });
         Files files(disk);
         writeFile(kBodyFileName, "Typed in\r\n");
         try {

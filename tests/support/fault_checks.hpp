@@ -22,6 +22,8 @@ constexpr Operation kEveryOperation[] = {
     Operation::open,   Operation::read,       Operation::write,      Operation::close, Operation::sync,
     Operation::setPermissions, Operation::seek, Operation::rename,   Operation::remove, Operation::status,
     Operation::linkStatus, Operation::linkTarget, Operation::list, Operation::syncDirectory,
+    Operation::setOwner, Operation::renameNoReplace, Operation::checkWritable, Operation::lockFolder,
+    Operation::markFolder, Operation::otherMark,
 };
 
 // How often each operation is called: before the step under test, and up to its end.

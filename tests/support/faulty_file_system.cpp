@@ -18,6 +18,7 @@ const char* howName(OpenFor how) {
     case OpenFor::appending: return "appending";
     case OpenFor::readingWriting: return "readingWriting";
     case OpenFor::newExclusive: return "newExclusive";
+    case OpenFor::folder: return "folder";
     }
     return "?";
 }
@@ -57,6 +58,12 @@ const char* operationName(Operation op) {
     case Operation::linkTarget: return "readlink";
     case Operation::list: return "list";
     case Operation::syncDirectory: return "syncdir";
+    case Operation::setOwner: return "chown";
+    case Operation::renameNoReplace: return "renamenew";
+    case Operation::checkWritable: return "writable";
+    case Operation::lockFolder: return "lock";
+    case Operation::markFolder: return "mark";
+    case Operation::otherMark: return "marks";
     }
     return "?";
 }
@@ -71,6 +78,10 @@ void FaultyFileSystem::failFor(Operation op, std::string fileName, int errnoValu
 
 void FaultyFileSystem::failFirst(Operation op, CallTest which, int errnoValue) {
     firstFaults_.push_back({op, std::move(which), errnoValue});
+}
+
+void FaultyFileSystem::actAt(Operation op, CallTest which, std::function<void()> action) {
+    actions_.push_back({op, std::move(which), std::move(action)});
 }
 
 void FaultyFileSystem::crashAt(Operation op, int nth, int exitCode, bool tearWrite) {
@@ -101,6 +112,11 @@ std::string FaultyFileSystem::pathOf(int fd) const {
 int FaultyFileSystem::enter(Operation op, std::string entry, const std::string& path) {
     int count = ++calls_[op];
     log_.push_back(std::move(entry));
+    for (auto& action : actions_) {
+        if (action.done || action.op != op || !action.which(path, log_.back())) continue;
+        action.done = true;
+        action.action();
+    }
     // A torn write is finished by write() itself before the process ends.
     if (crashes(op) && !(op == Operation::write && crash_->tearWrite)) _exit(crash_->exitCode);
     for (auto& fault : fileFaults_) {
@@ -197,6 +213,62 @@ int FaultyFileSystem::setPermissions(int fd, unsigned permissions) {
     return real_.setPermissions(fd, permissions);
 }
 
+int FaultyFileSystem::setOwner(int fd, unsigned owner, unsigned group) {
+    if (int e = enter(Operation::setOwner,
+                      "chown " + std::to_string(fd) + " " + std::to_string(owner) + " " + std::to_string(group), pathOf(fd))) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.setOwner(fd, owner, group);
+}
+
+int FaultyFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
+    if (int e = enter(Operation::renameNoReplace, "renamenew " + from + " " + to, to)) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.renameNoReplace(from, to);
+}
+
+int FaultyFileSystem::checkWritable(const std::string& path) {
+    if (int e = enter(Operation::checkWritable, "writable " + path, path)) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.checkWritable(path);
+}
+
+int FaultyFileSystem::lockFolder(int fd, bool wait) {
+    // Logged as "lock" either way, so that the operation's name starts the entry.
+    if (int e = enter(Operation::lockFolder, std::string("lock ") + std::to_string(fd) + (wait ? " waiting" : " trying"), pathOf(fd))) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.lockFolder(fd, wait);
+}
+
+int FaultyFileSystem::markFolder(int fd, std::int64_t at) {
+    if (int e = enter(Operation::markFolder, "mark " + std::to_string(fd) + " " + std::to_string(at), pathOf(fd))) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.markFolder(fd, at);
+}
+
+std::int64_t FaultyFileSystem::otherMark(int fd) {
+    if (int e = enter(Operation::otherMark, "marks " + std::to_string(fd), pathOf(fd))) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.otherMark(fd);
+}
+
 std::int64_t FaultyFileSystem::seek(int fd, std::int64_t offset) {
     if (int e = enter(Operation::seek, "seek " + std::to_string(fd) + " " + std::to_string(offset), pathOf(fd))) {
         markFailed();
@@ -210,6 +282,12 @@ int FaultyFileSystem::rename(const std::string& from, const std::string& to) {
     if (int e = enter(Operation::rename, "rename " + from + " " + to, to)) {
         markFailed();
         errno = e;
+        return -1;
+    }
+    for (const auto& name : acrossDevices_) {
+        if (!endsInName(to, name)) continue;
+        log_.back() += " EXDEV";
+        errno = EXDEV;
         return -1;
     }
     return real_.rename(from, to);

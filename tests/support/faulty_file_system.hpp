@@ -16,6 +16,9 @@
 //     "read <fd>"  "write <fd> <count>"  "close <fd>"  "sync <fd>"  "chmod <fd> <octal>"
 //     "seek <fd> <offset>"  "rename <from> <to>"  "remove <path>"  "status <path>"
 //     "lstat <path>"  "readlink <path>"  "list <folder>"  "syncdir <folder>"
+//     "chown <fd> <owner> <group>"  "renamenew <from> <to>"  "writable <path>"
+//     "lock <fd> waiting" or "lock <fd> trying"  "mark <fd> <at>"  "marks <fd>"
+//     (an open's how is also "folder")
 // A failed call has " FAILED" added (an open that failed logs "-> -1 FAILED").
 // `pathOf(fd)` gives the path the descriptor was opened under, so a test can tie a sync to the
 // rename of the same file.
@@ -54,6 +57,12 @@ enum class Operation {
     linkTarget,
     list,
     syncDirectory,
+    setOwner,
+    renameNoReplace,
+    checkWritable,
+    lockFolder,
+    markFolder,
+    otherMark,
 };
 
 // "open", "write", ... as in the log.
@@ -73,6 +82,12 @@ public:
     // (the path as `failedPaths` gives it; the entry as the log shows it, the open mode included).
     using CallTest = std::function<bool(const std::string& path, const std::string& entry)>;
     void failFirst(Operation op, CallTest which, int errnoValue);
+    // Renames to a file of the name `fileName` answer EXDEV, as when the file comes from another
+    // file system; such answers are part of the disk, not faults (they are not counted).
+    void renameAcrossDevices(std::string fileName) { acrossDevices_.push_back(std::move(fileName)); }
+    // Runs `action` just before the first call of `op` for which `which` holds, to change the
+    // files at that moment (a folder removed while the bulletin is written, ...).
+    void actAt(Operation op, CallTest which, std::function<void()> action);
     // The `nth` call of `op` ends the process with `_exit(exitCode)` instead of being made.
     void crashAt(Operation op, int nth, int exitCode = kCrashExitCode, bool tearWrite = false);
     static constexpr int kCrashExitCode = 99;
@@ -81,6 +96,7 @@ public:
         faults_.clear();
         fileFaults_.clear();
         firstFaults_.clear();
+        actions_.clear();
         crash_.reset();
     }
     // Counts start from zero again and the log is emptied.
@@ -103,6 +119,14 @@ public:
     int close(int fd) override;
     int sync(int fd) override;
     int setPermissions(int fd, unsigned permissions) override;
+    int setOwner(int fd, unsigned owner, unsigned group) override;
+    int renameNoReplace(const std::string& from, const std::string& to) override;
+    int checkWritable(const std::string& path) override;
+    int lockFolder(int fd, bool wait) override;
+    int markFolder(int fd, std::int64_t at) override;
+    std::int64_t otherMark(int fd) override;
+    std::string homeDirectory() override { return real_.homeDirectory(); }
+    std::int64_t processId() override { return real_.processId(); }
     std::int64_t seek(int fd, std::int64_t offset) override;
     int rename(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;
@@ -135,6 +159,12 @@ private:
         int errnoValue;
         bool fired = false;
     };
+    struct Action {
+        Operation op;
+        CallTest which;
+        std::function<void()> action;
+        bool done = false;
+    };
     struct Crash {
         Operation op;
         int nth;
@@ -153,6 +183,8 @@ private:
     std::vector<Fault> faults_;
     std::vector<FileFault> fileFaults_;
     std::vector<FirstFault> firstFaults_;
+    std::vector<Action> actions_;
+    std::vector<std::string> acrossDevices_;
     std::optional<Crash> crash_;
     std::map<Operation, int> calls_;
     std::map<int, std::string> paths_;

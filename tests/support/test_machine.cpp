@@ -1,5 +1,7 @@
 #include "support/test_machine.hpp"
 
+#include <stdlib.h>
+
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -16,10 +18,16 @@ TemporaryFolder::TemporaryFolder() : previous_(std::filesystem::current_path()) 
         if (std::filesystem::create_directory(path_)) break;
     }
     std::filesystem::current_path(path_);
+    // A rescue copy that the folder cannot take goes to the home folder: in a test, one of the
+    // test's own, which does not exist unless the test makes it.
+    if (const char* home = std::getenv("HOME")) previousHome_ = home;
+    setenv("HOME", (path_ / "home").c_str(), 1);
 }
 
 TemporaryFolder::~TemporaryFolder() {
     std::error_code ignored;
+    if (previousHome_) setenv("HOME", previousHome_->c_str(), 1);
+    else unsetenv("HOME");
     std::filesystem::current_path(previous_, ignored);
     std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
     std::filesystem::remove_all(path_, ignored);

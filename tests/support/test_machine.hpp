@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -14,7 +15,8 @@
 
 namespace dezidu::testing {
 
-// A temporary folder that becomes the current folder for its lifetime.
+// A temporary folder that becomes the current folder for its lifetime; HOME is its "home", which
+// the test may create.
 class TemporaryFolder {
 public:
     TemporaryFolder();
@@ -24,6 +26,7 @@ public:
 private:
     std::filesystem::path path_;
     std::filesystem::path previous_;
+    std::optional<std::string> previousHome_;
 };
 
 // Whole-file helpers on the real file system.

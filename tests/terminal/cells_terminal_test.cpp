@@ -34,8 +34,12 @@ TEST_F(CellsTerminal, EveryByteShowsItsPcGlyphInAUtf8Locale) {
     ASSERT_TRUE(session->waitFor("All cells drawn")) << session->dump();
     auto shown = session->styledScreen();
     for (int i = 0; i < 256; ++i) {
-        // Byte 0 shows as a blank; bytes 1-31 and 127 as the PC's symbols, never as controls.
-        EXPECT_EQ(cellAt(shown, i).glyph, glyphOf(static_cast<std::uint8_t>(i))) << "byte " << i;
+        // Bytes 0 and 255 show as blanks; bytes 1-31 and 127 as the PC's symbols, never as controls.
+        if (i == 0 || i == 255) {
+            EXPECT_TRUE(isBlank(cellAt(shown, i))) << "byte " << i << ": " << cellAt(shown, i).glyph;
+        } else {
+            EXPECT_EQ(cellAt(shown, i).glyph, glyphOf(static_cast<std::uint8_t>(i))) << "byte " << i;
+        }
     }
     EXPECT_EQ(cellAt(shown, 1).glyph, "\u263A");
     EXPECT_EQ(cellAt(shown, 27).glyph, "\u2190");

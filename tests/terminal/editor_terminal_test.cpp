@@ -26,7 +26,9 @@ protected:
 };
 
 bool cellIs(const TerminalCell& cell, const std::string& glyph, int pcForeground, int pcBackground) {
-    return cell.glyph == glyph && cell.fg == terminalColour(pcForeground) && cell.bg == terminalColour(pcBackground);
+    // A blank shows its background alone.
+    return cell.glyph == glyph && (isBlank(cell) || cell.fg == terminalColour(pcForeground)) &&
+           cell.bg == terminalColour(pcBackground);
 }
 
 TEST_F(EditorTerminal, TheFrameAndTheWindowInTheirGlyphsAndColours) {

@@ -123,11 +123,8 @@ TEST_F(ExitTerminal, ControlBytesOnTheErrorLineAreShownAsCodes) {
     writeFile(folder.path() / "dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nnews\x9b" "2J\x85\x1b.txt\r\nNEWS.ANS\r\n");
     auto session = start();
     ASSERT_TRUE(reachMenu(*session)) << session->dump();
+    // The news path is refused before the subject is asked; the error line names it.
     session->send("<Down><Enter>");
-    ASSERT_TRUE(session->waitFor("Subject:")) << session->dump();
-    session->send("x<Enter>");
-    ASSERT_TRUE(session->waitFor("(Ins)(Norm)(Pad)(Edit)")) << session->dump();
-    session->send("y<F2>");
     ASSERT_TRUE(session->waitForExit()) << session->dump();
     auto errors = session->errors();
     EXPECT_NE(errors.find("news\\x9B2J\\x85\\x1B.txt"), std::string::npos) << errors;

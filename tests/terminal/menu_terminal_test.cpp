@@ -16,13 +16,15 @@ std::string differenceFromImage(const StyledScreen& shown, ScreenImage expected)
             auto cell = expected[(row - 1) * 80 + (col - 1)];
             const auto& got = shown[row - 1][col - 1];
             auto where = "row " + std::to_string(row) + " col " + std::to_string(col) + ": ";
-            if (got.glyph != glyphOf(cell.ch))
+            bool blank = cell.ch == 0 || cell.ch == ' ' || cell.ch == 255;
+            if (blank ? !isBlank(got) : got.glyph != glyphOf(cell.ch))
                 return where + "glyph \"" + got.glyph + "\", expected \"" + glyphOf(cell.ch) + "\"";
             int fg = terminalColour(cell.attr & 15), bg = terminalColour((cell.attr >> 4) & 7);
-            if (got.fg != fg || got.bg != bg)
+            // A blank shows its background alone.
+            if ((!blank && got.fg != fg) || got.bg != bg)
                 return where + "colours " + std::to_string(got.fg) + " on " + std::to_string(got.bg) + ", expected " +
                        std::to_string(fg) + " on " + std::to_string(bg);
-            if (got.blink != ((cell.attr & 0x80) != 0)) return where + "blink differs";
+            if (!blank && got.blink != ((cell.attr & 0x80) != 0)) return where + "blink differs";
         }
     return {};
 }
@@ -110,7 +112,8 @@ TEST_F(MenuTerminal, EightColourTerminalShowsBrightColoursAsBold) {
     auto itemIs = [](const StyledScreen& s, const MenuItem& item, int bg) {
         for (std::size_t i = 0; item.text[i]; ++i) {
             const auto& cell = s[item.row - 1][item.col - 1 + i];
-            if (cell.glyph != std::string(1, item.text[i]) || cell.fg != 3 || !cell.bold || cell.bg != bg) return false;
+            if (cell.glyph != std::string(1, item.text[i]) || cell.bg != bg) return false;
+            if (!isBlank(cell) && (cell.fg != 3 || !cell.bold)) return false;
         }
         return true;
     };
@@ -133,7 +136,8 @@ TEST_F(MenuTerminal, ATerminalWithoutColoursShowsTheSelectionReversed) {
     auto itemIs = [](const StyledScreen& s, const MenuItem& item, bool reversed) {
         for (std::size_t i = 0; item.text[i]; ++i) {
             const auto& cell = s[item.row - 1][item.col - 1 + i];
-            if (cell.glyph != std::string(1, item.text[i]) || cell.reverse != reversed || !cell.bold) return false;
+            if (cell.glyph != std::string(1, item.text[i]) || cell.reverse != reversed) return false;
+            if (!isBlank(cell) && !cell.bold) return false;
         }
         return true;
     };

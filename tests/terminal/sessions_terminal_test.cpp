@@ -58,7 +58,7 @@ std::string colourDifferences(const SessionCase& session, const StyledScreen& sc
         for (int col = span.col; col < span.col + span.count; ++col) {
             const auto& cell = screen[span.row - 1][col - 1];
             int fg = terminalColour(span.attr & 15), bg = terminalColour((span.attr >> 4) & 7);
-            if (cell.fg != fg || cell.bg != bg)
+            if ((!isBlank(cell) && cell.fg != fg) || cell.bg != bg)  // a blank shows its background alone
                 differences += "row " + std::to_string(span.row) + " col " + std::to_string(col) + ": colours " +
                                std::to_string(cell.fg) + " on " + std::to_string(cell.bg) + ", expected " +
                                std::to_string(fg) + " on " + std::to_string(bg) + "\n";

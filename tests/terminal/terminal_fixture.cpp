@@ -26,6 +26,8 @@ int terminalColour(int pcColour) {
     return kAnsiOfPc[pcColour & 7] + (pcColour & 8);
 }
 
+bool isBlank(const TerminalCell& cell) { return cell.glyph == " " || cell.glyph == "\u00A0"; }
+
 bool isLineDrawingGlyph(const std::string& glyph) {
     static const std::string kLineDrawing[] = {
         "\u2518", "\u2510", "\u250C", "\u2514", "\u253C", "\u2500", "\u251C", "\u2524", "\u2534", "\u252C",
@@ -39,7 +41,8 @@ bool itemShownIn(const StyledScreen& screen, const MenuItem& item, std::uint8_t 
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto& cell = screen[item.row - 1][item.col - 1 + i];
         if (cell.glyph != std::string(1, text[i])) return false;
-        if (cell.fg != terminalColour(attr & 15) || cell.bg != terminalColour((attr >> 4) & 7)) return false;
+        if (cell.bg != terminalColour((attr >> 4) & 7)) return false;
+        if (!isBlank(cell) && cell.fg != terminalColour(attr & 15)) return false;
     }
     return true;
 }

@@ -34,6 +34,10 @@ std::string glyphOf(std::uint8_t ch);
 // yellow, blue, magenta, cyan, white.
 int terminalColour(int pcColour);
 
+// True for a cell that shows no glyph: a user sees only its background (and whether it is
+// reversed), never its foreground, bold or blink. Byte 255 of the PC is such a blank too.
+bool isBlank(const TerminalCell& cell);
+
 // True for a glyph a terminal shows from its own line-drawing set (where UTF-8 is not in use).
 bool isLineDrawingGlyph(const std::string& glyph);
 

@@ -45,8 +45,12 @@ protected:
                 const auto& got = shown[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
                 bool bright = picture.iceColours && (cell.attr & 0x80);
                 int bg = ((cell.attr >> 4) & 7) + (bright ? 8 : 0);
-                bool same = got.glyph == glyphOf(cell.ch) && got.fg == terminalColour(cell.attr & 15) &&
-                            got.bg == terminalColour(bg) && got.blink == (!picture.iceColours && (cell.attr & 0x80));
+                // A blank (bytes 0, 32 and 255) shows only its background.
+                bool blank = cell.ch == 0 || cell.ch == ' ' || cell.ch == 255;
+                bool same = blank ? got.glyph == " " && got.bg == terminalColour(bg)
+                                  : got.glyph == glyphOf(cell.ch) && got.fg == terminalColour(cell.attr & 15) &&
+                                        got.bg == terminalColour(bg) &&
+                                        got.blink == (!picture.iceColours && (cell.attr & 0x80));
                 if (!same && ++mismatches <= 5)
                     ADD_FAILURE() << "row " << row << ", column " << col << " (picture row " << top + row << "): shows "
                                   << got.glyph << " fg " << got.fg << " bg " << got.bg << " blink " << got.blink

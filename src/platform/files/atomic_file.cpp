@@ -38,6 +38,18 @@ std::string followLinks(FileSystem& fs, std::string hostPath) {
     throw PlatformError(err::pathFileAccess, "too many links: " + hostPath);
 }
 
+int giveAccessOf(FileSystem& fs, int fd, const std::string& hostTarget) {
+    FileStatus old;
+    if (fs.status(hostTarget, old) != 0) {
+        if (errno != ENOENT) return -1;
+        return fs.setPermissions(fd, fs.newFilePermissions());
+    }
+    // Only root may give a file away (others may still pass it to a group of their own); where
+    // that is not allowed the new file stays as this process made it.
+    if (fs.setOwner(fd, old.owner, old.group) != 0 && errno != EPERM) return -1;
+    return fs.setPermissions(fd, old.permissions & 0777);
+}
+
 AtomicReplacement::AtomicReplacement(FileSystem& fs, std::string hostTarget)
     : fs_(fs), target_(followLinks(fs, std::move(hostTarget))) {
     // An old file that may not be written is not replaced either: opening it for appending
@@ -67,14 +79,12 @@ void AtomicReplacement::discard() {
 }
 
 void AtomicReplacement::commit() {
-    FileStatus old;
-    unsigned permissions = fs_.status(target_, old) == 0 ? old.permissions : fs_.newFilePermissions();
     auto fail = [&](const std::string& step) {
         int saved = errno;
         discard();
         throwSystemError(saved, step + " " + target_);
     };
-    if (fs_.setPermissions(fd_, permissions) != 0) fail("set the permissions of the new");
+    if (giveAccessOf(fs_, fd_, target_) != 0) fail("give the owner and permissions of the old file to the new");
     if (fs_.sync(fd_) != 0) fail("write to disk the new");
     int fd = fd_;
     fd_ = -1;

@@ -35,6 +35,12 @@ private:
     bool done_ = false;
 };
 
+// Gives the new file open as `fd` what the file it replaces at `hostTarget` has: its owner and
+// group (where this process may set them: as root) and its permission bits, less set-user-id,
+// set-group-id and sticky; a file that did not exist gets the permissions of a newly created
+// file. Returns 0, or -1 with errno set.
+int giveAccessOf(FileSystem& fs, int fd, const std::string& hostTarget);
+
 // `hostPath` with its links followed to the file they end at.
 std::string followLinks(FileSystem& fs, std::string hostPath);
 

@@ -13,19 +13,30 @@ namespace dezidu {
 namespace {
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+bool sameChar(char p, char n) { return p == '?' || lower(p) == lower(n); }
+
+// Matches left to right, remembering only the last star: when a later part fails, the star takes
+// one more character and the match goes on from there. What an earlier star took never needs to
+// change, so the time is at most the pattern's length times the name's, however many stars.
 bool matchFrom(std::string_view p, std::string_view n) {
-    while (!p.empty()) {
-        if (p[0] == '*') {
-            p.remove_prefix(1);
-            for (std::size_t skip = 0; skip <= n.size(); ++skip)
-                if (matchFrom(p, n.substr(skip))) return true;
+    std::size_t pi = 0, ni = 0;
+    std::size_t star = std::string_view::npos, resume = 0;
+    while (ni < n.size()) {
+        if (pi < p.size() && p[pi] == '*') {
+            star = pi++;
+            resume = ni;
+        } else if (pi < p.size() && sameChar(p[pi], n[ni])) {
+            ++pi;
+            ++ni;
+        } else if (star != std::string_view::npos) {
+            pi = star + 1;
+            ni = ++resume;
+        } else {
             return false;
         }
-        if (n.empty() || (p[0] != '?' && lower(p[0]) != lower(n[0]))) return false;
-        p.remove_prefix(1);
-        n.remove_prefix(1);
     }
-    return n.empty();
+    while (pi < p.size() && p[pi] == '*') ++pi;
+    return pi == p.size();
 }
 }  // namespace
 

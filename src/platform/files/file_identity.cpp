@@ -48,7 +48,14 @@ bool sameFile(Files& files, std::string_view a, std::string_view b) {
     auto& fs = files.fileSystem();
     auto first = resolvedFile(files, a), second = resolvedFile(files, b);
     FileStatus one, other;
-    if (fs.status(first, one) == 0 && fs.status(second, other) == 0)
+    bool firstExists = fs.status(first, one) == 0, secondExists = fs.status(second, other) == 0;
+    if (firstExists && secondExists) return one.device == other.device && one.inode == other.inode;
+    if (firstExists != secondExists) return false;
+    // Neither exists yet: one name in one folder, whatever names the folder goes by.
+    if (!sameNameIgnoringCase(lastPartOf(first), lastPartOf(second))) return false;
+    auto firstFolder = folderOf(first), secondFolder = folderOf(second);
+    if (fs.status(firstFolder.empty() ? "/" : firstFolder, one) == 0 &&
+        fs.status(secondFolder.empty() ? "/" : secondFolder, other) == 0)
         return one.device == other.device && one.inode == other.inode;
     return sameNameIgnoringCase(first, second);
 }

@@ -3,11 +3,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 namespace dezidu {
 
@@ -19,7 +23,8 @@ int flagsFor(OpenFor how) {
     case OpenFor::writing: return O_WRONLY | O_CREAT | O_TRUNC;
     case OpenFor::appending: return O_WRONLY | O_CREAT | O_APPEND;
     case OpenFor::readingWriting: return O_RDWR | O_CREAT;
-    case OpenFor::newExclusive: return O_WRONLY | O_CREAT | O_EXCL;
+    case OpenFor::newExclusive: return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
+    case OpenFor::folder: return O_RDONLY | O_DIRECTORY;
     }
     return O_RDONLY;
 }
@@ -33,6 +38,8 @@ FileStatus fromStat(const struct stat& st) {
     s.size = st.st_size;
     s.device = st.st_dev;
     s.inode = st.st_ino;
+    s.owner = st.st_uid;
+    s.group = st.st_gid;
     return s;
 }
 
@@ -60,11 +67,45 @@ public:
     int close(int fd) override { return ::close(fd); }
     int sync(int fd) override { return ::fsync(fd); }
     int setPermissions(int fd, unsigned permissions) override { return ::fchmod(fd, permissions); }
+    int setOwner(int fd, unsigned owner, unsigned group) override { return ::fchown(fd, owner, group); }
     std::int64_t seek(int fd, std::int64_t offset) override { return ::lseek(fd, offset, SEEK_SET); }
     int rename(const std::string& from, const std::string& to) override {
         return ::rename(from.c_str(), to.c_str());
     }
+    int renameNoReplace(const std::string& from, const std::string& to) override {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+        if (errno != EINVAL && errno != ENOSYS) return -1;
+        // A file system without the flag: a hard link refuses an existing name just as well.
+        if (::link(from.c_str(), to.c_str()) != 0) return -1;
+        return ::unlink(from.c_str());
+    }
     int remove(const std::string& path) override { return ::unlink(path.c_str()); }
+    int checkWritable(const std::string& path) override {
+        return ::faccessat(AT_FDCWD, path.empty() ? "." : path.c_str(), W_OK, AT_EACCESS);
+    }
+    int lockFolder(int fd, bool wait) override {
+        int result;
+        do result = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+        while (result < 0 && errno == EINTR);
+        return result;
+    }
+    int markFolder(int fd, std::int64_t at) override {
+        struct flock mark {};
+        mark.l_type = F_RDLCK;
+        mark.l_whence = SEEK_SET;
+        mark.l_start = at;
+        mark.l_len = 1;
+        return ::fcntl(fd, F_OFD_SETLK, &mark);
+    }
+    std::int64_t otherMark(int fd) override {
+        struct flock probe {};
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = 0;
+        probe.l_len = 0;
+        if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return -1;
+        return probe.l_type == F_UNLCK ? 0 : probe.l_start;
+    }
     int status(const std::string& path, FileStatus& result) override {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return -1;
@@ -108,6 +149,12 @@ public:
         if (!::getcwd(buffer, sizeof buffer)) return ".";
         return buffer;
     }
+    std::string homeDirectory() override {
+        if (const char* home = std::getenv("HOME"); home && *home) return home;
+        if (const passwd* user = ::getpwuid(::getuid()); user && user->pw_dir) return user->pw_dir;
+        return {};
+    }
+    std::int64_t processId() override { return ::getpid(); }
     unsigned newFilePermissions() override {
         mode_t mask = ::umask(0);
         ::umask(mask);

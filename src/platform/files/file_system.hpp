@@ -16,7 +16,8 @@ enum class OpenFor {
     writing,         // created or truncated
     appending,       // created if missing
     readingWriting,  // created if missing
-    newExclusive,    // must not exist; created with permissions 0600
+    newExclusive,    // must not exist (a link there counts); created with permissions 0600
+    folder,          // a folder, read only: to lock it or to sync it
 };
 
 struct FileStatus {
@@ -27,6 +28,8 @@ struct FileStatus {
     std::int64_t size = 0;
     std::uint64_t device = 0;  // with the inode: which file it is, whatever its names
     std::uint64_t inode = 0;
+    unsigned owner = 0;  // user and group ids
+    unsigned group = 0;
 };
 
 class FileSystem {
@@ -39,15 +42,32 @@ public:
     virtual int close(int fd) = 0;
     virtual int sync(int fd) = 0;
     virtual int setPermissions(int fd, unsigned permissions) = 0;
+    virtual int setOwner(int fd, unsigned owner, unsigned group) = 0;
     virtual std::int64_t seek(int fd, std::int64_t offset) = 0;  // from the start
     virtual int rename(const std::string& from, const std::string& to) = 0;
+    // As rename, but fails with EEXIST when `to` exists: nothing is ever overwritten.
+    virtual int renameNoReplace(const std::string& from, const std::string& to) = 0;
     virtual int remove(const std::string& path) = 0;
+    // 0 when this process may write `path` (a file, or a folder to create files in).
+    virtual int checkWritable(const std::string& path) = 0;
+    // The exclusive lock of a folder opened with OpenFor::folder, held until the descriptor is
+    // closed or the process ends; without `wait`, fails with EWOULDBLOCK when another holds it.
+    virtual int lockFolder(int fd, bool wait) = 0;
+    // A shared mark on a folder opened with OpenFor::folder, at position `at` (a process id):
+    // marks do not exclude one another, and go with the descriptor or the process.
+    virtual int markFolder(int fd, std::int64_t at) = 0;
+    // The position of a mark on the folder that another descriptor holds, 0 when there is none.
+    virtual std::int64_t otherMark(int fd) = 0;
     virtual int status(const std::string& path, FileStatus& result) = 0;      // follows links
     virtual int linkStatus(const std::string& path, FileStatus& result) = 0;  // does not
     virtual std::optional<std::string> linkTarget(const std::string& path) = 0;
     virtual std::optional<std::vector<std::string>> list(const std::string& directory) = 0;
     virtual int syncDirectory(const std::string& directory) = 0;
     virtual std::string currentDirectory() = 0;
+    // The user's home folder ("" when it is not known).
+    virtual std::string homeDirectory() = 0;
+    // This process's id, to tell the user which process holds a folder.
+    virtual std::int64_t processId() = 0;
     // Permission bits a newly created file gets (0666 less the umask).
     virtual unsigned newFilePermissions() = 0;
 };

@@ -19,6 +19,33 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kMostOpenFiles = 255;
 constexpr char kEndOfFileMark = 26;
+
+// The longest start of `bytes` that a copy of lines writes out unchanged: whole lines that end
+// in CR LF, and at most the beginning of one more line, up to the first CR not followed by an LF
+// (a lone CR, or one whose LF may be in the next buffer).
+struct UnchangedRun {
+    std::size_t length = 0;
+    bool endsLine = false;  // it ends with a line's CR LF
+};
+
+UnchangedRun unchangedRun(const char* bytes, std::size_t count) {
+    UnchangedRun run;
+    for (;;) {
+        const char* rest = bytes + run.length;
+        auto left = count - run.length;
+        const void* cr = std::memchr(rest, '\r', left);
+        if (!cr) {
+            if (left > 0) run = {count, false};
+            return run;
+        }
+        auto at = static_cast<std::size_t>(static_cast<const char*>(cr) - bytes);
+        if (at + 1 >= count || bytes[at + 1] != '\n') {
+            if (at > run.length) run = {at, false};
+            return run;
+        }
+        run = {at + 2, true};
+    }
+}
 }  // namespace
 
 struct Files::OpenFile {
@@ -37,6 +64,15 @@ struct Files::OpenFile {
     // The end of the file, or the end-of-file mark of a text file; byte access reads every byte.
     bool endsAt(int byte) const { return byte < 0 || (mode == FileMode::input && byte == kEndOfFileMark); }
 };
+
+void checkFileName(std::string_view name) {
+    auto trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
+    if (name.find_last_not_of(' ') == std::string_view::npos) trimmed = {};
+    // Control characters are no part of a DOS name; a NUL would cut the name short at the system.
+    bool control = std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
+    if (trimmed.empty() || trimmed.find_first_of("*?") != std::string_view::npos || control)
+        throw PlatformError(err::badFileName, "bad file name \"" + std::string(name) + "\"");
+}
 
 Files::Files(FileSystem& fs) : fs_(fs) {}
 
@@ -78,12 +114,8 @@ int Files::open(std::string_view name, FileMode mode) {
 void Files::open(std::string_view name, FileMode mode, int number) {
     if (number < 1 || number > kMostOpenFiles) throw PlatformError(err::badFileNumber, "file number " + std::to_string(number));
     if (open_.count(number)) throw PlatformError(err::fileAlreadyOpen, "file number " + std::to_string(number) + " is open");
+    checkFileName(name);
     auto trimmed = name.substr(0, name.find_last_not_of(' ') + 1);
-    if (name.find_last_not_of(' ') == std::string_view::npos) trimmed = {};
-    // Control characters are no part of a DOS name; a NUL would cut the name short at the system.
-    bool control = std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return static_cast<unsigned char>(c) < 32; });
-    if (trimmed.empty() || trimmed.find_first_of("*?") != std::string_view::npos || control)
-        throw PlatformError(err::badFileName, "bad file name \"" + std::string(name) + "\"");
 
     auto file = std::make_unique<OpenFile>();
     file->name = std::string(trimmed);
@@ -116,9 +148,15 @@ Files::OpenFile& Files::fileFor(int number) {
 }
 
 void Files::flush(OpenFile& file) {
+    writeOut(file, file.writeBuffer.data(), file.writeBuffer.size());
+    file.writeBuffer.clear();
+}
+
+// Hands `size` bytes to the system; a failure is kept for close and reported.
+void Files::writeOut(OpenFile& file, const char* data, std::size_t size) {
     std::size_t done = 0;
-    while (done < file.writeBuffer.size()) {
-        long n = fs_.write(file.fd, file.writeBuffer.data() + done, file.writeBuffer.size() - done);
+    while (done < size) {
+        long n = fs_.write(file.fd, data + done, size - done);
         if (n < 0) {
             int e = errno;
             file.writeBuffer.clear();
@@ -134,7 +172,6 @@ void Files::flush(OpenFile& file) {
         file.offset += n;
         file.written += n;
     }
-    file.writeBuffer.clear();
 }
 
 void Files::close(int number) {
@@ -252,23 +289,29 @@ void Files::copyLines(int from, int to) {
             if (lineOpen) writeLineEnd(to);
             return;
         }
-        if (byte == '\r') {
+        const char* begin = in.readBuffer.data() + in.readAt;
+        std::size_t count = in.readBuffer.size() - in.readAt;
+        if (in.mode == FileMode::input)
+            if (const void* mark = std::memchr(begin, kEndOfFileMark, count))
+                count = static_cast<std::size_t>(static_cast<const char*>(mark) - begin);
+        auto run = unchangedRun(begin, count);
+        if (run.length == 0) {
+            // A CR that is not followed by an LF in the buffer: a lone CR ends a line as CR LF does.
             ++in.readAt;
             if (peekByte(in) == '\n') ++in.readAt;
             writeLineEnd(to);
             lineOpen = false;
             continue;
         }
-        // The run of ordinary bytes in the buffer, up to a CR or the end-of-file mark.
-        const char* begin = in.readBuffer.data() + in.readAt;
-        std::size_t count = in.readBuffer.size() - in.readAt;
-        if (const void* cr = std::memchr(begin, '\r', count)) count = static_cast<std::size_t>(static_cast<const char*>(cr) - begin);
-        if (in.mode == FileMode::input)
-            if (const void* mark = std::memchr(begin, kEndOfFileMark, count))
-                count = static_cast<std::size_t>(static_cast<const char*>(mark) - begin);
-        write(to, std::string_view(begin, count));
-        in.readAt += count;
-        lineOpen = true;
+        // A run of a buffer's length goes from the read buffer to the system as it is.
+        if (run.length >= kBufferSize / 2 && out.mode != FileMode::binary) {
+            if (!out.writeBuffer.empty()) flush(out);
+            writeOut(out, begin, run.length);
+        } else {
+            write(to, std::string_view(begin, run.length));
+        }
+        in.readAt += run.length;
+        lineOpen = !run.endsLine;
     }
 }
 

@@ -21,6 +21,9 @@ enum class FileMode {
     newFile,  // output to a file that must not exist yet (error 58), readable by the owner only
 };
 
+// Error 64 unless `name` can name a file: not empty or blank, no wildcard, no control character.
+void checkFileName(std::string_view name);
+
 class Files {
 public:
     explicit Files(FileSystem& fs);
@@ -76,6 +79,7 @@ private:
     int nextByte(OpenFile& file);  // -1 at the physical end
     int peekByte(OpenFile& file);
     void flush(OpenFile& file);
+    void writeOut(OpenFile& file, const char* data, std::size_t size);
     void finishReplacement(OpenFile& file);
 
     FileSystem& fs_;

@@ -1,11 +1,13 @@
-// The front end on a real terminal, through ncursesw: CP437 glyphs and PC colours on whatever the
-// terminal offers, keys from terminal input, the bell, and the lock keys of the Linux console.
+// The front end on a real terminal: CP437 glyphs and PC colours on whatever the terminal offers,
+// drawn by the renderer; keys from terminal input, the bell, and the lock keys of the Linux console.
 #pragma once
 
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "platform/machine/front_end.hpp"
+#include "platform/terminal/terminal_renderer.hpp"
 
 namespace dezidu {
 
@@ -24,25 +26,17 @@ public:
     void tone(int hertz, Microseconds duration) override;
     void sleep(Microseconds duration) override;
     CalendarDate today() override;
-    // Where the terminal has too few colours or colour pairs, a bright background shows dark.
+    // Where the terminal has fewer than sixteen colours, a bright background shows dark.
     void setBrightBackgrounds(bool on) override;
 
 private:
-    enum class ColourMode { none, eight, sixteen };
-
-    short pairFor(int fg, int bg) const;  // the colour pair of a PC foreground and background
     bool tooSmall() const;
     void showSizeNotice();
-    void drawCell(int row, int col, Cell cell);
+    void clearForRenderer();
 
-    ColourMode colourMode_ = ColourMode::none;
-    int foregrounds_ = 8;
-    int firstPair_ = 0;
     bool utf8_ = false;
     bool onLinuxConsole_ = false;
-    bool brightBackgrounds_ = false;
-    bool brightPairsMade_ = false;  // the colour pairs of the bright backgrounds
-    ScreenMemory shown_;
+    TerminalRenderer renderer_;
     std::optional<CursorState> shownCursor_;
     bool wholeScreenStale_ = true;
     ScreenMemory lastScreen_;

@@ -53,6 +53,12 @@ void restoreTerminalRaw() {
 
 void restoreTerminal() {
     if (gRestored) return;
+    // The screen is drawn past curses, which takes the attributes to be plain when it leaves.
+    const char* plain = tigetstr(const_cast<char*>("sgr0"));
+    if (plain && plain != reinterpret_cast<char*>(-1)) {
+        auto ignored = ::write(STDOUT_FILENO, plain, std::strlen(plain));
+        (void)ignored;
+    }
     endwin();
     gRestored = true;
     if (gHaveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);

@@ -1,0 +1,16 @@
+// The keys a terminal of some type sends, as its terminfo description has them, for benchmarks
+// that press the same keys in programs that each read the description.
+#pragma once
+
+#include <string>
+
+namespace dezidu::bench {
+
+struct TerminalKeys {
+    std::string up, down, right, left, home, end, pageDown, f2, backspace;
+};
+
+// Throws std::runtime_error when there is no description of `term`.
+TerminalKeys keysOf(const std::string& term);
+
+}  // namespace dezidu::bench

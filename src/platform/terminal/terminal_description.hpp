@@ -1,0 +1,51 @@
+// What a terminal can do, as its terminfo description says: the strings for moving the cursor,
+// erasing, inserting and deleting characters, scrolling and setting colours, and its quirks.
+// Strings are kept without their padding; a missing capability is an empty string.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace dezidu {
+
+struct TerminalDescription {
+    // Moving the cursor (parameters counted from 0, as terminfo counts).
+    std::string cursorAddress, columnAddress, rowAddress;  // cup, hpa, vpa
+    std::string right, right1, left, left1, up, up1, down;  // cuf, cuf1, cub, cub1, cuu, cuu1, cud
+    std::string carriageReturn, down1;                      // cr, cud1
+    // Erasing, inserting and deleting characters.
+    std::string eraseChars, clearToEndOfLine;  // ech, el
+    std::string repeatChar;                    // rep: a character and how many times
+    std::string insertChars, insertChar1;      // ich, ich1
+    std::string deleteChars, deleteChar1;      // dch, dch1
+    // Inserting and deleting whole rows.
+    std::string insertLines, insertLine1, deleteLines, deleteLine1;  // il, il1, dl, dl1
+    // Scrolling a region of rows.
+    std::string scrollRegion;                        // csr
+    std::string scrollForward, scrollForwardN;       // ind, indn
+    std::string scrollReverse, scrollReverseN;       // ri, rin
+    // Attributes and colours.
+    std::string attributesOff, bold, blink, reverse;  // sgr0, bold, blink, rev
+    std::string foreground, background;               // setaf, setab
+    int colours = 0;                                  // colors
+    // The alternate character set: on, off, and the terminal's character for each VT100 one.
+    std::string alternateOn, alternateOff;  // smacs, rmacs
+    std::string enableAlternate;            // enacs, which curses sends when it sets up
+    std::array<char, 128> alternate{};      // from acsc; 0 where the terminal has none
+
+    bool backgroundColourErase = false;  // bce: erasing fills with the current background
+    bool autoMargins = false;            // am
+    bool eatsNewlineAtMargin = false;    // xenl: the cursor waits at the last column
+
+    // The description of the terminal that curses has loaded.
+    static TerminalDescription current();
+    // The description of terminal type `term` from the terminfo database; throws
+    // std::runtime_error when there is none. The terminal curses uses stays as it was.
+    static TerminalDescription named(const std::string& term);
+};
+
+// A capability with its parameters filled in (tparm); "" for a missing capability.
+std::string withParameters(const std::string& capability, int first);
+std::string withParameters(const std::string& capability, int first, int second);
+
+}  // namespace dezidu

@@ -1,0 +1,33 @@
+// One run of Dezidu in a folder at a time: two would share dezidu.tmp, dezidu.asc and dezidu.ans.
+// A run marks its folder through a descriptor opened on it, at the place of its process id; a run
+// that finds another's mark there is refused, and the mark says whose it is. The mark goes with
+// the process, however it ends, and leaves no file behind.
+#pragma once
+
+#include <cstdint>
+
+namespace dezidu {
+
+class FileSystem;
+
+class FolderClaim {
+public:
+    // Claims the current folder, unless another run holds it. Throws PlatformError when the
+    // folder cannot be looked at.
+    explicit FolderClaim(FileSystem& fs);
+    ~FolderClaim();
+
+    FolderClaim(const FolderClaim&) = delete;
+    FolderClaim& operator=(const FolderClaim&) = delete;
+
+    bool held() const { return fd_ >= 0; }
+    // The process id of the run that holds the folder, when this one does not.
+    std::int64_t holder() const { return holder_; }
+
+private:
+    FileSystem& fs_;
+    int fd_ = -1;
+    std::int64_t holder_ = 0;
+};
+
+}  // namespace dezidu
