@@ -77,7 +77,10 @@ TEST_F(CommandTest, PostWaitsForARunningPublication) {
     pid_t bounded = startBuiltPost({"post", "-s", "Bounded", "--wait", "1", "body.txt"});
     EXPECT_EQ(exitStatusOf(bounded), 1);
     auto lines = linesOf(readFile("post.err"));
-    EXPECT_EQ(lines.size(), 1u);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind("dezidu: post: ", 0), 0u) << lines[0];
+    EXPECT_NE(lines[0].find("NEWS.TXT"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("(error 70)"), std::string::npos) << lines[0];
     EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);
     EXPECT_EQ(readFile("NEWS.ANS"), kOldAnsi);
 
