@@ -22,9 +22,10 @@ DEMO := $(BUILD)/demo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages: what building and running needs, and what the tests need on top of it
-# (the terminal tests drive the real program inside tmux).
+# (the terminal tests drive the real program inside tmux; the install test has lintian check the
+# Debian package).
 BUILD_PACKAGES := cmake g++ ninja-build pkg-config libncurses-dev libgtest-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) tmux
+TEST_PACKAGES := $(BUILD_PACKAGES) tmux lintian
 # Fuzzing needs clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-dev
 FUZZ_BUILD ?= build-fuzz

@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/file_system.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/terminal/terminal_session.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/machine/termination.hpp"
-#include "shell/check_command.hpp"
+#include "shell/command_line.hpp"
 #include "shell/news_viewer.hpp"
 #include "shell/run.hpp"
-#include "shell/view_command.hpp"
 
 namespace {
 
@@ -51,14 +51,9 @@ int showNewsOnTerminal(const dezidu::NewsView& view) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// The full-screen program, as it runs when Dezidu is started without arguments.
+int runFullScreen() {
     using namespace dezidu;
-    std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-    if (!words.empty() && words[0] == "check") return checkFromCommandLine({words.begin() + 1, words.end()}, std::cout, std::cerr);
-    if (!words.empty() && words[0] == "view")
-        return viewFromCommandLine({words.begin() + 1, words.end()}, std::cout, std::cerr, showNewsOnTerminal);
     ProgramEnd end;
     std::vector<std::string> endLines;  // for the error log: the notices, then what failed
     try {
@@ -86,4 +81,22 @@ int main(int argc, char** argv) {
     }
     for (const auto& line : endLines) std::fprintf(stderr, "%s\n", line.c_str());
     return end.exitStatus;
+}
+
+}  // namespace
+
+// Without arguments Dezidu is the full-screen program; with them, a command of the command line,
+// which touches no terminal and draws nothing (the viewer of `view` aside).
+int main(int argc, char** argv) {
+    if (argc <= 1) return runFullScreen();
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    dezidu::CommandContext context{dezidu::systemFileSystem(), std::cin, std::cout, std::cerr};
+    context.showNews = showNewsOnTerminal;
+    int status = dezidu::runCommandLine(arguments, context);
+    std::cout.flush();
+    if (!std::cout) {
+        std::fprintf(stderr, "dezidu: standard output: it cannot be written\n");
+        return dezidu::exit_status::failure;
+    }
+    return status;
 }

@@ -1,9 +1,10 @@
-// The bulletins of a news file: the blocks Dezidu wrote on top of it, each a divider line, an
-// empty line, the "Subject : " and "Date    : " lines, an empty line, the body, an empty line
-// and the footer, in the plain file as they are and in the ANSI file with colour sequences.
+// The bulletins of a news file: the blocks Dezidu wrote on top of it. Each is a divider line, an
+// empty line, the "Subject : " and "Date    : " lines, an empty line, the body (one line or
+// more), an empty line and the footer line; in the coloured file the same with colour sequences.
 // Bulletins stand one after the other from the top of the file; the first place that does not
-// begin one ends them, and what lies below is not a bulletin (news written by hand or by
-// another program). Dividers and colours of any settings count, today's or earlier ones.
+// begin one ends them, and what lies from there on is not a bulletin (news written by hand or by
+// another program, and whatever follows a byte 26). A divider of any units and colours of any
+// settings count, not only today's.
 #pragma once
 
 #include <cstddef>
@@ -11,34 +12,44 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/calendar_date.hpp"
+
 namespace dezidu {
 
+// One bulletin found in a news file. Lines end at LF (a CR right before it belongs to the line
+// end); offsets and lengths are in bytes of the file.
 struct IndexedBulletin {
-    std::size_t offset = 0;  // of its divider line
-    std::size_t length = 0;  // up to and with the line end of its footer
-    int firstLine = 0;       // the divider's line number, from 1
-    int lineCount = 0;       // lines of the whole block, divider to footer
+    std::size_t offset = 0;      // of its divider line
+    std::size_t length = 0;      // from there up to and with the line end of its footer
+    int firstLine = 0;           // the divider's line number, counted from 1
+    int lineCount = 0;           // lines of the whole block, divider to footer
+    std::size_t bodyOffset = 0;  // of its first body line
+    std::size_t bodyLength = 0;  // the body lines with their line ends
     int bodyLines = 0;
-    std::string subject;     // as written (CP437), without the colours in front of it
-    std::string date;        // as written: MM-DD-YYYY
+    std::string subject;         // as written (CP437), without the colour sequences around it
+    CalendarDate date;           // the date of its "Date    : " line, written MM-DD-YYYY
     friend bool operator==(const IndexedBulletin&, const IndexedBulletin&) = default;
 };
 
 struct BulletinIndex {
     std::vector<IndexedBulletin> bulletins;  // from the top of the file, newest first
-    std::size_t restOffset = 0;       // where what is not a bulletin begins
-    int restLine = 1;                 // and its line number
+    std::size_t restOffset = 0;              // where what is not a bulletin begins
+    int restLine = 1;                        // and its line number
 };
 
-// Lines end at LF (a CR before it belongs to the line end); byte 26 ends the file, as it ends
-// Dezidu's own reading of it.
 BulletinIndex indexBulletins(std::string_view newsFile);
 
-// True for a line of 79 positions alternating two units, the first at both ends, as the
-// divider line is written (units of any length, empty ones too).
+// True for a line of 79 positions alternating two units, the first at both ends, as the divider
+// line is written: units of any length (colour sequence and divider text), empty ones too.
 bool isDividerLine(std::string_view line);
 
-// The line without its SGR colour sequences.
-std::string withoutColours(std::string_view line);
+// The text without its SGR sequences (ESC [ digits and semicolons m).
+std::string withoutColours(std::string_view text);
+
+// Where two news files that should hold the same bulletins part, if they do: the number
+// (from 1) of the first bulletin that differs, or that one file has and the other has not.
+// 0 when they hold the same bulletins (subject, date and body, colours aside) in the same order.
+int firstDifferingBulletin(std::string_view plainFile, const BulletinIndex& plain, std::string_view colouredFile,
+                           const BulletinIndex& coloured);
 
 }  // namespace dezidu

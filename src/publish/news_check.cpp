@@ -182,7 +182,7 @@ void compareBulletins(std::string_view plain, std::string_view ansi, std::vector
                                     quoted(a[i].subject) + " in the ANSI file"});
         if (p[i].date != a[i].date)
             findings.push_back({NewsFile::both, p[i].firstLine + 3, a[i].firstLine + 3, "bulletin-date",
-                                which + " is dated " + p[i].date + " in the plain file and " + a[i].date +
+                                which + " is dated " + formatDate(p[i].date) + " in the plain file and " + formatDate(a[i].date) +
                                     " in the ANSI file"});
     }
 }

@@ -3,16 +3,14 @@
 #include <cstdio>
 
 #include "platform/files/files.hpp"
+#include "platform/files/host_file.hpp"
 #include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 
+// Read to the file's real end: the length the file layer gives is 0 when it cannot be told.
 std::string readWholeFile(Files& files, std::string_view name) {
-    int number = files.open(name, FileMode::input);
-    auto length = files.length(number);
-    std::string bytes = files.readBytes(number, static_cast<std::size_t>(length < 0 ? 0 : length));
-    files.close(number);
-    return bytes;
+    return readHostFile(files.fileSystem(), files.hostPath(name));
 }
 
 std::string failureLine(const PlatformError& error) {

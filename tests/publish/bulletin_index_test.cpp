@@ -24,13 +24,13 @@ TEST_F(BulletinIndexTest, BulletinsUnderThreeSettingsAboveHandWrittenNews) {
         ASSERT_EQ(index.bulletins.size(), 3u);
         const auto& b = index.bulletins;
         EXPECT_EQ(b[0].subject, "Maintenance, 02:00");
-        EXPECT_EQ(b[0].date, "01-30-1996");
+        EXPECT_EQ(b[0].date, (CalendarDate{1996, 1, 30}));
         EXPECT_EQ(b[0].bodyLines, 3);
         EXPECT_EQ(b[1].subject, "New modem");
-        EXPECT_EQ(b[1].date, "11-02-1995");
+        EXPECT_EQ(b[1].date, (CalendarDate{1995, 11, 2}));
         EXPECT_EQ(b[1].bodyLines, 1);
         EXPECT_EQ(b[2].subject, "Board opens");
-        EXPECT_EQ(b[2].date, "03-07-1994");
+        EXPECT_EQ(b[2].date, (CalendarDate{1994, 3, 7}));
         EXPECT_EQ(b[2].bodyLines, 3);
         // The bulletins tile the top of the file, each from its divider to its footer's line end.
         std::size_t at = 0;
@@ -46,7 +46,14 @@ TEST_F(BulletinIndexTest, BulletinsUnderThreeSettingsAboveHandWrittenNews) {
         EXPECT_EQ(index.restOffset, at);
         EXPECT_EQ(index.restLine, line);
         EXPECT_EQ(file.substr(at), name == std::string("NEWS.TXT") ? testing::kHandWrittenPlain : testing::kHandWrittenAnsi);
+        // The body as the editor saved it, the colour in front of it aside.
+        auto stack = testing::threeBulletins();
+        for (std::size_t i = 0; i < b.size(); ++i)
+            EXPECT_EQ(withoutColours(file.substr(b[i].bodyOffset, b[i].bodyLength)), testing::savedBody(stack[2 - i].body));
     }
+    EXPECT_EQ(firstDifferingBulletin(readFile("NEWS.TXT"), indexBulletins(readFile("NEWS.TXT")), readFile("NEWS.ANS"),
+                                     indexBulletins(readFile("NEWS.ANS"))),
+              0);
 }
 
 TEST_F(BulletinIndexTest, TheFirstBulletinOfANewFileAndItsEmptyLine) {
@@ -115,8 +122,47 @@ TEST(BulletinIndex, WhatIsNotABulletin) {
 TEST(BulletinIndex, LineEndsOfLfAloneAndTheEndOfFileMark) {
     EXPECT_EQ(indexBulletins(joined(kBulletin, "\n") + joined(kBulletin, "\n")).bulletins.size(), 2u);
     // Dezidu reads no further than byte 26.
-    auto index = indexBulletins(joined(kBulletin) + "\x1a" + joined(kBulletin));
+    auto file = joined(kBulletin) + "\x1a" + joined(kBulletin);
+    auto index = indexBulletins(file);
     EXPECT_EQ(index.bulletins.size(), 1u);
+    EXPECT_EQ(index.restOffset, file.find('\x1a'));
+}
+
+TEST(BulletinIndex, ADateThatIsNoDateAndNewsBetweenBulletins) {
+    for (const char* date : {"13-07-1994", "03-00-1994", "3-7-1994", "03-07-94"}) {
+        SCOPED_TRACE(date);
+        auto lines = kBulletin;
+        lines[3] = std::string("Date    : ") + date;
+        EXPECT_TRUE(indexBulletins(joined(lines)).bulletins.empty());
+    }
+    auto between = joined(kBulletin) + "Hand\r\n" + joined(kBulletin);
+    auto index = indexBulletins(between);
+    EXPECT_EQ(index.bulletins.size(), 1u);
+    EXPECT_EQ(between.substr(index.restOffset), "Hand\r\n" + joined(kBulletin));
+}
+
+TEST_F(BulletinIndexTest, FilesOutOfStepPartAtTheFirstBulletinThatDiffers) {
+    testing::publishThreeBulletins(machine.files);
+    auto plain = readFile("NEWS.TXT");
+    auto coloured = readFile("NEWS.ANS");
+    auto plainIndex = indexBulletins(plain);
+    auto colouredIndex = indexBulletins(coloured);
+    auto second = colouredIndex.bulletins[1];
+
+    auto withoutSecond = coloured;
+    withoutSecond.erase(second.offset, second.length);
+    EXPECT_EQ(firstDifferingBulletin(plain, plainIndex, withoutSecond, indexBulletins(withoutSecond)), 2);
+
+    auto otherBody = coloured;
+    otherBody.replace(otherBody.find("28.8k"), 5, "33.6k");
+    EXPECT_EQ(firstDifferingBulletin(plain, plainIndex, otherBody, indexBulletins(otherBody)), 2);
+
+    auto otherSubject = plain;
+    otherSubject.replace(otherSubject.find("Maintenance"), 11, "Maintenancf");
+    EXPECT_EQ(firstDifferingBulletin(otherSubject, indexBulletins(otherSubject), coloured, colouredIndex), 1);
+
+    auto lastGone = plain.substr(0, plainIndex.bulletins[2].offset) + testing::kHandWrittenPlain;
+    EXPECT_EQ(firstDifferingBulletin(lastGone, indexBulletins(lastGone), coloured, colouredIndex), 3);
 }
 
 TEST(BulletinIndex, TheSubjectIsTakenAsWrittenAndTheColoursInFrontOfItDrop) {

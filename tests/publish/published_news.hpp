@@ -8,6 +8,7 @@
 
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_paths.hpp"
 #include "publish/publication.hpp"
@@ -22,12 +23,21 @@ struct BulletinToPublish {
     CalendarDate date;
 };
 
+// The body as the editor saves it: each line ended by CR LF.
+inline std::string savedBody(const std::vector<std::string>& lines) {
+    std::string body;
+    for (const auto& line : lines) body += line + "\r\n";
+    return body;
+}
+
 // Publishes one bulletin in the current folder, as the full-screen program does after F2.
 inline void publishOne(Files& files, const BulletinToPublish& b) {
-    std::string body;
-    for (const auto& line : b.body) body += line + "\r\n";
-    writeFile(kBodyFileName, body);
+    writeFile(kBodyFileName, savedBody(b.body));
     publishBulletin(files, b.settings, {b.subject, b.date});
+}
+inline void publishOne(const BulletinToPublish& b) {
+    Files files(systemFileSystem());
+    publishOne(files, b);
 }
 
 // Three settings over the years: other dividers, other colours, one with no colours at all.
@@ -59,6 +69,10 @@ inline void publishThreeBulletins(Files& files) {
     writeFile("NEWS.ANS", kHandWrittenAnsi);
     for (const auto& b : threeBulletins()) publishOne(files, b);
     saveSettings(files, threeBulletins().back().settings);
+}
+inline void publishThreeBulletins() {
+    Files files(systemFileSystem());
+    publishThreeBulletins(files);
 }
 
 }  // namespace dezidu::testing

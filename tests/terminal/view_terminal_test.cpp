@@ -158,7 +158,8 @@ TEST_F(ViewTerminal, CheckRunsWithoutATerminalAndTellsByItsExitStatus) {
 
     auto usage = runCommand({program, "check", "--verbose"});
     EXPECT_EQ(usage.status, 2);
-    EXPECT_EQ(usage.err, "dezidu: check: unknown option --verbose\nusage: dezidu check [--json]\n");
+    EXPECT_EQ(usage.err.substr(0, usage.err.find("\n")), "dezidu: check: unknown option '--verbose' for check");
+    EXPECT_NE(usage.err.find("\nUsage: dezidu"), std::string::npos) << usage.err;
     EXPECT_EQ(usage.out, "");
 }
 

@@ -1,0 +1,22 @@
+// What the command line needs of the process it runs in: its environment, its current folder,
+// and other programs run in its place for a while (the sysop's own editor).
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace dezidu {
+
+// The value of an environment variable; none when it is unset or empty.
+std::optional<std::string> environmentVariable(const char* name);
+
+// Makes `folder` the current folder; throws PlatformError when it cannot.
+void changeDirectory(const std::string& folder);
+
+// Runs `command` (a program with its arguments, as the shell reads them: $VISUAL and $EDITOR are
+// written so) on `file`, with standard input, output and error as they are, and waits for it.
+// The file's name reaches the program as one argument, never read by the shell. Returns its exit
+// status; a program that was killed or could not be started gives a status other than 0.
+int runProgramOn(const std::string& command, const std::string& file);
+
+}  // namespace dezidu

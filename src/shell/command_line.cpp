@@ -1,0 +1,276 @@
+#include "shell/command_line.hpp"
+
+#include <climits>
+#include <new>
+#include <ostream>
+
+#include "platform/files/files.hpp"
+#include "platform/files/platform_error.hpp"
+#include "platform/machine/host_process.hpp"
+#include "shell/check_command.hpp"
+#include "shell/news_commands.hpp"
+#include "shell/news_reading.hpp"
+#include "shell/news_viewer.hpp"
+#include "shell/post_command.hpp"
+#include "shell/view_command.hpp"
+
+#ifndef DEZIDU_VERSION
+#error "DEZIDU_VERSION names the program's version; the build defines it"
+#endif
+
+namespace dezidu {
+
+namespace {
+
+const OptionSpec kWaitOption{"wait", 0, "SECONDS",
+                             "wait at most SECONDS for another change of the news files to end (default: no bound)"};
+
+// What the parser found before the command: the folders of -C and whether help or the version
+// was asked for.
+struct GlobalOptions {
+    std::vector<std::string> folders;
+    bool help = false;
+    bool version = false;
+};
+
+const CommandSpec& commandNamed(const std::string& name) {
+    for (const auto& command : commandTable())
+        if (name == command.name) return command;
+    throw UsageError("unknown command '" + name + "'");
+}
+
+const OptionSpec* longOption(const CommandSpec& command, const std::string& name) {
+    for (const auto& option : command.options)
+        if (name == option.longName) return &option;
+    return nullptr;
+}
+
+const OptionSpec* shortOption(const CommandSpec& command, char name) {
+    for (const auto& option : command.options)
+        if (option.shortName != 0 && option.shortName == name) return &option;
+    return nullptr;
+}
+
+bool isOption(const std::string& arg) { return arg.size() > 1 && arg[0] == '-'; }
+
+// The options before the command; `at` is left on the command's name (or past the end).
+GlobalOptions parseGlobalOptions(const std::vector<std::string>& args, std::size_t& at) {
+    GlobalOptions global;
+    for (; at < args.size() && isOption(args[at]); ++at) {
+        const auto& arg = args[at];
+        if (arg == "-h" || arg == "--help") {
+            global.help = true;
+        } else if (arg == "--version") {
+            global.version = true;
+        } else if (arg == "-C") {
+            if (++at == args.size()) throw UsageError("option -C needs a folder");
+            global.folders.push_back(args[at]);
+        } else if (arg.rfind("-C", 0) == 0) {
+            global.folders.push_back(arg.substr(2));
+        } else if (arg == "--") {
+            ++at;
+            break;
+        } else {
+            throw UsageError("unknown option '" + arg + "'");
+        }
+    }
+    return global;
+}
+
+// The command's own options and arguments, in any order; "--" ends the options.
+void parseCommand(const CommandSpec& spec, const std::vector<std::string>& args, std::size_t at,
+                  ParsedCommand& parsed, bool& help) {
+    bool optionsEnded = false;
+    auto takeValue = [&](const OptionSpec& option, std::optional<std::string> inline_, const std::string& spelled) {
+        if (!option.valueName) {
+            if (inline_) throw UsageError("option " + spelled + " takes no value");
+            parsed.options[option.longName] = "";
+            return;
+        }
+        if (!inline_) {
+            if (++at == args.size()) throw UsageError("option " + spelled + " needs a value (" + option.valueName + ")");
+            inline_ = args[at];
+        }
+        parsed.options[option.longName] = *inline_;
+    };
+    for (; at < args.size(); ++at) {
+        const auto& arg = args[at];
+        if (optionsEnded || !isOption(arg)) {
+            parsed.arguments.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "--help" || arg == "-h") {
+            help = true;
+        } else if (arg.rfind("--", 0) == 0) {
+            auto equals = arg.find('=');
+            std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const auto* option = longOption(spec, name);
+            if (!option) throw UsageError("unknown option '--" + name + "' for " + spec.name);
+            takeValue(*option, equals == std::string::npos ? std::nullopt : std::optional(arg.substr(equals + 1)),
+                      "--" + name);
+        } else {
+            const auto* option = shortOption(spec, arg[1]);
+            if (!option) throw UsageError("unknown option '" + arg.substr(0, 2) + "' for " + spec.name);
+            std::optional<std::string> rest;
+            if (arg.size() > 2) rest = arg.substr(2);
+            if (!option->valueName && rest) throw UsageError("unknown option '" + arg + "' for " + spec.name);
+            takeValue(*option, rest, arg.substr(0, 2));
+        }
+    }
+    int count = static_cast<int>(parsed.arguments.size());
+    if (help) return;
+    if (count < spec.fewestArguments) throw UsageError(std::string(spec.name) + " needs " + spec.arguments);
+    if (spec.mostArguments >= 0 && count > spec.mostArguments)
+        throw UsageError("too many arguments for " + std::string(spec.name) + ": '" +
+                         parsed.arguments[static_cast<std::size_t>(spec.mostArguments)] + "'");
+}
+
+std::string synopsisOf(const CommandSpec& command) {
+    std::string line = std::string("dezidu ") + command.name;
+    for (const auto& option : command.options) {
+        line += option.required ? " " : " [";
+        line += option.shortName ? std::string("-") + option.shortName : std::string("--") + option.longName;
+        if (option.valueName) line += std::string(" ") + option.valueName;
+        if (!option.required) line += "]";
+    }
+    if (*command.arguments) line += std::string(" ") + command.arguments;
+    return line;
+}
+
+int runView(const ParsedCommand& command, CommandContext& context) {
+    ViewOptions options;
+    options.plain = command.has("plain");
+    options.ice = command.has("ice");
+    if (!command.arguments.empty()) options.file = command.arguments[0];
+    Files files(context.fileSystem);
+    auto view = loadNewsView(files, options);  // read before the terminal is taken over
+    if (!context.showNews) throw CommandFailure("there is no terminal to show the news on");
+    return context.showNews(view);
+}
+
+int runCheck(const ParsedCommand& command, CommandContext& context) {
+    CheckOptions options;
+    options.json = command.has("json");
+    Files files(context.fileSystem);
+    return runCheckCommand(files, options, context.out, context.err);
+}
+
+int reportFailure(CommandContext& context, const std::string& command, const std::string& message) {
+    context.err << "dezidu: " << (command.empty() ? "" : command + ": ") << message << "\n";
+    return exit_status::failure;
+}
+
+}  // namespace
+
+const std::vector<CommandSpec>& commandTable() {
+    static const std::vector<CommandSpec> table = {
+        {"post", "[FILE]", "publish the body in FILE (or standard input, or -) as a bulletin on top of both news files",
+         {{"subject", 's', "SUBJECT", "the bulletin's subject (required)", true},
+          {"edit", 0, nullptr, "write the body in $VISUAL or $EDITOR (else vi) first"},
+          kWaitOption},
+         0, 1, runPostCommand},
+        {"list", "", "the bulletins of the news files, newest first: number, date, subject",
+         {{"json", 0, nullptr, "as a JSON array of {number, date, subject, lines}"}}, 0, 0, runListCommand},
+        {"remove", "N...", "take the bulletins numbered N (as list shows them) out of both news files",
+         {kWaitOption}, 1, -1, runRemoveCommand},
+        {"trim", "", "take the older bulletins out of both news files",
+         {{"keep", 0, "N", "keep the newest N bulletins"},
+          {"days", 0, "D", "take out the bulletins dated more than D days before today"},
+          kWaitOption},
+         0, 0, runTrimCommand},
+        {"view", "[FILE]", "the ANSI news file (or the plain one, or FILE) full screen, as a caller sees it",
+         {{"plain", 0, nullptr, "the plain news file"}, {"ice", 0, nullptr, "blink as bright backgrounds (iCE colours)"}},
+         0, 1, runView},
+        {"check", "", "what callers would see wrong in the news files, or what breaks Dezidu's commands",
+         {{"json", 0, nullptr, "the findings as JSON"}}, 0, 0, runCheck},
+    };
+    return table;
+}
+
+std::string versionText() { return std::string("dezidu ") + DEZIDU_VERSION + "\n"; }
+
+std::string shortUsage() {
+    return "Usage: dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]  (commands: post, list, remove, trim, view, check)\n"
+           "       dezidu                  the full-screen program\n"
+           "Try 'dezidu --help' for more.\n";
+}
+
+std::string helpText() {
+    std::string text =
+        "Usage: dezidu                     the full-screen program\n"
+        "       dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]\n"
+        "\n"
+        "Adds news bulletins to a bulletin board's plain and ANSI news files, with the settings of\n"
+        "dezidu.cfg in the current folder. Options may come before or after the arguments; '--' ends\n"
+        "them; a long option's value follows '=' or comes as the next argument.\n"
+        "\n"
+        "Commands:\n";
+    for (const auto& command : commandTable()) {
+        text += "  " + synopsisOf(command) + "\n      " + command.summary + "\n";
+        for (const auto& option : command.options) {
+            std::string spelled = std::string("--") + option.longName;
+            if (option.shortName) spelled = std::string("-") + option.shortName + ", " + spelled;
+            if (option.valueName) spelled += std::string(" ") + option.valueName;
+            text += "      " + spelled + "\n          " + option.help + "\n";
+        }
+    }
+    text +=
+        "\n"
+        "Options:\n"
+        "  -C DIR         work in DIR as if started there (dezidu.cfg is read there)\n"
+        "  -h, --help     this help\n"
+        "  --version      the version\n"
+        "\n"
+        "Exit status: 0 success, 1 failure (one line on standard error), 2 usage error.\n"
+        "Examples:\n"
+        "  echo 'The board goes down at 02:00 for maintenance.' | dezidu -C ~/bbs post -s 'Maintenance'\n"
+        "  dezidu trim --keep 50\n"
+        "See dezidu(1).\n";
+    return text;
+}
+
+int wholeNumberArgument(const std::string& text, const std::string& what) {
+    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+        throw UsageError(what + " must be a whole number, not '" + text + "'");
+    return std::stoi(text);
+}
+
+int runCommandLine(const std::vector<std::string>& args, CommandContext& context) {
+    std::string command;
+    try {
+        std::size_t at = 0;
+        auto global = parseGlobalOptions(args, at);
+        if (global.help) {
+            context.out << helpText();
+            return exit_status::success;
+        }
+        if (global.version) {
+            context.out << versionText();
+            return exit_status::success;
+        }
+        if (at == args.size()) throw UsageError("no command given");
+        const auto& spec = commandNamed(args[at]);
+        command = spec.name;
+        ParsedCommand parsed;
+        parsed.name = spec.name;
+        bool help = false;
+        parseCommand(spec, args, at + 1, parsed, help);
+        if (help) {
+            context.out << helpText();
+            return exit_status::success;
+        }
+        for (const auto& folder : global.folders) changeDirectory(folder);
+        return spec.run(parsed, context);
+    } catch (const UsageError& e) {
+        context.err << "dezidu: " << (command.empty() ? "" : command + ": ") << e.what() << "\n" << shortUsage();
+        return exit_status::usage;
+    } catch (const PlatformError& e) {
+        return reportFailure(context, command, shownName(e.detail()) + " (error " + std::to_string(e.number()) + ")");
+    } catch (const CommandFailure& e) {
+        return reportFailure(context, command, e.what());
+    } catch (const std::bad_alloc&) {
+        return reportFailure(context, command, "not enough memory (error " + std::to_string(err::outOfMemory) + ")");
+    }
+}
+
+}  // namespace dezidu

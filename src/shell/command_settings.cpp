@@ -1,0 +1,32 @@
+#include "shell/command_settings.hpp"
+
+#include "config/settings_file.hpp"
+#include "platform/files/file_lookup.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/files.hpp"
+#include "platform/files/platform_error.hpp"
+#include "shell/command_line.hpp"
+
+namespace dezidu {
+
+Settings loadCommandSettings(Files& files) {
+    if (!fileExists(files, kSettingsFileName))
+        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": there is no settings file in " +
+                                                   files.fileSystem().currentDirectory() +
+                                                   " (run dezidu there, or name the folder with -C)");
+    Settings settings;
+    loadSettings(files, settings);
+    if (settings.asciiPath.empty())
+        throw PlatformError(err::badFileName, std::string(kSettingsFileName) + ": the plain news file's path is empty");
+    if (settings.ansiPath.empty())
+        throw PlatformError(err::badFileName, std::string(kSettingsFileName) + ": the ANSI news file's path is empty");
+    return settings;
+}
+
+std::optional<std::chrono::seconds> waitLimitOf(const ParsedCommand& command) {
+    const auto* value = command.value("wait");
+    if (!value) return std::nullopt;
+    return std::chrono::seconds(wholeNumberArgument(*value, "--wait"));
+}
+
+}  // namespace dezidu

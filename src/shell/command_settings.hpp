@@ -1,0 +1,25 @@
+// The settings the commands of the command line work with: dezidu.cfg of the current folder, as
+// the full-screen program reads it, except that a missing file is a failure (a command never
+// creates one) and so is an empty news path.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "config/settings.hpp"
+
+namespace dezidu {
+
+class Files;
+struct ParsedCommand;
+
+Settings loadCommandSettings(Files& files);
+
+// Said of a change that failed once it was recorded: it is bound to be made, and is.
+constexpr const char* kFinishedLater =
+    "the next change of these news files (or the next start of Dezidu in their folder) finishes putting them in place";
+
+// The bound of --wait, if the command was given one.
+std::optional<std::chrono::seconds> waitLimitOf(const ParsedCommand& command);
+
+}  // namespace dezidu

@@ -1,0 +1,158 @@
+#include "shell/news_commands.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <ostream>
+
+#include "platform/files/files.hpp"
+#include "platform/files/platform_error.hpp"
+#include "platform/files/private_folder.hpp"
+#include "platform/machine/cp437.hpp"
+#include "publish/news_bulletins.hpp"
+#include "shell/command_line.hpp"
+#include "shell/command_settings.hpp"
+
+namespace dezidu {
+
+namespace {
+
+std::string isoDate(const CalendarDate& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+// Days since 1970-01-01 of a day of the Gregorian calendar.
+long daysSinceEpoch(const CalendarDate& d) {
+    long y = d.year - (d.month <= 2 ? 1 : 0);
+    long era = (y >= 0 ? y : y - 399) / 400;
+    long yearOfEra = y - era * 400;
+    long dayOfYear = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
+    long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+std::string jsonString(const std::string& utf8) {
+    std::string quoted = "\"";
+    for (unsigned char c : utf8) {
+        switch (c) {
+        case '"': quoted += "\\\""; break;
+        case '\\': quoted += "\\\\"; break;
+        default:
+            if (c < 0x20) {
+                char escape[8];
+                std::snprintf(escape, sizeof escape, "\\u%04x", c);
+                quoted += escape;
+            } else {
+                quoted += static_cast<char>(c);
+            }
+        }
+    }
+    return quoted + "\"";
+}
+
+// One line of list, and of what remove and trim took out.
+std::string listLine(int number, const IndexedBulletin& b) {
+    char head[32];
+    std::snprintf(head, sizeof head, "%3d  ", number);
+    return head + isoDate(b.date) + "  " + cp437ToUtf8(b.subject) + "\n";
+}
+
+void printJson(std::ostream& out, const std::vector<IndexedBulletin>& bulletins) {
+    out << "[";
+    for (std::size_t i = 0; i < bulletins.size(); ++i) {
+        const auto& b = bulletins[i];
+        out << (i == 0 ? "\n" : ",\n") << "  {\"number\": " << i + 1 << ", \"date\": " << jsonString(isoDate(b.date))
+            << ", \"subject\": " << jsonString(cp437ToUtf8(b.subject)) << ", \"lines\": " << b.bodyLines << "}";
+    }
+    out << (bulletins.empty() ? "]\n" : "\n]\n");
+}
+
+// Takes the chosen bulletins out in one update, working in a folder of its own, and prints them.
+// Gives the bulletins taken out.
+std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContext& context,
+                                     const BulletinChoice& choose) {
+    NewsUpdateOptions options;
+    options.waitLimit = waitLimitOf(command);
+    Files files(context.fileSystem);
+    auto settings = loadCommandSettings(files);
+    PrivateFolder work("dezidu-" + command.name);
+    options.workingFolder = work.path();
+    std::vector<int> numbers;
+    auto chooseAndRemember = [&](const std::vector<IndexedBulletin>& bulletins) {
+        numbers = choose(bulletins);
+        return numbers;
+    };
+    bool committed = false;
+    options.onCommitted = [&] { committed = true; };
+    std::vector<IndexedBulletin> taken;
+    try {
+        taken = takeOutBulletins(files, settings, options, chooseAndRemember);
+    } catch (const NewsFilesOutOfStep& e) {
+        throw CommandFailure(std::string(e.what()) + "; nothing was changed");
+    } catch (const PlatformError& e) {
+        if (!committed) throw;
+        throw PlatformError(e.number(), e.detail() + "; the bulletins are taken out: " + kFinishedLater);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (std::size_t i = 0; i < taken.size(); ++i)
+        context.out << "Removed " << numbers[i] << "  " << isoDate(taken[i].date) << "  " << cp437ToUtf8(taken[i].subject)
+                    << "\n";
+    return taken;
+}
+
+}  // namespace
+
+int runListCommand(const ParsedCommand& command, CommandContext& context) {
+    Files files(context.fileSystem);
+    auto settings = loadCommandSettings(files);
+    auto news = readNewsBulletins(files, settings);
+    if (command.has("json")) {
+        printJson(context.out, news.bulletins);
+    } else {
+        for (std::size_t i = 0; i < news.bulletins.size(); ++i)
+            context.out << listLine(static_cast<int>(i) + 1, news.bulletins[i]);
+    }
+    if (news.partsAt != 0) throw CommandFailure(news.parting);
+    return exit_status::success;
+}
+
+int runRemoveCommand(const ParsedCommand& command, CommandContext& context) {
+    std::vector<int> numbers;
+    for (const auto& argument : command.arguments) {
+        int number = wholeNumberArgument(argument, "a bulletin's number");
+        if (number < 1) throw UsageError("bulletins are numbered from 1, as list shows them");
+        numbers.push_back(number);
+    }
+    takeOut(command, context, [&](const std::vector<IndexedBulletin>& bulletins) {
+        for (int number : numbers)
+            if (number > static_cast<int>(bulletins.size()))
+                throw CommandFailure("there is no bulletin " + std::to_string(number) + ": the news files hold " +
+                                     std::to_string(bulletins.size()) + "; nothing was changed");
+        return numbers;
+    });
+    return exit_status::success;
+}
+
+int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
+    const auto* keep = command.value("keep");
+    const auto* days = command.value("days");
+    if (!keep && !days) throw UsageError("trim needs --keep N or --days D");
+    int keepCount = keep ? wholeNumberArgument(*keep, "--keep") : 0;
+    int dayCount = days ? wholeNumberArgument(*days, "--days") : 0;
+    long today = daysSinceEpoch(context.today());
+    auto taken = takeOut(command, context, [&](const std::vector<IndexedBulletin>& bulletins) {
+        std::vector<int> numbers;
+        for (std::size_t i = 0; i < bulletins.size(); ++i) {
+            bool beyondKeep = keep && static_cast<int>(i) >= keepCount;
+            bool tooOld = days && today - daysSinceEpoch(bulletins[i].date) > dayCount;
+            if (beyondKeep || tooOld) numbers.push_back(static_cast<int>(i) + 1);
+        }
+        return numbers;
+    });
+    if (taken.empty()) context.out << "Nothing to take out; the news files are unchanged.\n";
+    return exit_status::success;
+}
+
+}  // namespace dezidu

@@ -1,0 +1,135 @@
+#include "shell/post_command.hpp"
+
+#include <cerrno>
+#include <istream>
+#include <iterator>
+
+#include "platform/files/dos_path.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/files.hpp"
+#include "platform/files/host_file.hpp"
+#include "platform/files/platform_error.hpp"
+#include "platform/files/private_folder.hpp"
+#include "publish/composition.hpp"
+#include "publish/news_paths.hpp"
+#include "publish/posted_text.hpp"
+#include "publish/publication.hpp"
+#include "shell/command_line.hpp"
+#include "shell/command_settings.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr const char* kEditedFileName = "bulletin.txt";
+
+std::string readStandardInput(std::istream& in) {
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw CommandFailure("standard input: it cannot be read");
+    return bytes;
+}
+
+// The subject as the news files hold it: one line of CP437, as given (no field rule).
+std::string postedSubject(const std::string* given) {
+    if (!given) throw UsageError("the subject is missing (-s SUBJECT)");
+    if (given->find_first_of("\r\n") != std::string::npos) throw UsageError("the subject must be one line");
+    std::vector<std::string> lines;
+    try {
+        lines = postedLines(*given);
+    } catch (const PostedTextError& e) {
+        throw CommandFailure("the subject, column " + std::to_string(e.column()) + ": " + e.reason() +
+                             "; nothing was posted");
+    }
+    if (isBlank(lines)) throw UsageError("the subject is empty");
+    if (lines[0].find('\t') != std::string::npos) throw CommandFailure("the subject holds a tab; nothing was posted");
+    return lines[0];
+}
+
+struct Post {
+    CommandContext& context;
+    Files& files;
+    Settings settings;
+    std::string subject;
+    NewsUpdateOptions options;
+
+    // Publishes `utf8`, the body read from `source`.
+    void publish(const std::string& utf8, const std::string& source) {
+        std::vector<std::string> lines;
+        try {
+            lines = postedLines(utf8);
+        } catch (const PostedTextError& e) {
+            throw CommandFailure(source + ", " + e.what() + "; nothing was posted");
+        }
+        if (isBlank(lines)) throw UsageError("the body in " + source + " is empty");
+        // The body goes where the editor would have saved it, in a folder of this post's own, so
+        // that a post never meets the working files of a full-screen run in the sysop's folder.
+        PrivateFolder work("dezidu-post");
+        int number = files.open(joinPath(work.path(), kBodyFileName), FileMode::output);
+        files.write(number, typedBody(lines, bulletinEditorParameters().wrapColumn));
+        files.close(number);
+        options.workingFolder = work.path();
+        bool committed = false;
+        options.onCommitted = [&] { committed = true; };
+        try {
+            publishBulletin(files, settings, {subject, context.today()}, nullptr, options);
+        } catch (const PlatformError& e) {
+            if (!committed) throw;
+            throw PlatformError(e.number(), e.detail() + "; the bulletin is published: " + kFinishedLater);
+        }
+    }
+};
+
+void createEmptyFile(FileSystem& fs, const std::string& path) {
+    int fd = fs.open(path, OpenFor::newExclusive);
+    if (fd < 0 || fs.close(fd) != 0) throwSystemError(errno, "create " + path);
+}
+
+// The body written in the sysop's editor. Whatever keeps it from being posted, the file stays
+// and its name is given, so nothing typed is lost.
+void postFromEditor(Post& post) {
+    auto& context = post.context;
+    PrivateFolder folder("dezidu-edit");
+    std::string file = folder.path() + "/" + kEditedFileName;
+    createEmptyFile(context.fileSystem, file);
+    auto editor = context.environment("VISUAL");
+    if (!editor) editor = context.environment("EDITOR");
+    if (!editor) editor = "vi";
+    auto kept = [&](const std::string& why) {
+        folder.keep();
+        return why + "; nothing was posted, the text is kept in " + file;
+    };
+    int status = context.runEditor(*editor, file);
+    if (status != 0) throw CommandFailure(kept("the editor (" + *editor + ") ended with status " + std::to_string(status)));
+    try {
+        post.publish(readHostFile(context.fileSystem, file), file);
+    } catch (const UsageError& e) {
+        throw UsageError(kept(e.what()));
+    } catch (const CommandFailure& e) {
+        throw CommandFailure(kept(e.what()));
+    } catch (const PlatformError& e) {
+        throw CommandFailure(kept(e.detail() + " (error " + std::to_string(e.number()) + ")"));
+    }
+}
+
+}  // namespace
+
+int runPostCommand(const ParsedCommand& command, CommandContext& context) {
+    bool edit = command.has("edit");
+    if (edit && !command.arguments.empty()) throw UsageError("--edit takes no FILE");
+    auto subject = postedSubject(command.value("subject"));
+    NewsUpdateOptions options;
+    options.waitLimit = waitLimitOf(command);
+    Files files(context.fileSystem);
+    Post post{context, files, loadCommandSettings(files), subject, options};
+    if (edit) {
+        postFromEditor(post);
+    } else if (command.arguments.empty() || command.arguments[0] == "-") {
+        post.publish(readStandardInput(context.in), "standard input");
+    } else {
+        const auto& name = command.arguments[0];
+        post.publish(readHostFile(context.fileSystem, name), name);
+    }
+    return exit_status::success;
+}
+
+}  // namespace dezidu

@@ -1,0 +1,246 @@
+// dezidu list, remove and trim on news files with bulletins of three settings above news written
+// by hand.
+#include <gtest/gtest.h>
+
+#include "publish/bulletin_index.hpp"
+#include "support/fault_checks.hpp"
+#include "support/faulty_file_system.hpp"
+#include "publish/published_news.hpp"
+#include "shell/command_runs.hpp"
+
+namespace dezidu::testing {
+namespace {
+
+// What lies below the hand-written news: a byte 26 and a record after it, as editors of ANSI art
+// leave them. Nothing of it is a bulletin, and every byte of it stays.
+const std::string kTail = "\x1aSAUCE00 record\r\n";
+
+class NewsCommandsTest : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        today = {1996, 2, 1};
+        publishThreeBulletins();
+        writeFile("NEWS.TXT", readFile("NEWS.TXT") + kTail);
+        writeFile("NEWS.ANS", readFile("NEWS.ANS") + kTail);
+        plain = readFile("NEWS.TXT");
+        coloured = readFile("NEWS.ANS");
+    }
+
+    // The file without the bulletins numbered in `numbers` (from 1, newest first).
+    static std::string without(const std::string& file, std::set<int> numbers) {
+        auto index = indexBulletins(file);
+        std::string kept;
+        for (std::size_t i = 0; i < index.bulletins.size(); ++i)
+            if (!numbers.count(static_cast<int>(i) + 1)) kept += file.substr(index.bulletins[i].offset, index.bulletins[i].length);
+        return kept + file.substr(index.restOffset);
+    }
+
+    void expectUnchanged() {
+        EXPECT_EQ(readFile("NEWS.TXT"), plain);
+        EXPECT_EQ(readFile("NEWS.ANS"), coloured);
+    }
+    void expectWithout(std::set<int> numbers) {
+        EXPECT_EQ(readFile("NEWS.TXT"), without(plain, numbers));
+        EXPECT_EQ(readFile("NEWS.ANS"), without(coloured, numbers));
+        EXPECT_EQ(folderContents(), (std::set<std::string>{"dezidu.cfg", "NEWS.TXT", "NEWS.ANS", "tmp"}));
+        EXPECT_TRUE(temporariesLeft().empty());
+    }
+
+    std::string plain, coloured;
+};
+
+const char* const kListed =
+    "  1  1996-01-30  Maintenance, 02:00\n"
+    "  2  1995-11-02  New modem\n"
+    "  3  1994-03-07  Board opens\n";
+
+TEST_F(NewsCommandsTest, ListNumbersTheBulletinsNewestFirst) {
+    auto listed = run({"list"});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_EQ(listed.out, kListed);
+    EXPECT_EQ(listed.err, "");
+
+    auto json = run({"list", "--json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.out,
+              "[\n"
+              "  {\"number\": 1, \"date\": \"1996-01-30\", \"subject\": \"Maintenance, 02:00\", \"lines\": 3},\n"
+              "  {\"number\": 2, \"date\": \"1995-11-02\", \"subject\": \"New modem\", \"lines\": 1},\n"
+              "  {\"number\": 3, \"date\": \"1994-03-07\", \"subject\": \"Board opens\", \"lines\": 3}\n"
+              "]\n");
+    expectUnchanged();
+}
+
+TEST_F(NewsCommandsTest, ListShowsSubjectsInUtf8AndJsonQuotesThem) {
+    publishOne({settingsOfYear(1996), "\"Caf\x82\" \\ \xB0", {"x"}, {1996, 2, 1}});
+    EXPECT_EQ(linesOf(run({"list"}).out)[0], "  1  1996-02-01  \"Caf\xC3\xA9\" \\ \xE2\x96\x91");
+    EXPECT_EQ(linesOf(run({"list", "--json"}).out)[1],
+              "  {\"number\": 1, \"date\": \"1996-02-01\", \"subject\": \"\\\"Caf\xC3\xA9\\\" \\\\ \xE2\x96\x91\", \"lines\": 1},");
+}
+
+TEST_F(NewsCommandsTest, AnEmptyStackListsNothing) {
+    writeFile("NEWS.TXT", kHandWrittenPlain);
+    writeFile("NEWS.ANS", kHandWrittenAnsi);
+    EXPECT_EQ(run({"list"}).out, "");
+    EXPECT_EQ(run({"list", "--json"}).out, "[]\n");
+}
+
+TEST_F(NewsCommandsTest, RemoveTakesTheNumberedBulletinsOutOfBothFiles) {
+    const struct {
+        std::vector<std::string> arguments;
+        std::set<int> removed;
+        std::string printed;
+    } cases[] = {
+        {{"remove", "2"}, {2}, "Removed 2  1995-11-02  New modem\n"},
+        {{"remove", "3", "1", "3"}, {1, 3},
+         "Removed 1  1996-01-30  Maintenance, 02:00\nRemoved 3  1994-03-07  Board opens\n"},
+        {{"remove", "1", "2", "3"}, {1, 2, 3},
+         "Removed 1  1996-01-30  Maintenance, 02:00\nRemoved 2  1995-11-02  New modem\n"
+         "Removed 3  1994-03-07  Board opens\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments.size());
+        writeFile("NEWS.TXT", plain);
+        writeFile("NEWS.ANS", coloured);
+        auto result = run(c.arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.printed);
+        EXPECT_EQ(result.err, "");
+        expectWithout(c.removed);
+    }
+    EXPECT_EQ(readFile("NEWS.TXT"), kHandWrittenPlain + kTail);
+    EXPECT_EQ(readFile("NEWS.ANS"), kHandWrittenAnsi + kTail);
+}
+
+TEST_F(NewsCommandsTest, RemovingABulletinThatIsNotThereChangesNothing) {
+    auto result = run({"remove", "1", "4"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(linesOf(result.err),
+              std::vector<std::string>{"dezidu: remove: there is no bulletin 4: the news files hold 3; nothing was changed"});
+    EXPECT_EQ(result.out, "");
+    expectUnchanged();
+    EXPECT_TRUE(temporariesLeft().empty());
+}
+
+TEST_F(NewsCommandsTest, TrimKeepsTheNewestOrTheRecentOnes) {
+    // Today is 1996-02-01: 1996-01-30 is 2 days before it, 1995-11-02 91 days, 1994-03-07 696.
+    const struct {
+        std::vector<std::string> arguments;
+        std::set<int> removed;
+    } cases[] = {
+        {{"trim", "--keep", "1"}, {2, 3}},
+        {{"trim", "--keep=2"}, {3}},
+        {{"trim", "--keep", "0"}, {1, 2, 3}},
+        {{"trim", "--days", "90"}, {2, 3}},
+        {{"trim", "--days", "91"}, {3}},
+        {{"trim", "--days", "1"}, {1, 2, 3}},
+        {{"trim", "--days", "700", "--keep", "1"}, {2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        writeFile("NEWS.TXT", plain);
+        writeFile("NEWS.ANS", coloured);
+        auto result = run(c.arguments);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(linesOf(result.out).size(), c.removed.size());
+        expectWithout(c.removed);
+    }
+}
+
+TEST_F(NewsCommandsTest, TrimWithNothingToTakeOutSaysSoAndLeavesTheFiles) {
+    auto before = std::filesystem::last_write_time("NEWS.TXT");
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"trim", "--keep", "3"}, {"trim", "--days", "800"}}) {
+        auto result = run(arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "Nothing to take out; the news files are unchanged.\n");
+        expectUnchanged();
+    }
+    EXPECT_EQ(std::filesystem::last_write_time("NEWS.TXT"), before);
+    EXPECT_TRUE(temporariesLeft().empty());
+}
+
+TEST_F(NewsCommandsTest, FilesOutOfStepAreListedAsFarAsTheyAgreeAndNotChanged) {
+    auto index = indexBulletins(coloured);
+    coloured.erase(index.bulletins[1].offset, index.bulletins[1].length);  // edited by hand
+    writeFile("NEWS.ANS", coloured);
+
+    auto listed = run({"list"});
+    EXPECT_EQ(listed.status, 1);
+    EXPECT_EQ(listed.out, "  1  1996-01-30  Maintenance, 02:00\n");
+    auto lines = linesOf(listed.err);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "dezidu: list: the news files part at bulletin 2: NEWS.TXT has \"New modem\" of 1995-11-02 (line 11), "
+              "NEWS.ANS has \"Board opens\" of 1994-03-07 (line 11)");
+
+    for (std::vector<std::string> arguments :
+         {std::vector<std::string>{"remove", "1"}, {"trim", "--keep", "1"}, {"trim", "--days", "1"}}) {
+        SCOPED_TRACE(arguments[0]);
+        auto refused = run(arguments);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(linesOf(refused.err),
+                  std::vector<std::string>{"dezidu: " + arguments[0] + ": " + lines[0].substr(14) + "; nothing was changed"});
+        EXPECT_EQ(refused.out, "");
+        expectUnchanged();
+    }
+    EXPECT_TRUE(temporariesLeft().empty());
+}
+
+TEST_F(NewsCommandsTest, AMissingNewsFileIsAFailureNamingIt) {
+    std::filesystem::remove("NEWS.ANS");
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"list"}, {"remove", "1"}, {"trim", "--keep", "1"}}) {
+        auto result = run(arguments);
+        EXPECT_EQ(result.status, 1);
+        auto lines = linesOf(result.err);
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_NE(lines[0].find("NEWS.ANS: No such file or directory (error 53)"), std::string::npos) << lines[0];
+    }
+    EXPECT_EQ(readFile("NEWS.TXT"), plain);
+    EXPECT_FALSE(fileExists("NEWS.ANS"));
+}
+
+// `remove 2` once for each file operation it makes, that operation failing (once, and from then
+// on). A run that fails says so in one line with the error number. Before the change is
+// recorded both news files keep their old content; once it is, the next change of the news files
+// (here a trim with nothing to take out) finishes it: both are then new. Nothing is left behind.
+TEST_F(NewsCommandsTest, WhateverFailsBothNewsFilesAreOldOrBothNew) {
+    const std::vector<std::string> remove = {"remove", "2"};
+    CallCounts before, total;
+    {
+        FaultyFileSystem counting;
+        ASSERT_EQ(runOn(counting, remove).status, 0);
+        for (Operation op : kEveryOperation) total[op] = counting.calls(op);
+    }
+    const auto old = std::make_pair(plain, coloured);
+    const auto removed = std::make_pair(without(plain, {2}), without(coloured, {2}));
+    int failures = 0, recorded = 0;
+    int runs = forEachFailingCall(before, total, [&](FaultyFileSystem& disk) {
+        writeFile("NEWS.TXT", plain);
+        writeFile("NEWS.ANS", coloured);
+        auto result = runOn(disk, remove);
+        bool failed = result.status != 0;
+        bool committed = result.err.find("the next change of these news files") != std::string::npos;
+        if (failed) {
+            ++failures;
+            recorded += committed;
+            EXPECT_EQ(result.status, 1);
+            EXPECT_EQ(linesOf(result.err).size(), 1u) << result.err;
+            EXPECT_NE(result.err.find("(error "), std::string::npos) << result.err;
+            EXPECT_EQ(run({"trim", "--keep", "99"}).status, 0);
+        }
+        auto now = std::make_pair(readFile("NEWS.TXT"), readFile("NEWS.ANS"));
+        if (!failed || committed)
+            EXPECT_EQ(now, removed);
+        else
+            EXPECT_EQ(now, old);
+        EXPECT_EQ(folderContents(), (std::set<std::string>{"dezidu.cfg", "NEWS.TXT", "NEWS.ANS", "tmp"}));
+        EXPECT_TRUE(temporariesLeft().empty());
+    });
+    EXPECT_GT(runs, 0);
+    EXPECT_GT(failures, recorded);
+    EXPECT_GT(recorded, 0);
+}
+
+}  // namespace
+}  // namespace dezidu::testing

@@ -1,0 +1,270 @@
+// dezidu post: the bulletin from a file, standard input or the sysop's editor, compared byte for
+// byte with what the full-screen program publishes for the same subject and body typed in.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "headless/headless_front_end.hpp"
+#include "platform/machine/cp437.hpp"
+#include "platform/machine/key_codes.hpp"
+#include "platform/machine/platform.hpp"
+#include "publish/expected_news.hpp"
+#include "shell/command_runs.hpp"
+#include "shell/run.hpp"
+
+namespace dezidu::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSettingsBytes = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const CalendarDate kDay{1994, 3, 7};
+
+// One bulletin as a script writes it and as the sysop types it: the same subject and lines.
+struct Typed {
+    const char* what;
+    std::string subject;
+    std::vector<std::string> lines;
+};
+
+std::string repeated(const std::string& unit, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += unit;
+    return text;
+}
+
+const Typed kTypedBulletins[] = {
+    {"two lines", "Meeting", {"Hello", "World"}},
+    {"a long line that wraps twice, an empty line",
+     "Maintenance tonight",
+     {"The board goes down at 02:00 for maintenance of the disks and the modem lines; it will be back "
+      "by 03:00 at the latest, with the new file areas open to every caller who has verified.",
+      "", "  -- the sysop"}},
+    {"tabs", "Tabs", {"a\tb\t\tc", "\tindented", "1234567\tx"}},
+    {"blanks at the margin", "Margin", {std::string(71, 'a') + "  b", repeated("abcdefghi ", 8), "end"}},
+    {"a first blank before a word up to the margin", "Blank", {" " + std::string(71, 'x')}},
+    {"a tab across the margin", "Tab at 70", {std::string(70, 'a') + "\tb"}},
+    {"an empty last line", "Last", {"Text", ""}},
+    {"a word longer than the margin", "Long word", {"See " + std::string(90, 'w') + " and more", "next"}},
+    {"a long word alone on the last line", "Long last", {"first", std::string(75, 'z')}},
+    {"PC characters", "Caf\xC3\xA9", {"Caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x91 open", "\xC2\xBD price"}},
+};
+
+std::string joined(const std::vector<std::string>& lines, const std::string& end) {
+    std::string text;
+    for (const auto& line : lines) text += line + end;
+    return text;
+}
+
+class PostTest : public CommandTest {
+protected:
+    void SetUp() override {
+        CommandTest::SetUp();
+        today = kDay;
+    }
+
+    // A board folder with the settings and some old news.
+    static void makeBoard(const fs::path& at) {
+        fs::create_directories(at);
+        writeFile(at / "dezidu.cfg", kSettingsBytes);
+        writeFile(at / "NEWS.TXT", kOldAscii);
+        writeFile(at / "NEWS.ANS", kOldAnsi);
+    }
+
+    // The full-screen program in `at`: the menu's second item, the subject, the lines with Enter
+    // between them, F2.
+    static void typeIn(const fs::path& at, const Typed& bulletin) {
+        auto previous = fs::current_path();
+        fs::current_path(at);
+        for (const char* name : {"data1.dat", "data2.dat"})
+            fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+        HeadlessFrontEnd terminal;
+        terminal.setToday(kDay);
+        Platform machine(terminal);
+        terminal.type("x<Down><Enter>");
+        // The keyboard gives the PC's bytes.
+        std::string keys = utf8ToCp437(bulletin.subject) + "\r";
+        for (std::size_t i = 0; i < bulletin.lines.size(); ++i) keys += (i > 0 ? "\r" : "") + utf8ToCp437(bulletin.lines[i]);
+        terminal.pressKeys(keys);
+        terminal.pressKeys(extendedKey(scan::F2));
+        auto end = runProgram(machine);
+        EXPECT_EQ(end.exitStatus, 0);
+        EXPECT_EQ(terminal.keysLeft(), 0u);
+        fs::remove(at / "data1.dat");
+        fs::remove(at / "data2.dat");
+        fs::current_path(previous);
+    }
+};
+
+TEST_F(PostTest, FromAFileAndFromStandardInputIsWhatTheFullScreenProgramPublishes) {
+    for (const auto& bulletin : kTypedBulletins) {
+        SCOPED_TRACE(bulletin.what);
+        fs::remove_all("typed");
+        fs::remove_all("file");
+        fs::remove_all("stdin");
+        makeBoard("typed");
+        typeIn("typed", bulletin);
+        makeBoard("file");
+        writeFile("body.txt", joined(bulletin.lines, "\n"));
+        auto fromFile = run({"-C", "file", "post", "-s", bulletin.subject, fs::absolute("body.txt").string()});
+        EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+        makeBoard("stdin");
+        auto fromInput = run({"-C", "stdin", "post", "--subject=" + bulletin.subject}, joined(bulletin.lines, "\r\n"));
+        EXPECT_EQ(fromInput.status, 0) << fromInput.err;
+
+        for (const char* news : {"NEWS.TXT", "NEWS.ANS"}) {
+            SCOPED_TRACE(news);
+            auto typed = readFile(fs::path("typed") / news);
+            EXPECT_NE(typed, readFile(fs::path("file") / "dezidu.cfg"));
+            EXPECT_EQ(readFile(fs::path("file") / news), typed);
+            EXPECT_EQ(readFile(fs::path("stdin") / news), typed);
+        }
+        for (const char* board : {"file", "stdin"})
+            EXPECT_EQ(folderContents(board), (std::set<std::string>{"dezidu.cfg", "NEWS.TXT", "NEWS.ANS"}));
+        EXPECT_EQ(fromFile.out + fromFile.err + fromInput.out + fromInput.err, "");
+    }
+    EXPECT_TRUE(temporariesLeft().empty());
+}
+
+TEST_F(PostTest, PcCharactersGoInAsTheirBytes) {
+    makeBoard(".");
+    auto result = run({"post", "-s", "Caf\xC3\xA9", "-"}, "Caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x91 open\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile("NEWS.TXT"), kEqualsDashes +
+                                        "\r\n\r\nSubject : Caf\x82\r\nDate    : 03-07-1994\r\n\r\nCaf\x82 \xB0\xB0 open \r\n"
+                                        "\r\nPosted with Dezidu\r\n" + kOldAscii);
+    EXPECT_EQ(readFile("NEWS.ANS"),
+              kColouredEqualsDashes +
+                  "\r\n\r\n\x1b[1;37mSubject : \x1b[1;32mCaf\x82\r\n\x1b[1;37mDate    : \x1b[1;32m03-07-1994\r\n\r\n"
+                  "\x1b[1;36mCaf\x82 \xB0\xB0 open \r\n\r\n\x1b[1;33mPosted with Dezidu\r\n" + kOldAnsi);
+}
+
+TEST_F(PostTest, ACharacterWithoutAPcByteStopsThePostBeforeAnythingIsWritten) {
+    makeBoard(".");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string input;
+        std::string named;
+    } cases[] = {
+        {{"post", "-s", "Prices"}, "Coffee\n1,50 \xE2\x82\xAC a cup\n", "standard input, line 2, column 6"},
+        {{"post", "-s", "10 \xE2\x82\xAC"}, "Body\n", "the subject, column 4"},
+        {{"post", "-s", "Escape"}, "\x1b[5mBlink\n", "line 1, column 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        auto result = run(c.arguments, c.input);
+        EXPECT_EQ(result.status, 1);
+        auto lines = linesOf(result.err);
+        ASSERT_EQ(lines.size(), 1u) << result.err;
+        EXPECT_EQ(lines[0].rfind("dezidu: post: ", 0), 0u) << lines[0];
+        EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_NE(linesOf(run(cases[0].arguments, cases[0].input).err)[0].find("U+20AC"), std::string::npos);
+    EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);
+    EXPECT_EQ(readFile("NEWS.ANS"), kOldAnsi);
+    EXPECT_EQ(folderContents(), (std::set<std::string>{"dezidu.cfg", "NEWS.TXT", "NEWS.ANS", "tmp"}));
+    EXPECT_TRUE(temporariesLeft().empty());
+}
+
+TEST_F(PostTest, AFailureNamesTheFileItsCauseAndTheErrorNumber) {
+    makeBoard(".");
+    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNOWHERE/NEWS.TXT\r\nNEWS.ANS\r\n");
+    auto result = run({"post", "-s", "S"}, "Body\n");
+    EXPECT_EQ(result.status, 1);
+    auto lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_NE(lines[0].find("NOWHERE"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("(error 76)"), std::string::npos) << lines[0];
+
+    auto missing = run({"post", "-s", "S", "no-such-body.txt"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(linesOf(missing.err),
+              std::vector<std::string>{"dezidu: post: open no-such-body.txt: No such file or directory (error 53)"});
+    EXPECT_EQ(readFile("NEWS.ANS"), kOldAnsi);
+    EXPECT_TRUE(temporariesLeft().empty());
+}
+
+TEST_F(PostTest, WithoutSettingsNothingIsCreated) {
+    auto result = run({"post", "-s", "S"}, "Body\n");
+    EXPECT_EQ(result.status, 1);
+    auto lines = linesOf(result.err);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_NE(lines[0].find("dezidu.cfg"), std::string::npos);
+    EXPECT_NE(lines[0].find("(error 53)"), std::string::npos);
+    EXPECT_EQ(folderContents(), (std::set<std::string>{"tmp"}));
+}
+
+// The sysop's editor, a real program: a shell script that writes what it is told into its file.
+class EditTest : public PostTest {
+protected:
+    std::string editorWriting(const std::string& name, const std::string& text, int status = 0) {
+        auto path = folder.path() / name;
+        writeFile(path, "#!/bin/sh\nprintf '" + text + "' > \"$1\"\nexit " + std::to_string(status) + "\n");
+        fs::permissions(path, fs::perms::owner_all);
+        return path.string();
+    }
+    // The one file kept in one folder of $TMPDIR, with its name as stderr gave it.
+    fs::path keptFile(const std::string& err) {
+        auto left = temporariesLeft();
+        EXPECT_EQ(left.size(), 1u);
+        if (left.empty()) return {};
+        auto folderLeft = temporaries_ / *left.begin();
+        auto files = folderContents(folderLeft);
+        EXPECT_EQ(files.size(), 1u);
+        auto file = folderLeft / *files.begin();
+        EXPECT_NE(err.find(file.string()), std::string::npos) << err;
+        struct stat st {};
+        EXPECT_EQ(::stat(folderLeft.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        return file;
+    }
+};
+
+TEST_F(EditTest, TheTextWrittenInTheEditorIsPosted) {
+    makeBoard(".");
+    environment["EDITOR"] = editorWriting("editor.sh", "Hello\\nWorld\\n");
+    auto result = run({"post", "--edit", "-s", "Meeting"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile("NEWS.TXT"), kNewAscii);
+    EXPECT_EQ(readFile("NEWS.ANS"), kNewAnsi);
+    EXPECT_TRUE(temporariesLeft().empty());
+
+    // $VISUAL comes before $EDITOR.
+    environment["VISUAL"] = editorWriting("visual.sh", "Second\\n");
+    EXPECT_EQ(run({"post", "-s", "Two", "--edit"}).status, 0);
+    EXPECT_EQ(readFile("NEWS.TXT").find("Subject : Two\r\nDate    : 03-07-1994\r\n\r\nSecond \r\n"),
+              kEqualsDashes.size() + 4);
+}
+
+TEST_F(EditTest, WhatKeepsTheTextFromBeingPostedKeepsTheFile) {
+    const struct {
+        const char* what;
+        std::string text;
+        int status;
+        int exitStatus;
+        std::string kept;
+    } cases[] = {
+        {"the editor fails", "Half a bulletin\\n", 1, 1, "Half a bulletin\n"},
+        {"nothing was written", "\\n\\n", 0, 2, "\n\n"},
+        {"a character without a PC byte", "\xE2\x82\xAC 5\\n", 0, 1, "\xE2\x82\xAC 5\n"},
+    };
+    makeBoard(".");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        environment["EDITOR"] = editorWriting("editor.sh", c.text, c.status);
+        auto result = run({"post", "--edit", "-s", "S"});
+        EXPECT_EQ(result.status, c.exitStatus);
+        EXPECT_EQ(linesOf(result.err).size(), c.exitStatus == 2 ? 4u : 1u) << result.err;
+        EXPECT_NE(result.err.find("nothing was posted"), std::string::npos) << result.err;
+        auto file = keptFile(result.err);
+        EXPECT_EQ(readFile(file), c.kept);
+        fs::remove_all(file.parent_path());
+        EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);
+        EXPECT_EQ(readFile("NEWS.ANS"), kOldAnsi);
+    }
+}
+
+}  // namespace
+}  // namespace dezidu::testing
