@@ -9,7 +9,6 @@
 #include "platform/files/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
 #include "platform/files/file_identity.hpp"
-#include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "publish/bulletin_index.hpp"
 #include "publish/news_check.hpp"
@@ -113,20 +112,6 @@ void printJson(const CheckedFiles& c, std::ostream& out) {
 
 }  // namespace
 
-std::optional<CheckOptions> parseCheckArguments(const std::vector<std::string>& words, std::string& error) {
-    CheckOptions options;
-    bool optionsEnd = false;
-    for (const auto& word : words) {
-        if (!optionsEnd && word == "--") optionsEnd = true;
-        else if (!optionsEnd && word == "--json") options.json = true;
-        else if (!optionsEnd && (word == "--help" || word == "-h")) options.help = true;
-        else if (!optionsEnd && word.size() > 1 && word[0] == '-') error = "check: unknown option " + word;
-        else error = "check: takes no arguments (" + word + ")";
-        if (!error.empty()) return std::nullopt;
-    }
-    return options;
-}
-
 int runCheckCommand(Files& files, const CheckOptions& options, std::ostream& out, std::ostream& err) {
     CheckedFiles checked;
     try {
@@ -138,21 +123,6 @@ int runCheckCommand(Files& files, const CheckOptions& options, std::ostream& out
     if (options.json) printJson(checked, out);
     else printText(checked, out);
     return checked.findings.empty() ? 0 : 1;
-}
-
-int checkFromCommandLine(const std::vector<std::string>& words, std::ostream& out, std::ostream& err) {
-    std::string error;
-    auto options = parseCheckArguments(words, error);
-    if (!options) {
-        err << "dezidu: " << error << '\n' << kCheckUsage << '\n';
-        return 2;
-    }
-    if (options->help) {
-        out << kCheckUsage << '\n';
-        return 0;
-    }
-    Files files(systemFileSystem());
-    return runCheckCommand(files, *options, out, err);
 }
 
 }  // namespace dezidu

@@ -141,7 +141,11 @@ int runView(const ParsedCommand& command, CommandContext& context) {
     ViewOptions options;
     options.plain = command.has("plain");
     options.ice = command.has("ice");
-    if (!command.arguments.empty()) options.file = command.arguments[0];
+    if (!command.arguments.empty()) {
+        // An empty name (an unset variable in a script) is no file: never the settings' news file.
+        if (command.arguments[0].empty()) throw UsageError("the name of FILE is empty");
+        options.file = command.arguments[0];
+    }
     Files files(context.fileSystem);
     auto view = loadNewsView(files, options);  // read before the terminal is taken over
     if (!context.showNews) throw CommandFailure("there is no terminal to show the news on");

@@ -1,11 +1,12 @@
-// `dezidu check` on real files: clean files, each fault with its line, JSON, failures to read and
-// usage errors, with their exit statuses.
-#include "shell/check_command.hpp"
+// `dezidu check` as the command line runs it, on real files: clean files, each fault with its line,
+// JSON, failures to read and usage errors, with their exit statuses.
+#include "shell/command_line.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 
+#include "platform/files/file_system.hpp"
 #include "publish/published_news.hpp"
 #include "support/test_machine.hpp"
 
@@ -19,12 +20,13 @@ struct Outcome {
 
 class CheckCommandTest : public MachineTest {
 protected:
-    Outcome check(const std::vector<std::string>& words = {}) {
+    // `dezidu check WORDS...` as main() runs it.
+    Outcome check(std::vector<std::string> words = {}) {
+        words.insert(words.begin(), "check");
+        std::istringstream in;
         std::ostringstream out, err;
-        std::string error;
-        auto options = parseCheckArguments(words, error);
-        EXPECT_TRUE(options) << error;
-        int status = runCheckCommand(machine.files, options.value_or(CheckOptions{}), out, err);
+        CommandContext context{systemFileSystem(), in, out, err};
+        int status = runCommandLine(words, context);
         return {status, out.str(), err.str()};
     }
 };
@@ -134,31 +136,35 @@ TEST_F(CheckCommandTest, AFileThatCannotBeReadIsOneLineOnStandardError) {
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
 }
 
-TEST(CheckArguments, UsageErrorsExitTwoWithTheUsage) {
+TEST_F(CheckCommandTest, UsageErrorsExitTwoWithTheShortUsage) {
+    publishThreeBulletins(machine.files);
     const struct {
         std::vector<std::string> words;
         std::string message;
     } cases[] = {
-        {{"--jsn"}, "dezidu: check: unknown option --jsn\n"},
-        {{"-j"}, "dezidu: check: unknown option -j\n"},
-        {{"NEWS.ANS"}, "dezidu: check: takes no arguments (NEWS.ANS)\n"},
-        {{"--json", "--", "--json"}, "dezidu: check: takes no arguments (--json)\n"},
+        {{"--jsn"}, "dezidu: check: unknown option '--jsn' for check"},
+        {{"-j"}, "dezidu: check: unknown option '-j' for check"},
+        {{"--json=yes"}, "dezidu: check: option --json takes no value"},
+        {{"NEWS.ANS"}, "dezidu: check: too many arguments for check: 'NEWS.ANS'"},
+        {{"--json", "--", "--json"}, "dezidu: check: too many arguments for check: '--json'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
-        std::ostringstream out, err;
-        EXPECT_EQ(checkFromCommandLine(c.words, out, err), 2);
-        EXPECT_EQ(err.str(), c.message + "usage: dezidu check [--json]\n");
-        EXPECT_EQ(out.str(), "");
+        auto outcome = check(c.words);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, c.message + "\n" + shortUsage());
+        EXPECT_EQ(outcome.out, "");
     }
-    std::ostringstream out, err;
-    EXPECT_EQ(checkFromCommandLine({"--help"}, out, err), 0);
-    EXPECT_EQ(out.str(), "usage: dezidu check [--json]\n");
-    std::string error;
-    auto options = parseCheckArguments({"--", }, error);
-    ASSERT_TRUE(options);
-    EXPECT_FALSE(options->json);
-    EXPECT_TRUE(parseCheckArguments({"--json"}, error)->json);
+    for (std::vector<std::string> words : {std::vector<std::string>{"--help"}, {"-h"}, {"--json", "--help"}}) {
+        auto outcome = check(words);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, helpText());
+        EXPECT_EQ(outcome.err, "");
+    }
+    // "--" alone ends the options and leaves no argument: the check in text.
+    auto outcome = check({"--"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "NEWS.TXT, NEWS.ANS: nothing found (3 bulletins)\n");
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
 // `dezidu view` on the headless terminal: the rows shown are the interpreter's cells, the status
-// line says which, the keys page through the file, and what fails is told before the screen.
+// line says which, the keys page through the file; from the command line, the file the arguments
+// name is handed to the viewer, and a usage error or a file that fails is told before the screen.
 #include "shell/news_viewer.hpp"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
+#include <vector>
 
+#include "platform/files/file_system.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "publish/ansi_screen.hpp"
 #include "publish/published_news.hpp"
+#include "shell/command_line.hpp"
 #include "shell/view_command.hpp"
 #include "support/test_machine.hpp"
 
@@ -43,6 +48,27 @@ protected:
     }
 
     std::string statusLine() const { return terminal.screen().rowText(25); }
+
+    struct Outcome {
+        int status;
+        std::string out, err;
+    };
+    std::vector<NewsView> shown;  // what `dezidu view` handed to the terminal
+    std::function<int(const NewsView&)> show = [this](const NewsView& view) {
+        shown.push_back(view);
+        return 7;
+    };
+
+    // `dezidu view WORDS...` as main() runs it, with `show` in place of the terminal.
+    Outcome viewCommand(std::vector<std::string> words) {
+        words.insert(words.begin(), "view");
+        std::istringstream in;
+        std::ostringstream out, err;
+        CommandContext context{systemFileSystem(), in, out, err};
+        context.showNews = show;
+        int status = runCommandLine(words, context);
+        return {status, out.str(), err.str()};
+    }
 };
 
 TEST_F(NewsViewTest, TheAnsiNewsFileOfTheSettingsShowsAsTheInterpreterDrawsIt) {
@@ -153,45 +179,83 @@ TEST_F(NewsViewTest, IceColoursShowBlinkAsABrightBackgroundWhileTheViewerRuns) {
 }
 
 TEST_F(NewsViewTest, WhatFailsIsToldBeforeTheScreenIsTakenOver) {
-    bool shown = false;
-    auto show = [&shown](const NewsView&) {
-        shown = true;
-        return 0;
-    };
-    std::ostringstream out, err;
-    EXPECT_EQ(viewFromCommandLine({}, out, err, show), 1);
-    EXPECT_EQ(err.str(), "dezidu: view: dezidu.cfg: no settings file in this folder (error 53)\n");
+    // No settings file: it is not made here, as the full-screen program would make it.
+    auto outcome = viewCommand({});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "dezidu: view: dezidu.cfg: no settings file in this folder (error 53)\n");
     EXPECT_FALSE(fileExists("dezidu.cfg"));
-    err.str("");
-    EXPECT_EQ(viewFromCommandLine({"missing.ans"}, out, err, show), 1);
-    EXPECT_EQ(err.str(), "dezidu: view: open missing.ans: No such file or directory (error 53)\n");
-    EXPECT_FALSE(shown);
+    outcome = viewCommand({"missing.ans"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "dezidu: view: open missing.ans: No such file or directory (error 53)\n");
+    EXPECT_TRUE(shown.empty());
 
+    // With the news files there, each of these could show one; the arguments stop it first.
+    publishThreeBulletins(machine.files);
+    writeFile("a.ans", "news");
+    writeFile("b.ans", "news");
     const struct {
         std::vector<std::string> words;
         std::string message;
     } usage[] = {
-        {{"--plian"}, "dezidu: view: unknown option --plian\n"},
-        {{"a.ans", "b.ans"}, "dezidu: view: one FILE at most (b.ans)\n"},
-        {{""}, "dezidu: view: an empty FILE\n"},
+        {{"--plian"}, "dezidu: view: unknown option '--plian' for view"},
+        {{"-p"}, "dezidu: view: unknown option '-p' for view"},
+        {{"--ice=yes"}, "dezidu: view: option --ice takes no value"},
+        {{"a.ans", "b.ans"}, "dezidu: view: too many arguments for view: 'b.ans'"},
+        {{"-x.ans"}, "dezidu: view: unknown option '-x' for view"},  // a file named so needs "--" before it
+        {{"--", "a.ans", "--plain"}, "dezidu: view: too many arguments for view: '--plain'"},
+        {{""}, "dezidu: view: the name of FILE is empty"},  // not the news file of the settings
+        {{"--plain", "--", ""}, "dezidu: view: the name of FILE is empty"},
     };
     for (const auto& c : usage) {
         SCOPED_TRACE(c.message);
-        std::ostringstream uout, uerr;
-        EXPECT_EQ(viewFromCommandLine(c.words, uout, uerr, show), 2);
-        EXPECT_EQ(uerr.str(), c.message + "usage: dezidu view [--plain] [--ice] [FILE]\n");
+        outcome = viewCommand(c.words);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_EQ(outcome.err, c.message + "\n" + shortUsage());
+        EXPECT_EQ(outcome.out, "");
     }
-    EXPECT_FALSE(shown);
+    for (std::vector<std::string> words : {std::vector<std::string>{"--help"}, {"-h"}, {"a.ans", "--help"}}) {
+        outcome = viewCommand(words);
+        EXPECT_EQ(outcome.status, 0);
+        EXPECT_EQ(outcome.out, helpText());
+        EXPECT_EQ(outcome.err, "");
+    }
+    EXPECT_TRUE(shown.empty());
 
-    // Options after the file, and a file named like an option after "--".
-    writeFile("-x.ans", "news");
-    EXPECT_EQ(viewFromCommandLine({"--", "-x.ans"}, out, err, show), 0);
-    EXPECT_TRUE(shown);
-    std::string error;
-    auto options = parseViewArguments({"news.ans", "--ice", "--plain"}, error);
-    ASSERT_TRUE(options) << error;
-    EXPECT_EQ(options->file, "news.ans");
-    EXPECT_TRUE(options->ice && options->plain);
+    // With no terminal to show it on, the command fails once the file is read.
+    show = nullptr;
+    outcome = viewCommand({"a.ans"});
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "dezidu: view: there is no terminal to show the news on\n");
+}
+
+TEST_F(NewsViewTest, TheCommandLineHandsTheViewerTheFileItsOptionsName) {
+    publishThreeBulletins(machine.files);
+    writeFile("-x.ans", "\x1b[1;5mbold");
+    writeFile("a.ans", "\x1b[1mnews");  // ESC[1m as text with --plain
+    const struct {
+        std::vector<std::string> words;
+        std::string name;
+        bool plain, ice;
+    } cases[] = {
+        {{}, "NEWS.ANS", false, false},
+        {{"--plain"}, "NEWS.TXT", true, false},
+        {{"--ice", "--plain"}, "NEWS.TXT", true, true},
+        {{"--", "-x.ans"}, "-x.ans", false, false},  // a file named like an option after "--"
+        {{"--ice", "--", "-x.ans"}, "-x.ans", false, true},
+        {{"a.ans", "--ice", "--plain"}, "a.ans", true, true},  // options after the file
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + (c.plain ? " plain" : "") + (c.ice ? " ice" : ""));
+        shown.clear();
+        auto outcome = viewCommand(c.words);
+        EXPECT_EQ(outcome.status, 7) << outcome.err;  // the viewer's status is the command's
+        EXPECT_EQ(outcome.err, "");
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].name, c.name);
+        auto expected = drawAnsi(readFile(c.name), {.iceColours = c.ice, .sequences = !c.plain});
+        EXPECT_EQ(shown[0].picture.cells, expected.cells);
+        EXPECT_EQ(shown[0].picture.iceColours, c.ice);
+    }
 }
 
 }  // namespace
