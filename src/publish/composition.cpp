@@ -46,7 +46,8 @@ int editBody(Platform& machine, KeyReader& keys) {
     return p.editCode;
 }
 
-// The progress lines of a publication, each shown as soon as its step begins.
+// The progress lines of a publication, each shown as soon as its step begins. Where the old news
+// is large enough to take more than a moment, the line shows how far its copy has got.
 class ProgressLines : public PublicationProgress {
 public:
     explicit ProgressLines(Platform& machine) : machine_(machine) {}
@@ -54,11 +55,30 @@ public:
     void stepBegins(PublicationStep step) override {
         auto& console = machine_.console;
         if (step != PublicationStep::plainNews) console.lineEnd();
-        console.printLine(lineFor(step));
+        line_ = lineFor(step);
+        row_ = console.cursor().row;
+        console.printLine(line_);
+        shownPercent_ = -1;
+        machine_.present();
+    }
+
+    void oldNewsCopied(std::int64_t done, std::int64_t total) override {
+        if (total < kShownFrom) return;
+        int percent = static_cast<int>(done * 100 / total);
+        if (percent == shownPercent_) return;
+        shownPercent_ = percent;
+        auto& console = machine_.console;
+        auto after = console.cursor();
+        console.locate(row_, static_cast<int>(line_.size()) + 1);
+        console.print(std::to_string(percent) + "%");
+        console.locate(after.row, after.col);
         machine_.present();
     }
 
 private:
+    // Old news of less than this is copied in a moment: its line shows no figure.
+    static constexpr std::int64_t kShownFrom = std::int64_t{4} << 20;
+
     static const char* lineFor(PublicationStep step) {
         switch (step) {
         case PublicationStep::plainNews: return "Formatting ASCII News File ... ";
@@ -69,6 +89,9 @@ private:
     }
 
     Platform& machine_;
+    std::string line_;
+    int row_ = 1;
+    int shownPercent_ = -1;
 };
 
 // The failure of a publication, with the body kept as a rescue copy.

@@ -29,8 +29,11 @@ struct BuildFiles {
           body(f.open(bodyFile, FileMode::input)),
           built(f.open(workFile, FileMode::newFile)) {}
 
-    void copyPreviousNews() {
-        if (previousNews) {
+    void copyPreviousNews(const std::function<void(std::int64_t, std::int64_t)>& copied) {
+        if (previousNews && copied) {
+            auto total = files.length(previousNews);
+            files.copyLines(previousNews, built, [&](std::int64_t done) { copied(done, total); });
+        } else if (previousNews) {
             files.copyLines(previousNews, built);
         } else {
             files.writeLineEnd(built);
@@ -71,7 +74,8 @@ std::string dividerLine(std::string_view firstUnit, std::string_view secondUnit)
 BulletinHeading headingFor(std::string subject, const CalendarDate& date) { return {std::move(subject), formatDate(date)}; }
 
 void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
-               const std::string& bodyFile, const std::string& workFile) {
+               const std::string& bodyFile, const std::string& workFile,
+               const std::function<void(std::int64_t, std::int64_t)>& copied) {
     NewsColours colours{kind == NewsKind::coloured};
     const std::string& newsPath = kind == NewsKind::coloured ? settings.ansiPath : settings.asciiPath;
     auto divider = dividerLine(joined({colours.setting(settings.divider1Colour), settings.divider1}),
@@ -90,7 +94,7 @@ void buildNews(Files& files, NewsKind kind, const Settings& settings, const Bull
     files.copyLines(f.body, f.built);
     files.writeLineEnd(f.built);
     files.writeLine(f.built, joined({colours.entry(kYellow), kFooterText}));
-    f.copyPreviousNews();
+    f.copyPreviousNews(copied);
     f.close();
 }
 

@@ -2,6 +2,8 @@
 // current folder and then put in place of the news files.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +33,10 @@ enum class NewsKind { plain, coloured };
 // Builds `workFile`: the divider line, the heading, the body from `bodyFile`, the footer, and
 // every line of `kind`'s news file (one empty line when it is missing). `workFile` must not exist
 // yet. The news paths are taken as already checked.
+// `copied`, when given, is told how much of the old news is copied: bytes so far, and in all.
 void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
-               const std::string& bodyFile, const std::string& workFile);
+               const std::string& bodyFile, const std::string& workFile,
+               const std::function<void(std::int64_t done, std::int64_t total)>& copied = {});
 
 // The plain news file's build, and the coloured one's, from and into the current folder's
 // working files (dezidu.tmp into dezidu.asc, dezidu.ans).

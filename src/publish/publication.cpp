@@ -18,11 +18,14 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     // The body goes only once both news files are in place.
     auto update = options;
     update.spentFiles.push_back(body);
+    auto copied = [&](std::int64_t done, std::int64_t total) {
+        if (progress) progress->oldNewsCopied(done, total);
+    };
     step(PublicationStep::plainNews);
     updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
-        buildNews(files, NewsKind::plain, settings, heading, body, work.plain);
+        buildNews(files, NewsKind::plain, settings, heading, body, work.plain, copied);
         step(PublicationStep::colouredNews);
-        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured);
+        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured, copied);
         step(PublicationStep::puttingInPlace);
     });
 }

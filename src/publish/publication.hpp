@@ -3,6 +3,7 @@
 // composition, the command line, the tests and the benchmarks all publish through it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/machine/calendar_date.hpp"
@@ -25,6 +26,11 @@ class PublicationProgress {
 public:
     virtual ~PublicationProgress() = default;
     virtual void stepBegins(PublicationStep step) = 0;
+    // How much of the old news the step that builds a news file has copied: bytes so far, and in all.
+    virtual void oldNewsCopied(std::int64_t done, std::int64_t total) {
+        (void)done;
+        (void)total;
+    }
 };
 
 // The bulletin whose body lies in dezidu.tmp (kBodyFileName) of the update's working folder, as

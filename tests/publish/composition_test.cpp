@@ -2,12 +2,16 @@
 // headless terminal: subject, editor, the two news files rebuilt and put in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <set>
 
 #include "platform/files/platform_error.hpp"
 #include "publish/expected_news.hpp"
 #include "shell/run.hpp"
+#include "editor/recording_front_end.hpp"
+#include "support/fault_checks.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu {
@@ -109,6 +113,42 @@ TEST_F(CompositionTest, TheScreenAfterPublishingNamesEachStepAndThanks) {
     EXPECT_EQ(attrAt(7, 1) & 0x0F, 11);
     EXPECT_EQ(attrAt(8, 1) & 0x0F, 7);
     EXPECT_EQ(machine.console.cursor(), (ScreenPos{9, 1}));
+}
+
+TEST_F(CompositionTest, TheProgressLinesOfLargeNewsFilesAreSeenWhileThePublicationRuns) {
+    // 12 MiB of old news in each file: each build shows how far its copy has got.
+    std::string old;
+    while (old.size() < (std::size_t{12} << 20)) old += "An old bulletin line, written long ago and kept since.\r\n";
+    writeFile("news.txt", old);
+    writeFile("news.ans", old);
+    testing::RecordingFrontEnd recorded;
+    recorded.inner.setToday({1994, 3, 7});
+    recorded.inner.type(kPublishHelloWorld);
+    Platform on(recorded);
+    ASSERT_EQ(runProgram(on).exitStatus, 0);
+
+    // The frames as the publication went: row 1 and row 3, first to last.
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const auto& frame : recorded.frames) {
+        auto row = [&](int r) {
+            auto text = frame.rowText(r);
+            return text.substr(0, text.find_last_not_of(' ') + 1);
+        };
+        if (row(1).rfind("Formatting ASCII News File ...", 0) == 0) seen.emplace_back(row(1), row(3));
+    }
+    auto shownWhile = [&](const std::string& first, const std::string& third) {
+        return std::find(seen.begin(), seen.end(), std::make_pair(first, third)) != seen.end();
+    };
+    // The plain file's line alone before its copy begins, then with figures below 100%, all
+    // before the coloured file's line comes; that one counts too; the last shows both done.
+    EXPECT_TRUE(shownWhile("Formatting ASCII News File ...", ""));
+    EXPECT_TRUE(shownWhile("Formatting ASCII News File ... 50%", ""));
+    EXPECT_TRUE(shownWhile("Formatting ASCII News File ... 100%", "Formatting ANSI News File ... 50%"));
+    EXPECT_EQ(seen.back(), std::make_pair(std::string("Formatting ASCII News File ... 100%"),
+                                          std::string("Formatting ANSI News File ... 100%")));
+    EXPECT_GE(seen.size(), 200u);  // about a frame for each figure, no more
+    EXPECT_LE(seen.size(), 220u);
+    EXPECT_TRUE(testing::showsText(on.screen, "Thanks for using Dezidu!"));
 }
 
 TEST_F(CompositionTest, TheSubjectIsAskedOnAClearedScreen) {

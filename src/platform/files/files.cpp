@@ -277,14 +277,16 @@ std::string Files::readLine(int number) {
     }
 }
 
-void Files::copyLines(int from, int to) {
+void Files::copyLines(int from, int to, const std::function<void(std::int64_t)>& progress) {
     auto& in = fileFor(from);
     if (!in.readsFile()) throw PlatformError(err::badFileMode, "read " + in.name + ": opened for output");
     auto& out = fileFor(to);
     if (out.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + out.name + ": opened for input");
     bool lineOpen = false;  // part of a line is written, its CR LF not yet
+    std::int64_t told = -1;
     for (;;) {
         int byte = peekByte(in);
+        if (progress && in.offset != told) progress(told = in.offset);
         if (in.endsAt(byte)) {
             if (lineOpen) writeLineEnd(to);
             return;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -54,7 +55,8 @@ public:
     std::string readLine(int number);
     // The rest of file `from` written to file `to` as readLine and writeLine would copy it, line
     // by line, each line ended by CR LF; only the buffers are held, however long the lines are.
-    void copyLines(int from, int to);
+    // `progress`, when given, is told the bytes of `from` read so far, each time more are read.
+    void copyLines(int from, int to, const std::function<void(std::int64_t bytesRead)>& progress = {});
     // The rest of file `from` written unchanged to file `to`, every byte (byte 26 and lone CRs
     // too); only the buffers are held.
     void copyBytes(int from, int to);
