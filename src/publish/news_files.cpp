@@ -16,7 +16,8 @@ constexpr int kWhite = 15, kLightGreen = 10, kYellow = 14;
 // The files one build reads and writes, opened in the order the build needs them. A news file
 // that the directory search does not find reads as one empty line, the content it is first
 // made with; it is not created before the new one is put in place. The working file is new,
-// readable by its owner only (it holds the old news, which others may not be allowed to read).
+// readable by its owner only (it holds the old news, which others may not be allowed to read),
+// and goes on to the disk while it is built, so that syncing it before it is put in place is quick.
 struct BuildFiles {
     Files& files;
     int previousNews;  // 0: none yet
@@ -27,7 +28,9 @@ struct BuildFiles {
         : files(f),
           previousNews(fileExists(f, newsPath) ? f.open(newsPath, FileMode::input) : 0),
           body(f.open(bodyFile, FileMode::input)),
-          built(f.open(workFile, FileMode::newFile)) {}
+          built(f.open(workFile, FileMode::newFile)) {
+        f.writeBackAsWritten(built);
+    }
 
     void copyPreviousNews() {
         if (previousNews) {

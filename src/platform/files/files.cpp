@@ -19,6 +19,8 @@ namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr int kMostOpenFiles = 255;
 constexpr char kEndOfFileMark = 26;
+// How much of a file written back as it is written may wait in memory before it is sent on.
+constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
 
 // The longest start of `bytes` that a copy of lines writes out unchanged: whole lines that end
 // in CR LF, and at most the beginning of one more line, up to the first CR not followed by an LF
@@ -60,6 +62,8 @@ struct Files::OpenFile {
     std::int64_t offset = 0;   // where the descriptor stands (kept for byte access)
     std::int64_t written = 0;  // bytes handed to the system so far
     int failedWrite = 0;       // the error number of a write that failed, 0 if none
+    bool writtenBack = false;  // sent on to the disk as it is written
+    std::int64_t sentOn = 0;   // bytes sent on to the disk so far
     bool readsFile() const { return mode == FileMode::input || mode == FileMode::binary; }
     // The end of the file, or the end-of-file mark of a text file; byte access reads every byte.
     bool endsAt(int byte) const { return byte < 0 || (mode == FileMode::input && byte == kEndOfFileMark); }
@@ -172,6 +176,19 @@ void Files::writeOut(OpenFile& file, const char* data, std::size_t size) {
         file.offset += n;
         file.written += n;
     }
+    if (file.writtenBack) writeBack(file, kWriteBackStep);
+}
+
+// Sends the bytes written since the last time on to the disk, when there are at least `least`.
+void Files::writeBack(OpenFile& file, std::int64_t least) {
+    auto waiting = file.written - file.sentOn;
+    if (waiting <= 0 || waiting < least) return;
+    if (fs_.startWriteBack(file.fd, file.sentOn, waiting) != 0) {
+        int e = errno;
+        file.failedWrite = errorNumberForErrno(e);
+        throwSystemError(e, "write " + file.name);
+    }
+    file.sentOn = file.written;
 }
 
 void Files::close(int number) {
@@ -185,6 +202,7 @@ void Files::close(int number) {
     }
     try {
         flush(*file);
+        if (file->writtenBack) writeBack(*file, 1);
     } catch (const PlatformError&) {
         if (!file->replacement) fs_.close(file->fd);
         throw;
@@ -203,6 +221,13 @@ void Files::sync(int number) {
     auto& file = fileFor(number);
     if (!file.writeBuffer.empty()) flush(file);
     if (fs_.sync(file.fd) != 0) throwSystemError(errno, "write to disk " + file.name);
+}
+
+void Files::writeBackAsWritten(int number) {
+    auto& file = fileFor(number);
+    if (file.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + file.name + ": opened for input");
+    file.writtenBack = true;
+    file.sentOn = file.written;
 }
 
 void Files::write(int number, std::string_view text) {
