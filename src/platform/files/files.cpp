@@ -17,6 +17,8 @@ namespace dezidu {
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
+// What a copy of the rest of a file reads at a time: fewer, larger system calls for large files.
+constexpr std::size_t kCopyReadSize = 1024 * 1024;
 constexpr int kMostOpenFiles = 255;
 constexpr char kEndOfFileMark = 26;
 // How much of a file written back as it is written may wait in memory before it is sent on.
@@ -249,11 +251,13 @@ void Files::write(int number, std::string_view text) {
 
 void Files::writeLineEnd(int number) { write(number, "\r\n"); }
 
-int Files::peekByte(OpenFile& file) {
+int Files::peekByte(OpenFile& file) { return peekByte(file, kBufferSize); }
+
+int Files::peekByte(OpenFile& file, std::size_t readAhead) {
     if (file.readAt >= file.readBuffer.size()) {
         if (!file.writeBuffer.empty()) flush(file);
-        file.readBuffer.resize(kBufferSize);
-        long n = fs_.read(file.fd, file.readBuffer.data(), kBufferSize);
+        file.readBuffer.resize(readAhead);
+        long n = fs_.read(file.fd, file.readBuffer.data(), readAhead);
         if (n < 0) {
             int e = errno;
             file.readBuffer.clear();
@@ -309,7 +313,7 @@ void Files::copyLines(int from, int to) {
     if (out.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + out.name + ": opened for input");
     bool lineOpen = false;  // part of a line is written, its CR LF not yet
     for (;;) {
-        int byte = peekByte(in);
+        int byte = peekByte(in, kCopyReadSize);
         if (in.endsAt(byte)) {
             if (lineOpen) writeLineEnd(to);
             return;
@@ -323,7 +327,7 @@ void Files::copyLines(int from, int to) {
         if (run.length == 0) {
             // A CR that is not followed by an LF in the buffer: a lone CR ends a line as CR LF does.
             ++in.readAt;
-            if (peekByte(in) == '\n') ++in.readAt;
+            if (peekByte(in, kCopyReadSize) == '\n') ++in.readAt;
             writeLineEnd(to);
             lineOpen = false;
             continue;
@@ -345,7 +349,7 @@ void Files::copyBytes(int from, int to) {
     if (!in.readsFile()) throw PlatformError(err::badFileMode, "read " + in.name + ": opened for output");
     auto& out = fileFor(to);
     if (out.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + out.name + ": opened for input");
-    while (peekByte(in) >= 0) {
+    while (peekByte(in, kCopyReadSize) >= 0) {
         write(to, std::string_view(in.readBuffer.data() + in.readAt, in.readBuffer.size() - in.readAt));
         in.readAt = in.readBuffer.size();
     }

@@ -83,6 +83,8 @@ private:
     OpenFile& fileFor(int number);
     int nextByte(OpenFile& file);  // -1 at the physical end
     int peekByte(OpenFile& file);
+    // As peekByte, reading up to `readAhead` bytes when the buffer is used up.
+    int peekByte(OpenFile& file, std::size_t readAhead);
     void flush(OpenFile& file);
     void writeOut(OpenFile& file, const char* data, std::size_t size);
     void writeBack(OpenFile& file, std::int64_t least);
