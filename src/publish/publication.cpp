@@ -20,9 +20,9 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     update.spentFiles.push_back(body);
     step(PublicationStep::plainNews);
     updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
-        buildNews(files, NewsKind::plain, settings, heading, body, work.plain);
+        buildNews(files, NewsKind::plain, settings, heading, body, work.plain, work.plainMoves);
         step(PublicationStep::colouredNews);
-        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured);
+        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured, work.colouredMoves);
         step(PublicationStep::puttingInPlace);
     });
 }
