@@ -5,6 +5,7 @@
 //
 //   bench_publish [MiB per news file, default 256] [folder for the files, default the system's temp]
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -75,8 +76,23 @@ int main(int argc, char** argv) {
     int status = 0;
     try {
         fs::current_path(folder);
-        writeNewsFile("news.txt", mib << 20, false);
-        writeNewsFile("news.ans", mib << 20, true);
+        // Made by a child process, so that the memory making them takes is not counted as the
+        // publication's.
+        pid_t maker = fork();
+        if (maker == 0) {
+            int made = 0;
+            try {
+                writeNewsFile("news.txt", mib << 20, false);
+                writeNewsFile("news.ans", mib << 20, true);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "bench_publish: %s\n", e.what());
+                made = 1;
+            }
+            _exit(made);
+        }
+        int makerStatus = 0;
+        if (maker < 0 || waitpid(maker, &makerStatus, 0) != maker || !WIFEXITED(makerStatus) || WEXITSTATUS(makerStatus) != 0)
+            throw std::runtime_error("cannot make the news files");
         std::uintmax_t newsBytes = fs::file_size("news.txt") + fs::file_size("news.ans");
         {
             std::ofstream body("dezidu.tmp", std::ios::binary);

@@ -16,18 +16,22 @@ constexpr int kWhite = 15, kLightGreen = 10, kYellow = 14;
 // The files one build reads and writes, opened in the order the build needs them. A news file
 // that the directory search does not find reads as one empty line, the content it is first
 // made with; it is not created before the new one is put in place. The working file is new,
-// readable by its owner only (it holds the old news, which others may not be allowed to read).
+// readable by its owner only (it holds the old news, which others may not be allowed to read),
+// and may go on to the disk while it is built, so that syncing it before it is put in place is quick.
 struct BuildFiles {
     Files& files;
     int previousNews;  // 0: none yet
     int body;
     int built;
 
-    BuildFiles(Files& f, const std::string& newsPath, const std::string& bodyFile, const std::string& workFile)
+    BuildFiles(Files& f, const std::string& newsPath, const std::string& bodyFile, const std::string& workFile,
+               bool sendOnToDisk)
         : files(f),
           previousNews(fileExists(f, newsPath) ? f.open(newsPath, FileMode::input) : 0),
           body(f.open(bodyFile, FileMode::input)),
-          built(f.open(workFile, FileMode::newFile)) {}
+          built(f.open(workFile, FileMode::newFile)) {
+        if (sendOnToDisk) f.writeBackAsWritten(built);
+    }
 
     void copyPreviousNews(const std::function<void(std::int64_t, std::int64_t)>& copied) {
         if (previousNews && copied) {
@@ -74,13 +78,13 @@ std::string dividerLine(std::string_view firstUnit, std::string_view secondUnit)
 BulletinHeading headingFor(std::string subject, const CalendarDate& date) { return {std::move(subject), formatDate(date)}; }
 
 void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
-               const std::string& bodyFile, const std::string& workFile,
+               const std::string& bodyFile, const std::string& workFile, bool sendOnToDisk,
                const std::function<void(std::int64_t, std::int64_t)>& copied) {
     NewsColours colours{kind == NewsKind::coloured};
     const std::string& newsPath = kind == NewsKind::coloured ? settings.ansiPath : settings.asciiPath;
     auto divider = dividerLine(joined({colours.setting(settings.divider1Colour), settings.divider1}),
                                joined({colours.setting(settings.divider2Colour), settings.divider2}));
-    BuildFiles f(files, newsPath, bodyFile, workFile);
+    BuildFiles f(files, newsPath, bodyFile, workFile, sendOnToDisk);
     files.writeLine(f.built, divider);
     files.writeLineEnd(f.built);
     files.writeLine(f.built, joined({colours.entry(kWhite), "Subject : ", colours.entry(kLightGreen), heading.subject}));

@@ -32,10 +32,11 @@ enum class NewsKind { plain, coloured };
 
 // Builds `workFile`: the divider line, the heading, the body from `bodyFile`, the footer, and
 // every line of `kind`'s news file (one empty line when it is missing). `workFile` must not exist
-// yet. The news paths are taken as already checked.
-// `copied`, when given, is told how much of the old news is copied: bytes so far, and in all.
+// yet; with `sendOnToDisk` it goes on to the disk while it is built (see Files::writeBackAsWritten).
+// The news paths are taken as already checked. `copied`, when given, is told how much of the old
+// news is copied: bytes so far, and in all.
 void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
-               const std::string& bodyFile, const std::string& workFile,
+               const std::string& bodyFile, const std::string& workFile, bool sendOnToDisk = true,
                const std::function<void(std::int64_t done, std::int64_t total)>& copied = {});
 
 // The plain news file's build, and the coloured one's, from and into the current folder's

@@ -1,5 +1,6 @@
 #include "publish/news_record.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/files/dos_path.hpp"
@@ -183,8 +184,13 @@ void finishUpdate(FileSystem& fs, const PendingUpdate& update) {
     // A new file that is gone has been renamed already.
     for (const auto& move : update.moves)
         if (exists(fs, move.from) && fs.rename(move.from, move.to) != 0) throwSystemError(errno, "put in place " + move.to);
-    for (const auto& folder : targetFoldersOf(update))
+    // Each folder once, however many of the news files lie in it.
+    std::vector<std::string> synced;
+    for (const auto& folder : targetFoldersOf(update)) {
+        if (std::find(synced.begin(), synced.end(), folder) != synced.end()) continue;
         if (fs.syncDirectory(folder) != 0) throwSystemError(errno, "write to disk the folder " + folder);
+        synced.push_back(folder);
+    }
     for (const auto& spent : update.spent) {
         FileStatus st;
         if (fs.linkStatus(spent.path, st) != 0) {

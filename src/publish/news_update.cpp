@@ -19,6 +19,8 @@ namespace dezidu {
 namespace {
 
 constexpr std::size_t kCopyBuffer = 1024 * 1024;
+// How much of the copy beside a news file may wait in memory before it is sent on to the disk.
+constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
 
 // One news file to replace: the file its path ends at, the working file that holds its new
 // content, and the name of that content beside it.
@@ -39,6 +41,16 @@ std::vector<NewsTarget> targetsOf(Files& files, const Settings& settings, const 
     if (!sameFile(files, settings.asciiPath, settings.ansiPath)) add(settings.asciiPath, work.plain, kPlainNewName);
     add(settings.ansiPath, work.coloured, kColouredNewName);
     return targets;
+}
+
+// False when the working folder and the news file's folder lie on different file systems (a
+// folder that cannot be looked at counts as the same: the rename then tells).
+bool onOneDisk(FileSystem& fs, const std::string& workFolder, const std::string& newsFile) {
+    FileStatus work, news;
+    auto folder = folderOf(newsFile);
+    if (fs.status(workFolder.empty() ? "." : workFolder, work) != 0) return true;
+    if (fs.status(folder.empty() ? "." : folder, news) != 0) return true;
+    return work.device == news.device;
 }
 
 std::vector<std::string> foldersOf(const std::vector<NewsTarget>& targets) {
@@ -68,6 +80,7 @@ int copyBeside(FileSystem& fs, const NewsTarget& target) {
         throwSystemError(e, what);
     };
     std::vector<char> buffer(kCopyBuffer);
+    std::int64_t copied = 0, sentOn = 0;
     for (;;) {
         long n = fs.read(from, buffer.data(), buffer.size());
         if (n < 0) fail(errno, "read " + target.work);
@@ -77,6 +90,12 @@ int copyBeside(FileSystem& fs, const NewsTarget& target) {
             if (written < 0) fail(errno, "write " + target.beside + " beside " + target.file);
             if (written == 0) fail(ENOSPC, "write " + target.beside + " beside " + target.file);
             done += written;
+        }
+        // On to the disk as it is copied, so that the sync before the rename has little left.
+        copied += n;
+        if (copied - sentOn >= kWriteBackStep) {
+            if (fs.startWriteBack(to, sentOn, copied - sentOn) != 0) fail(errno, "write " + target.beside + " beside " + target.file);
+            sentOn = copied;
         }
     }
     fs.close(from);
@@ -178,6 +197,10 @@ void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOpt
     removeIfThere(fs, files.hostPath(work.plain));
     removeIfThere(fs, files.hostPath(work.coloured));
     UpdateLeftovers leftovers(fs, targets, files.hostPath(work.plain), files.hostPath(work.coloured));
+    auto workFolder = folderOf(files.hostPath(work.plain));
+    work.plainMoves = work.colouredMoves = false;  // a working file no news file takes is not kept
+    for (const auto& target : targets)
+        (target.workFile == work.plain ? work.plainMoves : work.colouredMoves) = onOneDisk(fs, workFolder, target.file);
     update(work);
 
     for (auto& target : targets) target.work = files.hostPath(target.workFile);

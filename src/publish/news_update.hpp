@@ -18,6 +18,10 @@ struct Settings;
 struct NewsWorkFiles {
     std::string plain;
     std::string coloured;
+    // Whether each lies on its news file's file system and is renamed into place: then it is
+    // worth sending on to the disk while it is built (one that is copied into place is not).
+    bool plainMoves = true;
+    bool colouredMoves = true;
 };
 
 struct NewsUpdateOptions {

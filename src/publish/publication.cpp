@@ -23,9 +23,9 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     };
     step(PublicationStep::plainNews);
     updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
-        buildNews(files, NewsKind::plain, settings, heading, body, work.plain, copied);
+        buildNews(files, NewsKind::plain, settings, heading, body, work.plain, work.plainMoves, copied);
         step(PublicationStep::colouredNews);
-        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured, copied);
+        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured, work.colouredMoves, copied);
         step(PublicationStep::puttingInPlace);
     });
 }

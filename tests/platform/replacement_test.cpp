@@ -2,8 +2,12 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files/atomic_file.hpp"
 #include "platform/files/file_system.hpp"
@@ -296,9 +300,9 @@ TEST_F(FaultTest, AWriteThatFailedKeepsTheReplacementFromTakingPlace) {
 }
 
 TEST_F(FaultTest, AFailedWriteWhileCopyingLinesInBulkKeepsTheReplacementFromTakingPlace) {
-    // Lines of some hundred KiB go from the read buffer to the system in whole runs.
+    // Lines of some MiB go from the read buffer to the system in whole runs, a buffer at a time.
     std::string lines;
-    while (lines.size() < 300'000) lines += "A line of the old news, as it was.\r\n";
+    while (lines.size() < 3'000'000) lines += "A line of the old news, as it was.\r\n";
     writeFile("old.txt", lines);
     writeFile("news.txt", "old");
     faulty.failAt(Operation::write, 2, ENOSPC);
@@ -310,6 +314,80 @@ TEST_F(FaultTest, AFailedWriteWhileCopyingLinesInBulkKeepsTheReplacementFromTaki
     files.close(from);
     EXPECT_EQ(readFile("news.txt"), "old");
     EXPECT_EQ(folderContents(), (std::set<std::string>{"news.txt", "old.txt"}));
+}
+
+// The ranges a log's write-backs asked for, in order.
+std::vector<std::pair<long long, long long>> writeBacksIn(const std::vector<std::string>& log) {
+    std::vector<std::pair<long long, long long>> ranges;
+    for (const auto& entry : log) {
+        long long offset = 0, length = 0;
+        int fd = 0;
+        if (std::sscanf(entry.c_str(), "writeback %d %lld %lld", &fd, &offset, &length) == 3) ranges.push_back({offset, length});
+    }
+    return ranges;
+}
+
+TEST_F(FaultTest, AFileWrittenBackAsItIsWrittenIsSentOnEveryFewMiBAndTheRestAtClose) {
+    // 20 MiB and a bit, in pieces that do not fall on the steps.
+    const std::string piece(777'777, 'n');
+    const int pieces = 28;
+    Files files(faulty);
+    int number = files.open("work.asc", FileMode::newFile);
+    files.writeBackAsWritten(number);
+    for (int i = 0; i < pieces; ++i) files.write(number, piece);
+    auto whileWriting = writeBacksIn(faulty.log());
+    files.close(number);
+    auto ranges = writeBacksIn(faulty.log());
+
+    // Sent on while it was written, not all at the end; nothing sent twice, nothing left out.
+    EXPECT_GE(whileWriting.size(), 2u);
+    ASSERT_EQ(ranges.size(), whileWriting.size() + 1) << "the rest goes when the file is closed";
+    long long next = 0;
+    for (const auto& [offset, length] : ranges) {
+        EXPECT_EQ(offset, next);
+        EXPECT_GT(length, 0);
+        EXPECT_LE(length, 9 * 1024 * 1024) << "a step holds back no more than some MiB";
+        next = offset + length;
+    }
+    EXPECT_EQ(next, static_cast<long long>(piece.size()) * pieces);
+    EXPECT_EQ(readFile("work.asc"), [&] {
+        std::string all;
+        for (int i = 0; i < pieces; ++i) all += piece;
+        return all;
+    }());
+
+    // A file not asked to be written back is not.
+    faulty.resetCounts();
+    number = files.open("plain.txt", FileMode::output);
+    for (int i = 0; i < pieces; ++i) files.write(number, piece);
+    files.close(number);
+    EXPECT_EQ(faulty.calls(Operation::startWriteBack), 0);
+}
+
+TEST_F(FaultTest, AWriteBackThatFailsIsAFailedWrite) {
+    const std::string piece(1 << 20, 'n');
+    for (bool atClose : {false, true}) {
+        SCOPED_TRACE(atClose ? "the rest, at close" : "while writing");
+        FaultyFileSystem disk;
+        disk.failAt(Operation::startWriteBack, 1, ENOSPC);
+        Files files(disk);
+        fs::remove("work.asc");
+        int number = files.open("work.asc", FileMode::newFile);
+        files.writeBackAsWritten(number);
+        if (atClose) {
+            files.write(number, "a short file");
+            EXPECT_EQ(errorNumberOf([&] { files.close(number); }), 61);
+        } else {
+            EXPECT_EQ(errorNumberOf([&] {
+                          for (int i = 0; i < 12; ++i) files.write(number, piece);
+                      }),
+                      61);
+            // Reported once, as any failed write to an ordinary file.
+            EXPECT_EQ(errorNumberOf([&] { files.close(number); }), 0);
+        }
+        EXPECT_EQ(files.freeFile(), 1);
+        EXPECT_EQ(disk.calls(Operation::close), 1) << "the descriptor was given back all the same";
+    }
 }
 
 TEST_F(FaultTest, AFailedWriteToAnOrdinaryFileIsReportedOnce) {

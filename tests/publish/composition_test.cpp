@@ -136,18 +136,27 @@ TEST_F(CompositionTest, TheProgressLinesOfLargeNewsFilesAreSeenWhileThePublicati
         };
         if (row(1).rfind("Formatting ASCII News File ...", 0) == 0) seen.emplace_back(row(1), row(3));
     }
-    auto shownWhile = [&](const std::string& first, const std::string& third) {
-        return std::find(seen.begin(), seen.end(), std::make_pair(first, third)) != seen.end();
+    // The figure a line shows, -1 for none.
+    auto figure = [](const std::string& line, const std::string& step) {
+        if (line.rfind(step, 0) != 0 || line.size() == step.size()) return -1;
+        return std::atoi(line.c_str() + step.size() + 1);
     };
-    // The plain file's line alone before its copy begins, then with figures below 100%, all
-    // before the coloured file's line comes; that one counts too; the last shows both done.
-    EXPECT_TRUE(shownWhile("Formatting ASCII News File ...", ""));
-    EXPECT_TRUE(shownWhile("Formatting ASCII News File ... 50%", ""));
-    EXPECT_TRUE(shownWhile("Formatting ASCII News File ... 100%", "Formatting ANSI News File ... 50%"));
-    EXPECT_EQ(seen.back(), std::make_pair(std::string("Formatting ASCII News File ... 100%"),
-                                          std::string("Formatting ANSI News File ... 100%")));
-    EXPECT_GE(seen.size(), 200u);  // about a frame for each figure, no more
-    EXPECT_LE(seen.size(), 220u);
+    const std::string ascii = "Formatting ASCII News File ...", ansi = "Formatting ANSI News File ...";
+    // The plain file's line alone before its copy begins, then with figures below 100% while
+    // the coloured file's line has not come; then that one's figures below 100%; the last frame
+    // shows both done.
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), std::make_pair(ascii, std::string()));
+    bool asciiMidway = false, ansiMidway = false;
+    for (const auto& [first, third] : seen) {
+        int a = figure(first, ascii), b = figure(third, ansi);
+        asciiMidway |= a > 0 && a < 100 && third.empty();
+        ansiMidway |= a == 100 && b > 0 && b < 100;
+    }
+    EXPECT_TRUE(asciiMidway);
+    EXPECT_TRUE(ansiMidway);
+    EXPECT_EQ(seen.back(), std::make_pair(ascii + " 100%", ansi + " 100%"));
+    EXPECT_LE(seen.size(), 220u) << "a frame for each figure, no more";
     EXPECT_TRUE(testing::showsText(on.screen, "Thanks for using Dezidu!"));
 }
 

@@ -276,7 +276,8 @@ TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles
 
         int crashes = forEachDyingCall({Operation::open, Operation::write, Operation::close, Operation::sync,
                                         Operation::setPermissions, Operation::setOwner, Operation::rename,
-                                        Operation::remove, Operation::syncDirectory, Operation::lockFolder},
+                                        Operation::remove, Operation::syncDirectory, Operation::lockFolder,
+                                        Operation::startWriteBack},
                                        before, total, [&](Operation op, int nth, bool tear) {
             resetFolder();
             auto dying = [&](FaultyFileSystem& disk) { return run(disk, kPublish).exitStatus; };

@@ -23,7 +23,7 @@ constexpr Operation kEveryOperation[] = {
     Operation::setPermissions, Operation::seek, Operation::rename,   Operation::remove, Operation::status,
     Operation::linkStatus, Operation::linkTarget, Operation::list, Operation::syncDirectory,
     Operation::setOwner, Operation::renameNoReplace, Operation::checkWritable, Operation::lockFolder,
-    Operation::markFolder, Operation::otherMark,
+    Operation::markFolder, Operation::otherMark, Operation::startWriteBack,
 };
 
 // How often each operation is called: before the step under test, and up to its end.

@@ -64,6 +64,7 @@ const char* operationName(Operation op) {
     case Operation::lockFolder: return "lock";
     case Operation::markFolder: return "mark";
     case Operation::otherMark: return "marks";
+    case Operation::startWriteBack: return "writeback";
     }
     return "?";
 }
@@ -202,6 +203,17 @@ int FaultyFileSystem::sync(int fd) {
         return -1;
     }
     return real_.sync(fd);
+}
+
+int FaultyFileSystem::startWriteBack(int fd, std::int64_t offset, std::int64_t length) {
+    if (int e = enter(Operation::startWriteBack,
+                      "writeback " + std::to_string(fd) + " " + std::to_string(offset) + " " + std::to_string(length),
+                      pathOf(fd))) {
+        markFailed();
+        errno = e;
+        return -1;
+    }
+    return real_.startWriteBack(fd, offset, length);
 }
 
 int FaultyFileSystem::setPermissions(int fd, unsigned permissions) {

@@ -14,6 +14,7 @@
 // Every call is logged, in order, one line each, whether it failed or not:
 //     "open <path> <how> -> <fd>"   how: reading writing appending readingWriting newExclusive
 //     "read <fd>"  "write <fd> <count>"  "close <fd>"  "sync <fd>"  "chmod <fd> <octal>"
+//     "writeback <fd> <offset> <length>"
 //     "seek <fd> <offset>"  "rename <from> <to>"  "remove <path>"  "status <path>"
 //     "lstat <path>"  "readlink <path>"  "list <folder>"  "syncdir <folder>"
 //     "chown <fd> <owner> <group>"  "renamenew <from> <to>"  "writable <path>"
@@ -63,6 +64,7 @@ enum class Operation {
     lockFolder,
     markFolder,
     otherMark,
+    startWriteBack,
 };
 
 // "open", "write", ... as in the log.
@@ -118,6 +120,7 @@ public:
     long write(int fd, const char* data, std::size_t count) override;
     int close(int fd) override;
     int sync(int fd) override;
+    int startWriteBack(int fd, std::int64_t offset, std::int64_t length) override;
     int setPermissions(int fd, unsigned permissions) override;
     int setOwner(int fd, unsigned owner, unsigned group) override;
     int renameNoReplace(const std::string& from, const std::string& to) override;

@@ -66,6 +66,14 @@ public:
     }
     int close(int fd) override { return ::close(fd); }
     int sync(int fd) override { return ::fsync(fd); }
+    int startWriteBack(int fd, std::int64_t offset, std::int64_t length) override {
+        int result;
+        do result = ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+        while (result < 0 && errno == EINTR);
+        // A file system or a kernel without it: the sync at the end does all the writing.
+        if (result < 0 && (errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == ESPIPE)) return 0;
+        return result;
+    }
     int setPermissions(int fd, unsigned permissions) override { return ::fchmod(fd, permissions); }
     int setOwner(int fd, unsigned owner, unsigned group) override { return ::fchown(fd, owner, group); }
     std::int64_t seek(int fd, std::int64_t offset) override { return ::lseek(fd, offset, SEEK_SET); }

@@ -41,6 +41,10 @@ public:
     virtual long write(int fd, const char* data, std::size_t count) = 0;
     virtual int close(int fd) = 0;
     virtual int sync(int fd) = 0;
+    // Starts writing `length` bytes from `offset` of a file open for writing to the disk, without
+    // waiting for them, so that a later sync has less left to do; it makes nothing durable. 0 too
+    // where the system cannot start it (the sync then writes everything).
+    virtual int startWriteBack(int fd, std::int64_t offset, std::int64_t length) = 0;
     virtual int setPermissions(int fd, unsigned permissions) = 0;
     virtual int setOwner(int fd, unsigned owner, unsigned group) = 0;
     virtual std::int64_t seek(int fd, std::int64_t offset) = 0;  // from the start

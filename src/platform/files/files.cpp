@@ -17,8 +17,12 @@ namespace dezidu {
 
 namespace {
 constexpr std::size_t kBufferSize = 64 * 1024;
+// What a copy of the rest of a file reads at a time: fewer, larger system calls for large files.
+constexpr std::size_t kCopyReadSize = 1024 * 1024;
 constexpr int kMostOpenFiles = 255;
 constexpr char kEndOfFileMark = 26;
+// How much of a file written back as it is written may wait in memory before it is sent on.
+constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
 
 // The longest start of `bytes` that a copy of lines writes out unchanged: whole lines that end
 // in CR LF, and at most the beginning of one more line, up to the first CR not followed by an LF
@@ -60,6 +64,8 @@ struct Files::OpenFile {
     std::int64_t offset = 0;   // where the descriptor stands (kept for byte access)
     std::int64_t written = 0;  // bytes handed to the system so far
     int failedWrite = 0;       // the error number of a write that failed, 0 if none
+    bool writtenBack = false;  // sent on to the disk as it is written
+    std::int64_t sentOn = 0;   // bytes sent on to the disk so far
     bool readsFile() const { return mode == FileMode::input || mode == FileMode::binary; }
     // The end of the file, or the end-of-file mark of a text file; byte access reads every byte.
     bool endsAt(int byte) const { return byte < 0 || (mode == FileMode::input && byte == kEndOfFileMark); }
@@ -172,6 +178,19 @@ void Files::writeOut(OpenFile& file, const char* data, std::size_t size) {
         file.offset += n;
         file.written += n;
     }
+    if (file.writtenBack) writeBack(file, kWriteBackStep);
+}
+
+// Sends the bytes written since the last time on to the disk, when there are at least `least`.
+void Files::writeBack(OpenFile& file, std::int64_t least) {
+    auto waiting = file.written - file.sentOn;
+    if (waiting <= 0 || waiting < least) return;
+    if (fs_.startWriteBack(file.fd, file.sentOn, waiting) != 0) {
+        int e = errno;
+        file.failedWrite = errorNumberForErrno(e);
+        throwSystemError(e, "write " + file.name);
+    }
+    file.sentOn = file.written;
 }
 
 void Files::close(int number) {
@@ -185,6 +204,7 @@ void Files::close(int number) {
     }
     try {
         flush(*file);
+        if (file->writtenBack) writeBack(*file, 1);
     } catch (const PlatformError&) {
         if (!file->replacement) fs_.close(file->fd);
         throw;
@@ -203,6 +223,13 @@ void Files::sync(int number) {
     auto& file = fileFor(number);
     if (!file.writeBuffer.empty()) flush(file);
     if (fs_.sync(file.fd) != 0) throwSystemError(errno, "write to disk " + file.name);
+}
+
+void Files::writeBackAsWritten(int number) {
+    auto& file = fileFor(number);
+    if (file.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + file.name + ": opened for input");
+    file.writtenBack = true;
+    file.sentOn = file.written;
 }
 
 void Files::write(int number, std::string_view text) {
@@ -224,11 +251,13 @@ void Files::write(int number, std::string_view text) {
 
 void Files::writeLineEnd(int number) { write(number, "\r\n"); }
 
-int Files::peekByte(OpenFile& file) {
+int Files::peekByte(OpenFile& file) { return peekByte(file, kBufferSize); }
+
+int Files::peekByte(OpenFile& file, std::size_t readAhead) {
     if (file.readAt >= file.readBuffer.size()) {
         if (!file.writeBuffer.empty()) flush(file);
-        file.readBuffer.resize(kBufferSize);
-        long n = fs_.read(file.fd, file.readBuffer.data(), kBufferSize);
+        file.readBuffer.resize(readAhead);
+        long n = fs_.read(file.fd, file.readBuffer.data(), readAhead);
         if (n < 0) {
             int e = errno;
             file.readBuffer.clear();
@@ -285,7 +314,7 @@ void Files::copyLines(int from, int to, const std::function<void(std::int64_t)>&
     bool lineOpen = false;  // part of a line is written, its CR LF not yet
     std::int64_t told = -1;
     for (;;) {
-        int byte = peekByte(in);
+        int byte = peekByte(in, kCopyReadSize);
         if (progress && in.offset != told) progress(told = in.offset);
         if (in.endsAt(byte)) {
             if (lineOpen) writeLineEnd(to);
@@ -300,7 +329,7 @@ void Files::copyLines(int from, int to, const std::function<void(std::int64_t)>&
         if (run.length == 0) {
             // A CR that is not followed by an LF in the buffer: a lone CR ends a line as CR LF does.
             ++in.readAt;
-            if (peekByte(in) == '\n') ++in.readAt;
+            if (peekByte(in, kCopyReadSize) == '\n') ++in.readAt;
             writeLineEnd(to);
             lineOpen = false;
             continue;
@@ -322,7 +351,7 @@ void Files::copyBytes(int from, int to) {
     if (!in.readsFile()) throw PlatformError(err::badFileMode, "read " + in.name + ": opened for output");
     auto& out = fileFor(to);
     if (out.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + out.name + ": opened for input");
-    while (peekByte(in) >= 0) {
+    while (peekByte(in, kCopyReadSize) >= 0) {
         write(to, std::string_view(in.readBuffer.data() + in.readAt, in.readBuffer.size() - in.readAt));
         in.readAt = in.readBuffer.size();
     }

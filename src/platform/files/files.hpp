@@ -41,6 +41,11 @@ public:
     void close(int number);
     // Writes what is buffered and makes the file's bytes reach the disk.
     void sync(int number);
+    // From now on, the bytes written to file `number` (written from its start, in order) are
+    // sent on to the disk every few MiB as they are written, and the rest when it is closed,
+    // without waiting for the disk: a sync of the file at its end has little left to write. A
+    // failure to send them is reported as a failed write.
+    void writeBackAsWritten(int number);
     // Drops every open file without finishing replacements.
     void abandonAll();
 
@@ -80,8 +85,11 @@ private:
     OpenFile& fileFor(int number);
     int nextByte(OpenFile& file);  // -1 at the physical end
     int peekByte(OpenFile& file);
+    // As peekByte, reading up to `readAhead` bytes when the buffer is used up.
+    int peekByte(OpenFile& file, std::size_t readAhead);
     void flush(OpenFile& file);
     void writeOut(OpenFile& file, const char* data, std::size_t size);
+    void writeBack(OpenFile& file, std::int64_t least);
     void finishReplacement(OpenFile& file);
 
     FileSystem& fs_;
