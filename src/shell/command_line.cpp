@@ -78,7 +78,7 @@ GlobalOptions parseGlobalOptions(const std::vector<std::string>& args, std::size
 }
 
 // The command's own options and arguments, in any order; "--" ends the options.
-void parseCommand(const CommandSpec& spec, const std::vector<std::string>& args, std::size_t at,
+void parseCommand(const CommandSpec& entry, const std::vector<std::string>& args, std::size_t at,
                   ParsedCommand& parsed, bool& help) {
     bool optionsEnded = false;
     auto takeValue = [&](const OptionSpec& option, std::optional<std::string> inline_, const std::string& spelled) {
@@ -104,25 +104,25 @@ void parseCommand(const CommandSpec& spec, const std::vector<std::string>& args,
         } else if (arg.rfind("--", 0) == 0) {
             auto equals = arg.find('=');
             std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-            const auto* option = longOption(spec, name);
-            if (!option) throw UsageError("unknown option '--" + name + "' for " + spec.name);
+            const auto* option = longOption(entry, name);
+            if (!option) throw UsageError("unknown option '--" + name + "' for " + entry.name);
             takeValue(*option, equals == std::string::npos ? std::nullopt : std::optional(arg.substr(equals + 1)),
                       "--" + name);
         } else {
-            const auto* option = shortOption(spec, arg[1]);
-            if (!option) throw UsageError("unknown option '" + arg.substr(0, 2) + "' for " + spec.name);
+            const auto* option = shortOption(entry, arg[1]);
+            if (!option) throw UsageError("unknown option '" + arg.substr(0, 2) + "' for " + entry.name);
             std::optional<std::string> rest;
             if (arg.size() > 2) rest = arg.substr(2);
-            if (!option->valueName && rest) throw UsageError("unknown option '" + arg + "' for " + spec.name);
+            if (!option->valueName && rest) throw UsageError("unknown option '" + arg + "' for " + entry.name);
             takeValue(*option, rest, arg.substr(0, 2));
         }
     }
     int count = static_cast<int>(parsed.arguments.size());
     if (help) return;
-    if (count < spec.fewestArguments) throw UsageError(std::string(spec.name) + " needs " + spec.arguments);
-    if (spec.mostArguments >= 0 && count > spec.mostArguments)
-        throw UsageError("too many arguments for " + std::string(spec.name) + ": '" +
-                         parsed.arguments[static_cast<std::size_t>(spec.mostArguments)] + "'");
+    if (count < entry.fewestArguments) throw UsageError(std::string(entry.name) + " needs " + entry.arguments);
+    if (entry.mostArguments >= 0 && count > entry.mostArguments)
+        throw UsageError("too many arguments for " + std::string(entry.name) + ": '" +
+                         parsed.arguments[static_cast<std::size_t>(entry.mostArguments)] + "'");
 }
 
 std::string synopsisOf(const CommandSpec& command) {
@@ -253,18 +253,18 @@ int runCommandLine(const std::vector<std::string>& args, CommandContext& context
             return exit_status::success;
         }
         if (at == args.size()) throw UsageError("no command given");
-        const auto& spec = commandNamed(args[at]);
-        command = spec.name;
+        const auto& entry = commandNamed(args[at]);
+        command = entry.name;
         ParsedCommand parsed;
-        parsed.name = spec.name;
+        parsed.name = entry.name;
         bool help = false;
-        parseCommand(spec, args, at + 1, parsed, help);
+        parseCommand(entry, args, at + 1, parsed, help);
         if (help) {
             context.out << helpText();
             return exit_status::success;
         }
         for (const auto& folder : global.folders) changeDirectory(folder);
-        return spec.run(parsed, context);
+        return entry.run(parsed, context);
     } catch (const UsageError& e) {
         context.err << "dezidu: " << (command.empty() ? "" : command + ": ") << e.what() << "\n" << shortUsage();
         return exit_status::usage;
