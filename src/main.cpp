@@ -11,27 +11,11 @@
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/machine/termination.hpp"
 #include "shell/command_line.hpp"
+#include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
 #include "shell/run.hpp"
 
 namespace {
-
-// The line as the error log may show it: control characters (a name from the settings file may
-// hold any byte), C1 controls 128-159 among them, written as \xNN, so that none reaches the
-// terminal as a control.
-std::string printable(const std::string& line) {
-    std::string shown;
-    for (unsigned char c : line) {
-        if (c < 32 || (c >= 127 && c <= 159)) {
-            char code[5];
-            std::snprintf(code, sizeof code, "\\x%02X", c);
-            shown += code;
-        } else {
-            shown += static_cast<char>(c);
-        }
-    }
-    return shown;
-}
 
 // The viewer of `dezidu view` on the real terminal; the terminal is given back as it was.
 int showNewsOnTerminal(const dezidu::NewsView& view) {
@@ -69,8 +53,8 @@ int runFullScreen() {
             end.errorLine = request.report;
         }
         machine.present();
-        for (const auto& notice : end.notices) endLines.push_back("dezidu: " + printable(notice));
-        if (!end.errorLine.empty()) endLines.push_back("dezidu: " + printable(end.errorLine));
+        for (const auto& notice : end.notices) endLines.push_back("dezidu: " + shownName(notice));
+        if (!end.errorLine.empty()) endLines.push_back("dezidu: " + shownName(end.errorLine));
         // Below the screen kept: the error log's lines, as many rows as they take, and the shell's prompt.
         int rowsAfter = 1;
         for (const auto& line : endLines) rowsAfter += static_cast<int>((line.size() + kScreenCols - 1) / kScreenCols);

@@ -20,7 +20,7 @@ std::string failureLine(const PlatformError& error) {
 std::string shownName(std::string_view name) {
     std::string safe;
     for (unsigned char c : name) {
-        if (c < 32 || c == 127) {
+        if (c < 32 || (c >= 127 && c <= 159)) {
             char code[5];
             std::snprintf(code, sizeof code, "\\x%02X", c);
             safe += code;

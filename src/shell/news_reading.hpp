@@ -16,8 +16,9 @@ std::string readWholeFile(Files& files, std::string_view name);
 // "dezidu: " when a file operation failed.
 std::string failureLine(const PlatformError& error);
 
-// A file name as a terminal may show it: its bytes as the file system has them, with control
-// characters written as \xNN (a name from the settings file may hold any byte).
+// A file name, or a line naming one, as a terminal may show it: its bytes as the file system has
+// them, with control characters (the C1 controls 128-159 among them) written as \xNN, so that
+// none reaches the terminal as a control (a name from the settings file may hold any byte).
 std::string shownName(std::string_view name);
 
 }  // namespace dezidu

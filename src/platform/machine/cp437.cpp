@@ -63,7 +63,6 @@ char cp437ToAscii(std::uint8_t byte) {
     return kAsciiHigh[byte - 127];
 }
 
-namespace {
 void appendUtf8(std::string& out, char32_t ch) {
     if (ch < 0x80) {
         out += static_cast<char>(ch);
@@ -76,7 +75,6 @@ void appendUtf8(std::string& out, char32_t ch) {
         out += static_cast<char>(0x80 | (ch & 0x3F));
     }
 }
-}  // namespace
 
 std::string cp437ToUtf8(const std::string& text) {
     std::string out;

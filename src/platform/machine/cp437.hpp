@@ -17,6 +17,9 @@ std::optional<std::uint8_t> unicodeToCp437(char32_t ch);
 // A plain ASCII stand-in for a byte, for terminals that cannot show the glyph.
 char cp437ToAscii(std::uint8_t byte);
 
+// Appends the UTF-8 bytes of a character of the Basic Multilingual Plane (every glyph is one).
+void appendUtf8(std::string& out, char32_t ch);
+
 // UTF-8 text of a CP437 string (for messages and tests).
 std::string cp437ToUtf8(const std::string& text);
 std::string utf8ToCp437(const std::string& text);  // characters without a byte become "?"

@@ -49,19 +49,6 @@ char vt100Character(std::uint8_t byte) {
     }
 }
 
-void appendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Whether two looks show the same to the eye: blanks by their background alone.
 bool showsSame(const TerminalRenderer::Look& a, const TerminalRenderer::Look& b) {
     if (a.blank() && b.blank()) return a.bg == b.bg && a.reverse == b.reverse;
