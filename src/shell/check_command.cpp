@@ -13,6 +13,7 @@
 #include "publish/bulletin_index.hpp"
 #include "publish/news_check.hpp"
 #include "publish/news_paths.hpp"
+#include "shell/json_text.hpp"
 #include "shell/news_reading.hpp"
 
 namespace dezidu {
@@ -68,23 +69,6 @@ void printText(const CheckedFiles& c, std::ostream& out) {
     } else {
         out << files << ": " << c.findings.size() << (c.findings.size() == 1 ? " finding" : " findings") << '\n';
     }
-}
-
-std::string jsonString(const std::string& utf8) {
-    std::string text = "\"";
-    for (unsigned char ch : utf8) {
-        if (ch == '"' || ch == '\\') {
-            text += '\\';
-            text += static_cast<char>(ch);
-        } else if (ch < 32 || ch == 127) {
-            char code[8];
-            std::snprintf(code, sizeof code, "\\u%04X", ch);
-            text += code;
-        } else {
-            text += static_cast<char>(ch);
-        }
-    }
-    return text + "\"";
 }
 
 const char* fileWord(NewsFile file) {

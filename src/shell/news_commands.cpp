@@ -11,6 +11,7 @@
 #include "publish/news_bulletins.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
+#include "shell/json_text.hpp"
 
 namespace dezidu {
 
@@ -30,25 +31,6 @@ long daysSinceEpoch(const CalendarDate& d) {
     long dayOfYear = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
     long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return era * 146097 + dayOfEra - 719468;
-}
-
-std::string jsonString(const std::string& utf8) {
-    std::string quoted = "\"";
-    for (unsigned char c : utf8) {
-        switch (c) {
-        case '"': quoted += "\\\""; break;
-        case '\\': quoted += "\\\\"; break;
-        default:
-            if (c < 0x20) {
-                char escape[8];
-                std::snprintf(escape, sizeof escape, "\\u%04x", c);
-                quoted += escape;
-            } else {
-                quoted += static_cast<char>(c);
-            }
-        }
-    }
-    return quoted + "\"";
 }
 
 // One line of list, and of what remove and trim took out.
