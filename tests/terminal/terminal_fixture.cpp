@@ -26,6 +26,12 @@ int terminalColour(int pcColour) {
     return kAnsiOfPc[pcColour & 7] + (pcColour & 8);
 }
 
+std::string rowText(const StyledScreen& screen, int row) {
+    std::string text;
+    for (const auto& cell : screen[static_cast<std::size_t>(row - 1)]) text += cell.glyph;
+    return text;
+}
+
 bool isBlank(const TerminalCell& cell) { return cell.glyph == " " || cell.glyph == "\u00A0"; }
 
 bool isLineDrawingGlyph(const std::string& glyph) {
@@ -71,10 +77,15 @@ std::unique_ptr<TmuxSession> TerminalTest::start(std::string term, std::string l
     return std::make_unique<TmuxSession>(folder.path(), std::move(term), std::move(locale));
 }
 
+// The start-up screen names Edit Configuration too, and a screen is drawn from the top down: the
+// menu is whole once its first item and its last row, the key help, are on the screen.
 bool TerminalTest::reachMenu(TmuxSession& session, std::string_view key) {
     if (!session.waitFor("Press any key to continue")) return false;
     session.send(key);
-    return session.waitFor("Edit Configuration");
+    return session.waitUntil([](const StyledScreen& screen) {
+        return rowText(screen, kMenuItems[0].row).find("Edit Configuration") != std::string::npos &&
+               rowText(screen, 25).find("Esc Exit to DOS") != std::string::npos;
+    });
 }
 
 }  // namespace dezidu::testing

@@ -34,6 +34,9 @@ std::string glyphOf(std::uint8_t ch);
 // yellow, blue, magenta, cyan, white.
 int terminalColour(int pcColour);
 
+// The glyphs of one row (1-25), blanks included.
+std::string rowText(const StyledScreen& screen, int row);
+
 // True for a cell that shows no glyph: a user sees only its background (and whether it is
 // reversed), never its foreground, bold or blink. Byte 255 of the PC is such a blank too.
 bool isBlank(const TerminalCell& cell);
@@ -69,7 +72,8 @@ protected:
     void writeSettings();
 
     std::unique_ptr<TmuxSession> start(std::string term = "tmux-256color", std::string locale = "C.UTF-8");
-    // Waits for the start-up screen, presses `key` and waits for the menu; false if either did not come.
+    // Waits for the start-up screen, presses `key` and waits until the whole menu is drawn; false if
+    // either did not come.
     bool reachMenu(TmuxSession& session, std::string_view key = " ");
 
     TemporaryFolder folder;
