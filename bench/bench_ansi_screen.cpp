@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 
+#include "bench_folder.hpp"
 #include "publish/ansi_screen.hpp"
 #include "publish/colour_table.hpp"
 #include "publish/news_check.hpp"
@@ -62,15 +63,9 @@ int main(int argc, char** argv) {
     using namespace dezidu;
     std::uintmax_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 64;
     fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
-    std::string pattern = (base / "dezidu-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    fs::path folder = pattern;
     int status = 0;
     try {
-        fs::current_path(folder);
+        BenchFolder folder(base);
         {
             std::ofstream out("news.ans", std::ios::binary);
             std::string news = newsOf(mib << 20);
@@ -123,8 +118,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_ansi_screen: %s\n", e.what());
         status = 1;
     }
-    std::error_code ignored;
-    fs::current_path(base, ignored);
-    fs::remove_all(folder, ignored);
     return status;
 }

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.hpp"
 #include "config/settings.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
@@ -67,15 +68,9 @@ int main(int argc, char** argv) {
     using namespace dezidu;
     std::uintmax_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
     fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
-    std::string pattern = (base / "dezidu-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    fs::path folder = pattern;
     int status = 0;
     try {
-        fs::current_path(folder);
+        BenchFolder folder(base);
         // Made by a child process, so that the memory making them takes is not counted as the
         // publication's.
         pid_t maker = fork();
@@ -158,8 +153,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_publish: %s\n", e.what());
         status = 1;
     }
-    std::error_code ignored;
-    fs::current_path(base, ignored);
-    fs::remove_all(folder, ignored);
     return status;
 }

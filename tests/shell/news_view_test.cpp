@@ -158,7 +158,7 @@ TEST_F(NewsViewTest, PlainShowsThePlainFileAsATerminalWithoutAnsi) {
     std::string plain = readFile("NEWS.TXT");
     plain.replace(plain.find("We are online."), 14, "\x1b[1mWe are online.");
     writeFile("NEWS.TXT", plain);
-    auto view = load({.plain = true});
+    auto view = load({.plain = true, .file = {}});
     EXPECT_EQ(view.name, "NEWS.TXT");
     viewUntilWaiting(view, "<End>");
     expectRowsFrom(drawAnsi(plain, {.sequences = false}), 8);
