@@ -1,73 +1,103 @@
 #include "publish/news_bulletins.hpp"
 
-#include <algorithm>
-#include <set>
+#include <cerrno>
+#include <memory>
+#include <optional>
 
 #include "config/settings.hpp"
+#include "platform/files/file_identity.hpp"
+#include "platform/files/file_reader.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
-#include "platform/files/host_file.hpp"
+#include "platform/files/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
+#include "publish/news_source.hpp"
 
 namespace dezidu {
 
 namespace {
 
-// Every byte of a news file, to its real end.
-std::string wholeFile(Files& files, const std::string& path) { return readHostFile(files.fileSystem(), files.hostPath(path)); }
+constexpr std::size_t kCopyPiece = 1024 * 1024;
 
-std::string isoDate(const CalendarDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
+// Both news files open for one reading in step.
+struct BothSources {
+    NewsSource plain, ansi;
+    NewsPairNames names;
 
-std::string described(const IndexedBulletin& b) {
-    return "\"" + cp437ToUtf8(b.subject) + "\" of " + isoDate(b.date) + " (line " + std::to_string(b.firstLine) + ")";
-}
-
-std::string whatHas(const std::string& path, const BulletinIndex& index, int number) {
-    if (number > static_cast<int>(index.bulletins.size())) return path + " has no bulletin " + std::to_string(number);
-    return path + " has " + described(index.bulletins[static_cast<std::size_t>(number) - 1]);
-}
-
-struct BothFiles {
-    std::string plain, coloured;
-    BulletinIndex plainIndex, colouredIndex;
-    int partsAt = 0;
-    std::string parting;
+    BothSources(Files& files, const Settings& settings)
+        : plain(files, settings.asciiPath), ansi(files, settings.ansiPath) {
+        names = {settings.asciiPath, settings.ansiPath, plain.missing(), ansi.missing()};
+    }
 };
 
-BothFiles readBoth(Files& files, const Settings& settings) {
-    BothFiles both;
-    both.plain = wholeFile(files, settings.asciiPath);
-    both.coloured = wholeFile(files, settings.ansiPath);
-    both.plainIndex = indexBulletins(both.plain);
-    both.colouredIndex = indexBulletins(both.coloured);
-    both.partsAt = firstDifferingBulletin(both.plain, both.plainIndex, both.coloured, both.colouredIndex);
-    if (both.partsAt != 0)
-        both.parting = "the news files part at bulletin " + std::to_string(both.partsAt) + ": " +
-                       whatHas(settings.asciiPath, both.plainIndex, both.partsAt) + ", " +
-                       whatHas(settings.ansiPath, both.colouredIndex, both.partsAt);
-    return both;
+// A stretch of a file's bytes that a change takes out.
+struct Stretch {
+    std::size_t offset = 0, length = 0;
+};
+
+void addStretch(std::vector<Stretch>& stretches, std::size_t offset, std::size_t length) {
+    if (!stretches.empty() && stretches.back().offset + stretches.back().length == offset) stretches.back().length += length;
+    else stretches.push_back({offset, length});
 }
 
-// The file without the chosen bulletins: every other byte as it was.
-std::string without(const std::string& file, const BulletinIndex& index, const std::set<int>& numbers) {
-    std::string kept;
+// Bulletins taken out, to tell once the change is made: runs of them in the old plain file.
+struct TakenRun {
+    int firstNumber = 0;
+    std::size_t offset = 0, length = 0;
+};
+
+// The old file without the stretches, into the working file `workFile`.
+void copyKept(Files& files, FileReader& from, const std::vector<Stretch>& out, const std::string& workFile,
+              bool sendOnToDisk) {
+    int to = files.open(workFile, FileMode::newFile);
+    if (sendOnToDisk) files.writeBackAsWritten(to);
+    std::vector<char> buffer(kCopyPiece);
+    auto copy = [&](std::size_t length) {  // from where `from` stands; to its end when length is npos
+        while (length > 0) {
+            std::size_t n = from.read(buffer.data(), std::min(length, buffer.size()));
+            if (n == 0) break;
+            files.write(to, std::string_view(buffer.data(), n));
+            if (length != std::string::npos) length -= n;
+        }
+    };
+    from.seek(0);
     std::size_t at = 0;
-    for (int number : numbers) {
-        const auto& b = index.bulletins[static_cast<std::size_t>(number) - 1];
-        kept.append(file, at, b.offset - at);
-        at = b.offset + b.length;
+    for (const auto& s : out) {
+        copy(s.offset - at);
+        at = s.offset + s.length;
+        from.seek(static_cast<std::int64_t>(at));
     }
-    kept.append(file, at);
-    return kept;
+    copy(std::string::npos);
+    files.close(to);
 }
 
-void writeWhole(Files& files, const std::string& path, const std::string& bytes) {
-    int number = files.open(path, FileMode::output);
-    files.write(number, bytes);
-    files.close(number);
+// A stretch of a source, as a source of its own.
+class StretchOf : public ByteSource {
+public:
+    StretchOf(FileReader& file, std::size_t offset, std::size_t length) : file_(file), left_(length) {
+        file_.seek(static_cast<std::int64_t>(offset));
+    }
+    std::size_t read(char* buffer, std::size_t count) override {
+        std::size_t n = file_.read(buffer, std::min(count, left_));
+        left_ -= n;
+        return n;
+    }
+
+private:
+    FileReader& file_;
+    std::size_t left_;
+};
+
+void tellTaken(FileReader& oldPlain, const std::vector<TakenRun>& runs,
+               const std::function<void(int, const IndexedBulletin&)>& taken) {
+    for (const auto& run : runs) {
+        StretchOf bytes(oldPlain, run.offset, run.length);
+        LineReader lines(bytes);
+        BulletinScanner scanner(lines);
+        int number = run.firstNumber;
+        for (auto step = scanner.next(); step != BulletinScanner::Step::rest; step = scanner.next())
+            if (step == BulletinScanner::Step::footer) taken(number++, scanner.bulletin());
+    }
 }
 
 // Leaves the update before anything is put in place.
@@ -75,38 +105,67 @@ struct NothingChosen {};
 
 }  // namespace
 
-NewsBulletins readNewsBulletins(Files& files, const Settings& settings) {
-    auto both = readBoth(files, settings);
+std::string partingWords(const NewsFinding& d, const NewsPairNames& names) {
+    std::string place = d.file == NewsFile::both
+                            ? names.plain + ":" + std::to_string(d.line) + ", " + names.ansi + ":" + std::to_string(d.ansiLine)
+                            : (d.file == NewsFile::plain ? names.plain : names.ansi) + ":" + std::to_string(d.line);
+    std::string words = d.file == NewsFile::both ? "the news files disagree at " + place + ": " + d.message
+                                                 : place + ": " + d.message;
+    return cp437ToUtf8(words);
+}
+
+NewsBulletins readNewsBulletins(Files& files, const Settings& settings,
+                                const std::function<void(int, const IndexedBulletin&)>& each) {
+    BothSources both(files, settings);
     NewsBulletins result;
-    result.bulletins = both.plainIndex.bulletins;
-    result.partsAt = both.partsAt;
-    result.parting = both.parting;
-    if (both.partsAt != 0) result.bulletins.resize(static_cast<std::size_t>(both.partsAt) - 1);
+    result.noFiles = both.plain.missing() && both.ansi.missing();
+    LineReader plainLines(both.plain.bytes()), ansiLines(both.ansi.bytes());
+    readInStep(plainLines, ansiLines, both.names, [&](const BulletinPair& pair) {
+        if (!pair.differences.empty()) {
+            result.partsAt = pair.number;
+            result.parting = partingWords(pair.differences.front(), both.names);
+            return false;
+        }
+        ++result.bulletins;
+        if (each) each(pair.number, *pair.plain);
+        return true;
+    });
     return result;
 }
 
-std::vector<IndexedBulletin> takeOutBulletins(Files& files, const Settings& settings,
-                                              const NewsUpdateOptions& options, const BulletinChoice& choose) {
-    std::vector<IndexedBulletin> taken;
+int takeOutBulletins(Files& files, const Settings& settings, const NewsUpdateOptions& options,
+                     const BulletinChoice& choose, const std::function<void(int, const IndexedBulletin&)>& taken) {
+    std::unique_ptr<BothSources> both;  // open until the bulletins taken out are told
+    std::vector<TakenRun> runs;
+    int count = 0;
     try {
         updateNewsFiles(files, settings, options, [&](const NewsWorkFiles& work) {
-            auto both = readBoth(files, settings);
-            if (both.partsAt != 0) throw NewsFilesOutOfStep(both.parting);
-            auto chosen = choose(both.plainIndex.bulletins);
-            std::set<int> numbers(chosen.begin(), chosen.end());
-            if (numbers.empty()) throw NothingChosen{};
-            for (int number : numbers) {
-                if (number < 1 || number > static_cast<int>(both.plainIndex.bulletins.size()))
-                    throw std::out_of_range("no bulletin " + std::to_string(number));
-                taken.push_back(both.plainIndex.bulletins[static_cast<std::size_t>(number) - 1]);
-            }
-            writeWhole(files, work.plain, without(both.plain, both.plainIndex, numbers));
-            writeWhole(files, work.coloured, without(both.coloured, both.colouredIndex, numbers));
+            both = std::make_unique<BothSources>(files, settings);
+            std::vector<Stretch> plainOut, ansiOut;
+            LineReader plainLines(both->plain.bytes()), ansiLines(both->ansi.bytes());
+            int lastTaken = -1;
+            auto end = readInStep(plainLines, ansiLines, both->names, [&](const BulletinPair& pair) {
+                if (!pair.differences.empty())
+                    throw NewsFilesOutOfStep(partingWords(pair.differences.front(), both->names));
+                if (!choose.take(pair.number, *pair.plain)) return true;
+                ++count;
+                addStretch(plainOut, pair.plain->offset, pair.plain->length);
+                addStretch(ansiOut, pair.ansi->offset, pair.ansi->length);
+                if (lastTaken == pair.number - 1) runs.back().length += pair.plain->length;
+                else runs.push_back({pair.number, pair.plain->offset, pair.plain->length});
+                lastTaken = pair.number;
+                return true;
+            });
+            if (choose.counted) choose.counted(end.plainBulletins);
+            if (count == 0) throw NothingChosen{};
+            copyKept(files, both->plain.file(), plainOut, work.plain, work.plainMoves);
+            copyKept(files, both->ansi.file(), ansiOut, work.coloured, work.colouredMoves);
         });
     } catch (const NothingChosen&) {
-        return {};
+        return 0;
     }
-    return taken;
+    if (taken) tellTaken(both->plain.file(), runs, taken);
+    return count;
 }
 
 }  // namespace dezidu

@@ -2,31 +2,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
-#include "publish/ansi_screen.hpp"
+#include "platform/files/file_reader.hpp"
 #include "publish/bulletin_index.hpp"
+#include "publish/line_reader.hpp"
 
 namespace dezidu {
 
 namespace {
 
 constexpr std::size_t kLongestShownSequence = 24;
-
-// The line of each offset: the starts of the lines, found once.
-class LineNumbers {
-public:
-    explicit LineNumbers(std::string_view bytes) {
-        starts_.push_back(0);
-        for (std::size_t i = 0; i < bytes.size(); ++i)
-            if (bytes[i] == '\n') starts_.push_back(i + 1);
-    }
-    int lineOf(std::size_t offset) const {
-        return static_cast<int>(std::upper_bound(starts_.begin(), starts_.end(), offset) - starts_.begin());
-    }
-
-private:
-    std::vector<std::size_t> starts_;
-};
+constexpr std::uint8_t kEscape = 27, kEndOfFile = 26;
 
 std::string hexByte(unsigned char b) {
     char text[8];
@@ -35,169 +22,180 @@ std::string hexByte(unsigned char b) {
 }
 
 // A sequence as the sysop can read it: ESC by name, other control bytes in hex, cut when long.
-std::string shownSequence(std::string_view sequence) {
+std::string shownSequence(std::string_view head, std::size_t length) {
     std::string shown;
-    for (unsigned char b : sequence.substr(0, kLongestShownSequence)) {
-        if (b == 27) shown += "ESC";
+    for (unsigned char b : head.substr(0, kLongestShownSequence)) {
+        if (b == kEscape) shown += "ESC";
         else if (b < 32 || b == 127) shown += "\\x" + hexByte(b).substr(2);
         else shown += static_cast<char>(b);
     }
-    if (sequence.size() > kLongestShownSequence) shown += "...";
+    if (length > kLongestShownSequence) shown += "...";
     return shown;
 }
 
 bool actedOnByTerminals(unsigned char b) {
-    return (b < 32 || b == 127) && b != '\t' && b != '\n' && b != '\r' && b != 27 && b != 26;
+    return (b < 32 || b == 127) && b != '\t' && b != '\n' && b != '\r' && b != kEscape && b != kEndOfFile;
 }
 
-class FileChecker {
-public:
-    FileChecker(NewsFile which, std::string_view bytes) : which_(which), bytes_(bytes), lines_(bytes) {}
-
-    std::vector<NewsFinding> run() {
-        auto picture = drawAnsi(bytes_, {.sequences = which_ != NewsFile::plain});
-        std::string_view shown = bytes_.substr(0, picture.shownLength);
-        wideLines(picture);
-        controlBytes(shown);
-        if (which_ == NewsFile::plain) sequencesInPlainFile(shown);
-        else skippedSequences(picture);
-        endOfFileMark(picture);
-        lastLineEnd(shown);
-        std::stable_sort(findings_.begin(), findings_.end(),
-                         [](const NewsFinding& a, const NewsFinding& b) { return a.line < b.line; });
-        return std::move(findings_);
-    }
-
-private:
-    void add(std::size_t offset, const char* kind, std::string message) {
-        findings_.push_back({which_, lines_.lineOf(offset), 0, kind, std::move(message)});
-    }
-
-    void wideLines(const AnsiPicture& picture) {
-        int last = 0;
-        for (auto offset : picture.lastColumnGlyphs) {
-            int line = lines_.lineOf(offset);
-            if (line == last) continue;
-            last = line;
-            add(offset, "wide-line",
-                "the line reaches column 80, so callers' terminals wrap it there (a line of exactly 80 "
-                "columns shows an extra empty row)");
+// The length of the escape sequence at the start of `text`.
+std::size_t sequenceLength(std::string_view text) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::size_t i = 1;
+    if (text.size() > 1 && text[1] == '[') {
+        for (i = 2; i < text.size() && at(i) >= 0x20 && at(i) <= 0x3F; ++i) {
         }
+        if (i < text.size() && at(i) >= 0x40 && at(i) <= 0x7E) ++i;
+    } else {
+        while (i < text.size() && at(i) >= 0x20 && at(i) <= 0x2F) ++i;
+        if (i < text.size() && at(i) >= 0x30 && at(i) <= 0x7E) ++i;
     }
-
-    // One finding for each line, naming its control bytes.
-    void controlBytes(std::string_view shown) {
-        int line = 0;
-        std::string named;
-        std::size_t first = 0;
-        auto flush = [&] {
-            if (!named.empty()) add(first, "control-byte", "control bytes that callers' terminals act on: " + named);
-            named.clear();
-        };
-        for (std::size_t i = 0; i < shown.size(); ++i) {
-            auto b = static_cast<unsigned char>(shown[i]);
-            if (!actedOnByTerminals(b)) continue;
-            if (int at = lines_.lineOf(i); at != line) {
-                flush();
-                line = at;
-                first = i;
-            }
-            std::string name = hexByte(b);
-            if (named.find(name) == std::string::npos) named += (named.empty() ? "" : ", ") + name;
-        }
-        flush();
-    }
-
-    void skippedSequences(const AnsiPicture& picture) {
-        for (const auto& s : picture.skipped)
-            add(s.offset, "skipped-sequence",
-                "the sequence " + shownSequence(bytes_.substr(s.offset, s.length)) +
-                    " is not one that callers' terminals share; the viewer skips it");
-    }
-
-    // One finding for each line, with its first sequence.
-    void sequencesInPlainFile(std::string_view shown) {
-        int line = 0;
-        for (std::size_t at = shown.find('\x1b'); at != std::string_view::npos; at = shown.find('\x1b', at + 1)) {
-            if (lines_.lineOf(at) == line) continue;
-            line = lines_.lineOf(at);
-            std::size_t end = shown.find_first_of("\r\n", at);
-            std::string_view rest = shown.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at);
-            std::size_t length = sequenceLength(rest);
-            add(at, "ansi-in-plain",
-                "the ANSI sequence " + shownSequence(rest.substr(0, length)) +
-                    " in the plain file: callers without ANSI see it as text");
-        }
-    }
-
-    // The length of the escape sequence at the start of `text`.
-    static std::size_t sequenceLength(std::string_view text) {
-        std::size_t i = 1;
-        if (text.size() > 1 && text[1] == '[') {
-            for (i = 2; i < text.size() && static_cast<unsigned char>(text[i]) >= 0x20 &&
-                        static_cast<unsigned char>(text[i]) <= 0x3F;
-                 ++i) {
-            }
-            if (i < text.size() && static_cast<unsigned char>(text[i]) >= 0x40 && static_cast<unsigned char>(text[i]) <= 0x7E) ++i;
-        } else {
-            while (i < text.size() && text[i] >= 0x20 && text[i] <= 0x2F) ++i;
-            if (i < text.size() && text[i] >= 0x30 && text[i] <= 0x7E) ++i;
-        }
-        return i;
-    }
-
-    void endOfFileMark(const AnsiPicture& picture) {
-        std::size_t after = bytes_.size() - std::min(bytes_.size(), picture.shownLength + 1);
-        if (picture.shownLength >= bytes_.size() || after == 0) return;
-        add(picture.shownLength, "end-of-file-mark",
-            "a byte 26 (end of file) with " + std::to_string(after) +
-                " more bytes after it: callers see none of them, and publishing drops them");
-    }
-
-    void lastLineEnd(std::string_view shown) {
-        if (shown.empty() || shown.back() == '\n') return;
-        add(shown.size() - 1, "no-line-end", "the last line has no line end");
-    }
-
-    NewsFile which_;
-    std::string_view bytes_;
-    LineNumbers lines_;
-    std::vector<NewsFinding> findings_;
-};
-
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
-
-void compareBulletins(std::string_view plain, std::string_view ansi, std::vector<NewsFinding>& findings) {
-    auto p = indexBulletins(plain).bulletins;
-    auto a = indexBulletins(ansi).bulletins;
-    if (p.size() != a.size())
-        findings.push_back({NewsFile::both, 0, 0, "bulletin-count",
-                            "the plain file holds " + std::to_string(p.size()) + " bulletins, the ANSI file " +
-                                std::to_string(a.size())});
-    for (std::size_t i = 0; i < std::min(p.size(), a.size()); ++i) {
-        std::string which = "bulletin " + std::to_string(i + 1);
-        if (p[i].subject != a[i].subject)
-            findings.push_back({NewsFile::both, p[i].firstLine + 2, a[i].firstLine + 2, "bulletin-subject",
-                                which + " has the subject " + quoted(p[i].subject) + " in the plain file and " +
-                                    quoted(a[i].subject) + " in the ANSI file"});
-        if (p[i].date != a[i].date)
-            findings.push_back({NewsFile::both, p[i].firstLine + 3, a[i].firstLine + 3, "bulletin-date",
-                                which + " is dated " + formatDate(p[i].date) + " in the plain file and " + formatDate(a[i].date) +
-                                    " in the ANSI file"});
-    }
+    return std::min(i, text.size());
 }
 
 }  // namespace
 
-std::vector<NewsFinding> checkNewsFile(NewsFile which, std::string_view bytes) {
-    return FileChecker(which, bytes).run();
+// What the interpreter notes as it draws the file.
+class FileCheck::Notes : public AnsiListener {
+public:
+    explicit Notes(FileCheck& check) : check_(check) {}
+    void lastColumnGlyph(std::size_t, int line) override {
+        if (line == check_.lastWideLine_) return;
+        check_.lastWideLine_ = line;
+        check_.add(line, FindingKind::wideLine,
+                   "the line reaches column 80, so callers' terminals wrap it there (a line of exactly 80 "
+                   "columns shows an extra empty row)");
+    }
+    void skippedSequence(const SkippedSequence& s, int line, std::string_view head) override {
+        check_.add(line, FindingKind::skippedSequence,
+                   "the sequence " + shownSequence(head, s.length) +
+                       " is not one that callers' terminals share; the viewer skips it");
+    }
+
+private:
+    FileCheck& check_;
+};
+
+FileCheck::FileCheck(NewsFile which, FindingSink sink)
+    : which_(which), sink_(std::move(sink)), interpreter_({.sequences = which != NewsFile::plain}) {}
+
+void FileCheck::add(int line, FindingKind kind, std::string message) { sink_({which_, line, 0, kind, std::move(message)}); }
+
+void FileCheck::feed(std::string_view bytes) {
+    total_ += bytes.size();
+    if (shownEnded_) return;
+    if (const void* mark = std::memchr(bytes.data(), kEndOfFile, bytes.size())) {
+        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data()));
+        shownEnded_ = true;
+    }
+    // A line at a time, so that the findings of a line come before those of the next.
+    Notes notes(*this);
+    while (!bytes.empty()) {
+        std::size_t lf = bytes.find('\n');
+        std::size_t length = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        auto piece = bytes.substr(0, length);
+        interpreter_.feed(piece, notes);
+        scanLine(piece);
+        bytes.remove_prefix(length);
+    }
+}
+
+// Control bytes and, in the plain file, ANSI sequences, in a piece that ends at a line end or
+// is the part of a line read so far.
+void FileCheck::scanLine(std::string_view piece) {
+    for (char c : piece) {
+        auto b = static_cast<unsigned char>(c);
+        anyShown_ = true;
+        lastShown_ = c;
+        if (capturing_) {
+            if (b == '\r' || b == '\n') endCapture();
+            else if (capture_.size() < AnsiInterpreter::kSequenceHead) capture_ += c;
+        }
+        if (b == '\n') {
+            flushLine();
+            ++line_;
+            continue;
+        }
+        if (actedOnByTerminals(b) && controlNames_.find(hexByte(b)) == std::string::npos)
+            controlNames_ += (controlNames_.empty() ? "" : ", ") + hexByte(b);
+        if (b == kEscape && which_ == NewsFile::plain && sequenceLine_ != line_ && !capturing_) {
+            sequenceLine_ = line_;
+            capturing_ = true;
+            capture_.assign(1, c);
+        }
+    }
+}
+
+// One finding for each line, naming its control bytes.
+void FileCheck::flushLine() {
+    if (capturing_) endCapture();
+    if (controlNames_.empty()) return;
+    add(line_, FindingKind::controlByte, "control bytes that callers' terminals act on: " + controlNames_);
+    controlNames_.clear();
+}
+
+// One finding for each line of the plain file, with its first sequence.
+void FileCheck::endCapture() {
+    capturing_ = false;
+    std::size_t length = sequenceLength(capture_);
+    add(sequenceLine_, FindingKind::ansiInPlain,
+        "the ANSI sequence " + shownSequence(std::string_view(capture_).substr(0, length), length) +
+            " in the plain file: callers without ANSI see it as text");
+}
+
+void FileCheck::finish() {
+    Notes notes(*this);
+    interpreter_.finish(notes);
+    flushLine();
+    std::size_t shown = interpreter_.offset();
+    if (shownEnded_ && total_ > shown + 1)
+        add(line_, FindingKind::endOfFileMark,
+            "a byte 26 (end of file) with " + std::to_string(total_ - shown - 1) +
+                " more bytes after it: callers see none of them, and publishing drops them");
+    if (anyShown_ && lastShown_ != '\n') add(line_, FindingKind::noLineEnd, "the last line has no line end");
+}
+
+CheckCounts checkNewsSources(ByteSource& plain, ByteSource& ansi, const NewsPairNames& names, const FindingSink& sink) {
+    FileCheck plainCheck(NewsFile::plain, sink), ansiCheck(NewsFile::ansi, sink);
+    LineReader plainLines(plain, [&](std::string_view bytes) { plainCheck.feed(bytes); });
+    LineReader ansiLines(ansi, [&](std::string_view bytes) { ansiCheck.feed(bytes); });
+    auto end = readInStep(plainLines, ansiLines, names, [&](const BulletinPair& pair) {
+        for (const auto& finding : pair.differences) sink(finding);
+        return true;
+    });
+    plainLines.drain();
+    ansiLines.drain();
+    plainCheck.finish();
+    ansiCheck.finish();
+    return {end.plainBulletins, end.ansiBulletins};
+}
+
+int checkNewsSource(NewsFile which, ByteSource& bytes, const FindingSink& sink) {
+    FileCheck check(which, sink);
+    LineReader lines(bytes, [&](std::string_view piece) { check.feed(piece); });
+    BulletinScanner scanner(lines);
+    int bulletins = 0;
+    for (auto step = scanner.next(); step != BulletinScanner::Step::rest; step = scanner.next()) {
+        if (step == BulletinScanner::Step::bulletin) ++bulletins;
+        if (step == BulletinScanner::Step::unclosed)
+            sink({which, scanner.bulletin().firstLine, 0, FindingKind::unclosedBulletin,
+                  unclosedWords(bulletins, scanner.bulletin())});
+    }
+    lines.drain();
+    check.finish();
+    return bulletins;
 }
 
 std::vector<NewsFinding> checkNewsFiles(std::string_view plain, std::string_view ansi) {
     std::vector<NewsFinding> findings;
-    compareBulletins(plain, ansi, findings);
-    for (auto& f : checkNewsFile(NewsFile::plain, plain)) findings.push_back(std::move(f));
-    for (auto& f : checkNewsFile(NewsFile::ansi, ansi)) findings.push_back(std::move(f));
+    MemoryBytes p(plain), a(ansi);
+    checkNewsSources(p, a, {}, [&](const NewsFinding& f) { findings.push_back(f); });
+    return findings;
+}
+
+std::vector<NewsFinding> checkNewsFile(NewsFile which, std::string_view bytes) {
+    std::vector<NewsFinding> findings;
+    MemoryBytes source(bytes);
+    checkNewsSource(which, source, [&](const NewsFinding& f) { findings.push_back(f); });
     return findings;
 }
 

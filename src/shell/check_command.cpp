@@ -1,6 +1,8 @@
 #include "shell/check_command.hpp"
 
 #include <cstdio>
+#include <functional>
+#include <optional>
 #include <ostream>
 
 #include "config/settings.hpp"
@@ -10,8 +12,8 @@
 #include "platform/machine/cp437.hpp"
 #include "platform/files/file_identity.hpp"
 #include "platform/files/files.hpp"
-#include "publish/bulletin_index.hpp"
 #include "publish/news_check.hpp"
+#include "publish/news_source.hpp"
 #include "publish/news_paths.hpp"
 #include "shell/json_text.hpp"
 #include "shell/news_reading.hpp"
@@ -20,93 +22,114 @@ namespace dezidu {
 
 namespace {
 
-struct CheckedFiles {
-    std::string plainName, ansiName;  // as the settings name them, shown
-    bool oneFile = false;             // both settings name the same file
-    std::size_t plainBulletins = 0, ansiBulletins = 0;
-    std::vector<NewsFinding> findings;
+// How the findings are shown as they come: lines of text, or the elements of a JSON array.
+class FindingPrinter {
+public:
+    FindingPrinter(std::ostream& out, bool json, NewsPairNames names, bool oneFile)
+        : out_(out), json_(json), names_(std::move(names)), oneFile_(oneFile) {
+        if (json_)
+            out_ << "{\n  \"plain\": " << jsonString(names_.plain) << ",\n  \"ansi\": " << jsonString(names_.ansi)
+                 << ",\n  \"findings\": [";
+    }
+
+    void operator()(const NewsFinding& f) {
+        ++count_;
+        if (!json_) {
+            out_ << place(f) << ": " << cp437ToUtf8(f.message) << '\n';
+            return;
+        }
+        out_ << (count_ == 1 ? "\n" : ",\n") << "    {\"file\": \"" << fileWord(f.file) << "\", \"line\": " << f.line;
+        if (f.file == NewsFile::both) out_ << ", \"ansiLine\": " << f.ansiLine;
+        out_ << ", \"kind\": \"" << findingName(f.kind) << "\", \"message\": " << jsonString(cp437ToUtf8(f.message)) << "}";
+    }
+
+    void finish(int plainBulletins, int ansiBulletins) {
+        if (json_) {
+            out_ << (count_ == 0 ? "],\n" : "\n  ],\n") << "  \"bulletins\": {\"plain\": " << plainBulletins
+                 << ", \"ansi\": " << ansiBulletins << "}\n}\n";
+            return;
+        }
+        std::string files = oneFile_ ? names_.ansi : names_.plain + ", " + names_.ansi;
+        if (count_ == 0) {
+            out_ << files << ": nothing found (" << ansiBulletins << (ansiBulletins == 1 ? " bulletin" : " bulletins") << missing()
+                 << ")\n";
+        } else {
+            out_ << files << ": " << count_ << (count_ == 1 ? " finding" : " findings") << '\n';
+        }
+    }
+
+    int count() const { return count_; }
+
+private:
+    std::string place(const NewsFinding& f) const {
+        auto at = [](const std::string& name, int line) { return line > 0 ? name + ":" + std::to_string(line) : name; };
+        switch (f.file) {
+        case NewsFile::plain: return at(names_.plain, f.line);
+        case NewsFile::ansi: return at(names_.ansi, f.line);
+        case NewsFile::both: return at(names_.plain, f.line) + ", " + at(names_.ansi, f.ansiLine);
+        }
+        return {};
+    }
+
+    std::string missing() const {
+        if (names_.plainMissing && names_.ansiMissing) return "; neither file exists yet";
+        if (names_.plainMissing) return "; " + names_.plain + " does not exist yet";
+        if (names_.ansiMissing) return "; " + names_.ansi + " does not exist yet";
+        return "";
+    }
+
+    static const char* fileWord(NewsFile file) {
+        switch (file) {
+        case NewsFile::plain: return "plain";
+        case NewsFile::ansi: return "ansi";
+        case NewsFile::both: return "both";
+        }
+        return "";
+    }
+
+    std::ostream& out_;
+    bool json_;
+    NewsPairNames names_;
+    bool oneFile_;
+    int count_ = 0;
 };
 
-CheckedFiles checkSettingsFiles(Files& files) {
+// Reads both files of the settings once, printing each finding as it is found; gives how many.
+int checkSettingsFiles(Files& files, const CheckOptions& options, std::ostream& out) {
     if (!fileExists(files, kSettingsFileName))
         throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": no settings file in this folder");
     Settings settings;
     loadSettings(files, settings);
-    CheckedFiles checked;
-    checked.plainName = shownName(settings.asciiPath);
-    checked.ansiName = shownName(settings.ansiPath);
-    std::string ansi = readWholeFile(files, settings.ansiPath);
-    checked.ansiBulletins = indexBulletins(ansi).bulletins.size();
+    NewsPairNames names{shownName(settings.asciiPath), shownName(settings.ansiPath)};
+    NewsSource ansi(files, settings.ansiPath);
     // One file named twice holds the coloured content: it is checked as the ANSI file alone.
-    checked.oneFile = sameFile(files, settings.asciiPath, settings.ansiPath);
-    if (checked.oneFile) {
-        checked.plainBulletins = checked.ansiBulletins;
-        checked.findings = checkNewsFile(NewsFile::ansi, ansi);
-        return checked;
+    bool oneFile = !ansi.missing() && sameFile(files, settings.asciiPath, settings.ansiPath);
+    if (oneFile) {
+        names.ansiMissing = ansi.missing();
+        FindingPrinter print(out, options.json, names, true);
+        int bulletins = checkNewsSource(NewsFile::ansi, ansi.bytes(), std::ref(print));
+        print.finish(bulletins, bulletins);
+        return print.count();
     }
-    std::string plain = readWholeFile(files, settings.asciiPath);
-    checked.plainBulletins = indexBulletins(plain).bulletins.size();
-    checked.findings = checkNewsFiles(plain, ansi);
-    return checked;
-}
-
-std::string place(const CheckedFiles& c, const NewsFinding& f) {
-    auto at = [](const std::string& name, int line) { return line > 0 ? name + ":" + std::to_string(line) : name; };
-    switch (f.file) {
-    case NewsFile::plain: return at(c.plainName, f.line);
-    case NewsFile::ansi: return at(c.ansiName, f.line);
-    case NewsFile::both: return at(c.plainName, f.line) + ", " + at(c.ansiName, f.ansiLine);
-    }
-    return {};
-}
-
-void printText(const CheckedFiles& c, std::ostream& out) {
-    for (const auto& f : c.findings) out << place(c, f) << ": " << cp437ToUtf8(f.message) << '\n';
-    std::string files = c.oneFile ? c.ansiName : c.plainName + ", " + c.ansiName;
-    if (c.findings.empty()) {
-        out << files << ": nothing found (" << c.ansiBulletins << (c.ansiBulletins == 1 ? " bulletin" : " bulletins")
-            << ")\n";
-    } else {
-        out << files << ": " << c.findings.size() << (c.findings.size() == 1 ? " finding" : " findings") << '\n';
-    }
-}
-
-const char* fileWord(NewsFile file) {
-    switch (file) {
-    case NewsFile::plain: return "plain";
-    case NewsFile::ansi: return "ansi";
-    case NewsFile::both: return "both";
-    }
-    return "";
-}
-
-void printJson(const CheckedFiles& c, std::ostream& out) {
-    out << "{\n  \"plain\": " << jsonString(c.plainName) << ",\n  \"ansi\": " << jsonString(c.ansiName)
-        << ",\n  \"bulletins\": {\"plain\": " << c.plainBulletins << ", \"ansi\": " << c.ansiBulletins
-        << "},\n  \"findings\": [";
-    const char* separator = "\n";
-    for (const auto& f : c.findings) {
-        out << separator << "    {\"file\": \"" << fileWord(f.file) << "\", \"line\": " << f.line;
-        if (f.file == NewsFile::both) out << ", \"ansiLine\": " << f.ansiLine;
-        out << ", \"kind\": \"" << f.kind << "\", \"message\": " << jsonString(cp437ToUtf8(f.message)) << "}";
-        separator = ",\n";
-    }
-    out << (c.findings.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    NewsSource plain(files, settings.asciiPath);
+    names.plainMissing = plain.missing();
+    names.ansiMissing = ansi.missing();
+    FindingPrinter print(out, options.json, names, false);
+    auto counts = checkNewsSources(plain.bytes(), ansi.bytes(), names, std::ref(print));
+    print.finish(counts.plainBulletins, counts.ansiBulletins);
+    return print.count();
 }
 
 }  // namespace
 
 int runCheckCommand(Files& files, const CheckOptions& options, std::ostream& out, std::ostream& err) {
-    CheckedFiles checked;
     try {
-        checked = checkSettingsFiles(files);
+        return checkSettingsFiles(files, options, out) == 0 ? 0 : 1;
     } catch (const PlatformError& error) {
+        out.flush();
         err << "dezidu: check: " << shownName(failureLine(error)) << '\n';
         return 1;
     }
-    if (options.json) printJson(checked, out);
-    else printText(checked, out);
-    return checked.findings.empty() ? 0 : 1;
 }
 
 }  // namespace dezidu

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <ostream>
+#include <set>
 
+#include "config/settings.hpp"
+#include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
@@ -40,48 +44,48 @@ std::string listLine(int number, const IndexedBulletin& b) {
     return head + isoDate(b.date) + "  " + cp437ToUtf8(b.subject) + "\n";
 }
 
-void printJson(std::ostream& out, const std::vector<IndexedBulletin>& bulletins) {
-    out << "[";
-    for (std::size_t i = 0; i < bulletins.size(); ++i) {
-        const auto& b = bulletins[i];
-        out << (i == 0 ? "\n" : ",\n") << "  {\"number\": " << i + 1 << ", \"date\": " << jsonString(isoDate(b.date))
-            << ", \"subject\": " << jsonString(cp437ToUtf8(b.subject)) << ", \"lines\": " << b.bodyLines << "}";
+// The bulletins of list --json, one object a line, written as they come.
+class JsonList {
+public:
+    explicit JsonList(std::ostream& out) : out_(out) { out_ << "["; }
+    void add(int number, const IndexedBulletin& b) {
+        out_ << (number == 1 ? "\n" : ",\n") << "  {\"number\": " << number << ", \"date\": " << jsonString(isoDate(b.date))
+             << ", \"subject\": " << jsonString(cp437ToUtf8(b.subject)) << ", \"lines\": " << b.bodyLines << "}";
+        any_ = true;
     }
-    out << (bulletins.empty() ? "]\n" : "\n]\n");
+    void close() { out_ << (any_ ? "\n]\n" : "]\n"); }
+
+private:
+    std::ostream& out_;
+    bool any_ = false;
+};
+
+// Neither news file exists yet: a board where nothing was posted holds no bulletins.
+bool noNewsFilesYet(Files& files, const Settings& settings) {
+    return !fileExists(files, settings.asciiPath) && !fileExists(files, settings.ansiPath);
 }
 
-// Takes the chosen bulletins out in one update, working in a folder of its own, and prints them.
-// Gives the bulletins taken out.
-std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContext& context,
-                                     const BulletinChoice& choose) {
+// Takes the chosen bulletins out in one update, working in a folder of its own, and prints each
+// that is taken out. Gives how many.
+int takeOut(const ParsedCommand& command, CommandContext& context, const BulletinChoice& choose) {
     NewsUpdateOptions options;
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
     PrivateFolder work("dezidu-" + command.name);
     options.workingFolder = work.path();
-    std::vector<int> numbers;
-    auto chooseAndRemember = [&](const std::vector<IndexedBulletin>& bulletins) {
-        numbers = choose(bulletins);
-        return numbers;
-    };
     bool committed = false;
     options.onCommitted = [&] { committed = true; };
-    std::vector<IndexedBulletin> taken;
     try {
-        taken = takeOutBulletins(files, settings, options, chooseAndRemember);
+        return takeOutBulletins(files, settings, options, choose, [&](int number, const IndexedBulletin& b) {
+            context.out << "Removed " << number << "  " << isoDate(b.date) << "  " << cp437ToUtf8(b.subject) << "\n";
+        });
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; nothing was changed");
     } catch (const PlatformError& e) {
         if (!committed) throw;
         throw PlatformError(e.number(), e.detail() + "; the bulletins are taken out: " + kFinishedLater);
     }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    for (std::size_t i = 0; i < taken.size(); ++i)
-        context.out << "Removed " << numbers[i] << "  " << isoDate(taken[i].date) << "  " << cp437ToUtf8(taken[i].subject)
-                    << "\n";
-    return taken;
 }
 
 }  // namespace
@@ -89,13 +93,13 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
 int runListCommand(const ParsedCommand& command, CommandContext& context) {
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
-    auto news = readNewsBulletins(files, settings);
-    if (command.has("json")) {
-        printJson(context.out, news.bulletins);
-    } else {
-        for (std::size_t i = 0; i < news.bulletins.size(); ++i)
-            context.out << listLine(static_cast<int>(i) + 1, news.bulletins[i]);
-    }
+    std::optional<JsonList> json;
+    if (command.has("json")) json.emplace(context.out);
+    auto news = readNewsBulletins(files, settings, [&](int number, const IndexedBulletin& b) {
+        if (json) json->add(number, b);
+        else context.out << listLine(number, b);
+    });
+    if (json) json->close();
     if (news.partsAt != 0) throw CommandFailure(news.parting);
     return exit_status::success;
 }
@@ -107,13 +111,22 @@ int runRemoveCommand(const ParsedCommand& command, CommandContext& context) {
         if (number < 1) throw UsageError("bulletins are numbered from 1, as list shows them");
         numbers.push_back(number);
     }
-    takeOut(command, context, [&](const std::vector<IndexedBulletin>& bulletins) {
-        for (int number : numbers)
-            if (number > static_cast<int>(bulletins.size()))
-                throw CommandFailure("there is no bulletin " + std::to_string(number) + ": the news files hold " +
-                                     std::to_string(bulletins.size()) + "; nothing was changed");
-        return numbers;
-    });
+    {
+        Files files(context.fileSystem);
+        if (noNewsFilesYet(files, loadCommandSettings(files))) {
+            context.out << "There are no bulletins yet (no news file exists); nothing was changed.\n";
+            return exit_status::success;
+        }
+    }
+    std::set<int> chosen(numbers.begin(), numbers.end());
+    takeOut(command, context,
+            {[&](int number, const IndexedBulletin&) { return chosen.count(number) > 0; },
+             [&](int bulletins) {
+                 for (int number : numbers)
+                     if (number > bulletins)
+                         throw CommandFailure("there is no bulletin " + std::to_string(number) + ": the news files hold " +
+                                              std::to_string(bulletins) + "; nothing was changed");
+             }});
     return exit_status::success;
 }
 
@@ -124,16 +137,19 @@ int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
     int keepCount = keep ? wholeNumberArgument(*keep, "--keep") : 0;
     int dayCount = days ? wholeNumberArgument(*days, "--days") : 0;
     long today = daysSinceEpoch(context.today());
-    auto taken = takeOut(command, context, [&](const std::vector<IndexedBulletin>& bulletins) {
-        std::vector<int> numbers;
-        for (std::size_t i = 0; i < bulletins.size(); ++i) {
-            bool beyondKeep = keep && static_cast<int>(i) >= keepCount;
-            bool tooOld = days && today - daysSinceEpoch(bulletins[i].date) > dayCount;
-            if (beyondKeep || tooOld) numbers.push_back(static_cast<int>(i) + 1);
-        }
-        return numbers;
-    });
-    if (taken.empty()) context.out << "Nothing to take out; the news files are unchanged.\n";
+    int taken = 0;
+    {
+        Files files(context.fileSystem);
+        if (noNewsFilesYet(files, loadCommandSettings(files))) taken = -1;
+    }
+    if (taken == 0)
+        taken = takeOut(command, context, {[&](int number, const IndexedBulletin& b) {
+                                               bool beyondKeep = keep && number > keepCount;
+                                               bool tooOld = days && today - daysSinceEpoch(b.date) > dayCount;
+                                               return beyondKeep || tooOld;
+                                           },
+                                           {}});
+    if (taken <= 0) context.out << "Nothing to take out; the news files are unchanged.\n";
     return exit_status::success;
 }
 

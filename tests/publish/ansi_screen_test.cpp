@@ -37,13 +37,15 @@ TEST(AnsiScreen, BytesAndControlsLandWhereATerminalPutsThem) {
         {"abc\rX", {"Xbc"}},
         {"a\tb", {"a       b"}},
         {"12345678\tb", {"12345678        b"}},
-        {std::string(75, '.') + "\tZ", {std::string(79, '.').replace(75, 4, "    ") + "Z", ""}},  // TAB stops at column 80
+        {std::string(75, '.') + "\tZ", {std::string(79, '.').replace(75, 4, "    ") + "Z"}},  // TAB stops at column 80
         {"abc\bX", {"abX"}},
         {"\b\bX", {"X"}},  // never back past column 1
         {"a\x07" "b", {"ab"}},  // the bell draws nothing
         {"\x01\x0c\x7f", {"\x01\x0c\x7f"}},  // other control bytes show their PC glyphs
         {"", {}},
-        {"\r\n", {"", ""}},
+        {"\r\n", {""}},  // a line end at the end opens no row
+        {"a\r\n\r\n", {"a", ""}},
+        {"a\r\n\x1b[K", {"a", ""}},  // an erase draws in the row it opens
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.in);
@@ -62,14 +64,14 @@ TEST(AnsiScreen, AGlyphInColumn80MovesToTheNextRowAtOnce) {
 
     // Colour sequences take no column: 80 glyphs between them still fill the row.
     auto coloured = drawAnsi("\x1b[1;31m" + std::string(40, '=') + "\x1b[0;32m" + std::string(40, '-') + "\r\n");
-    EXPECT_EQ(coloured.rows, 3);
+    EXPECT_EQ(coloured.rows, 2);  // the extra empty row, and none for the line end
     EXPECT_EQ(coloured.lastColumnGlyphs.size(), 1u);
 }
 
 TEST(AnsiScreen, Byte26EndsWhatTheCallerSees) {
     std::string file = "News\r\n\x1aSAUCE00 title";
     auto picture = drawAnsi(file);
-    EXPECT_EQ(rowsOf(picture), (Rows{"News", ""}));
+    EXPECT_EQ(rowsOf(picture), (Rows{"News"}));
     EXPECT_EQ(picture.shownLength, 6u);
     EXPECT_EQ(drawAnsi("abc").shownLength, 3u);
 }
@@ -143,7 +145,7 @@ TEST(AnsiScreen, CursorMoves) {
         {"abc\r\ndef\x1b[Hx", {"xbc", "def"}},
         {"abc\x1b[;3Hx", {"abx"}},
         {"\x1b[200Cxy", {std::string(79, ' ') + "x", "y"}},  // a move stops at column 80
-        {"\x1b[1;200Hx", {std::string(79, ' ') + "x", ""}},
+        {"\x1b[1;200Hx", {std::string(79, ' ') + "x"}},
         {"ab\x1b[s\r\n\r\ncd\x1b[ux", {"abx", "", "cd"}},
     };
     for (const auto& c : cases) {
@@ -241,7 +243,7 @@ TEST(AnsiScreen, ANewsFileOfThousandsOfLinesIsDrawnWhole) {
     std::string file;
     for (int line = 1; line <= 5000; ++line) file += "\x1b[1;3" + std::to_string(line % 8) + "mline " + std::to_string(line) + "\r\n";
     auto picture = drawAnsi(file);
-    ASSERT_EQ(picture.rows, 5001);
+    ASSERT_EQ(picture.rows, 5000);  // the last line end opens no row
     EXPECT_EQ(rowText(picture, 4321), "line 4321");
     EXPECT_EQ(picture.cell(4321, 1).attr, 0x0C);  // line 4321 is in ESC[1;31m: light red
 }

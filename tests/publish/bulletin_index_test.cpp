@@ -51,9 +51,6 @@ TEST_F(BulletinIndexTest, BulletinsUnderThreeSettingsAboveHandWrittenNews) {
         for (std::size_t i = 0; i < b.size(); ++i)
             EXPECT_EQ(withoutColours(file.substr(b[i].bodyOffset, b[i].bodyLength)), testing::savedBody(stack[2 - i].body));
     }
-    EXPECT_EQ(firstDifferingBulletin(readFile("NEWS.TXT"), indexBulletins(readFile("NEWS.TXT")), readFile("NEWS.ANS"),
-                                     indexBulletins(readFile("NEWS.ANS"))),
-              0);
 }
 
 TEST_F(BulletinIndexTest, TheFirstBulletinOfANewFileAndItsEmptyLine) {
@@ -103,16 +100,21 @@ TEST(BulletinIndex, WhatIsNotABulletin) {
         EXPECT_TRUE(index.bulletins.empty());
         EXPECT_EQ(index.restOffset, 0u);
         EXPECT_EQ(index.restLine, 1);
+        // A heading without its footer is a block that does not close; anything else is text.
+        EXPECT_EQ(index.unclosedLine, c.line >= 6 ? 1 : 0);
         // Below a good bulletin, the spoiled one is not one either, nor anything after it; nor
         // does a body without its footer run on into the next bulletin.
         auto below = indexBulletins(joined(kBulletin) + joined(lines) + joined(kBulletin));
         EXPECT_EQ(below.bulletins.size(), 1u);
         EXPECT_EQ(below.restLine, 9);
+        EXPECT_EQ(below.unclosedLine, c.line >= 6 ? 9 : 0);
     }
     // A bulletin without its footer line is none; one whose footer has no line end is one.
     auto cut = kBulletin;
     cut.pop_back();
     EXPECT_TRUE(indexBulletins(joined(cut)).bulletins.empty());
+    EXPECT_EQ(indexBulletins(joined(cut)).unclosedLine, 1);
+    EXPECT_EQ(indexBulletins(joined(kBulletin) + "Hand-made news\r\n").unclosedLine, 0);
     auto unended = joined(kBulletin);
     unended.resize(unended.size() - 2);
     EXPECT_EQ(indexBulletins(unended).bulletins.size(), 1u);
@@ -139,30 +141,6 @@ TEST(BulletinIndex, ADateThatIsNoDateAndNewsBetweenBulletins) {
     auto index = indexBulletins(between);
     EXPECT_EQ(index.bulletins.size(), 1u);
     EXPECT_EQ(between.substr(index.restOffset), "Hand\r\n" + joined(kBulletin));
-}
-
-TEST_F(BulletinIndexTest, FilesOutOfStepPartAtTheFirstBulletinThatDiffers) {
-    testing::publishThreeBulletins(machine.files);
-    auto plain = readFile("NEWS.TXT");
-    auto coloured = readFile("NEWS.ANS");
-    auto plainIndex = indexBulletins(plain);
-    auto colouredIndex = indexBulletins(coloured);
-    auto second = colouredIndex.bulletins[1];
-
-    auto withoutSecond = coloured;
-    withoutSecond.erase(second.offset, second.length);
-    EXPECT_EQ(firstDifferingBulletin(plain, plainIndex, withoutSecond, indexBulletins(withoutSecond)), 2);
-
-    auto otherBody = coloured;
-    otherBody.replace(otherBody.find("28.8k"), 5, "33.6k");
-    EXPECT_EQ(firstDifferingBulletin(plain, plainIndex, otherBody, indexBulletins(otherBody)), 2);
-
-    auto otherSubject = plain;
-    otherSubject.replace(otherSubject.find("Maintenance"), 11, "Maintenancf");
-    EXPECT_EQ(firstDifferingBulletin(otherSubject, indexBulletins(otherSubject), coloured, colouredIndex), 1);
-
-    auto lastGone = plain.substr(0, plainIndex.bulletins[2].offset) + testing::kHandWrittenPlain;
-    EXPECT_EQ(firstDifferingBulletin(lastGone, indexBulletins(lastGone), coloured, colouredIndex), 3);
 }
 
 TEST(BulletinIndex, TheSubjectIsTakenAsWrittenAndTheColoursInFrontOfItDrop) {

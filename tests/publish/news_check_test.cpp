@@ -19,7 +19,7 @@ std::string describe(const std::vector<NewsFinding>& findings) {
     std::string text;
     for (const auto& f : findings)
         text += std::to_string(static_cast<int>(f.file)) + ":" + std::to_string(f.line) + ":" +
-                std::to_string(f.ansiLine) + ": " + f.kind + ": " + f.message + "\n";
+                std::to_string(f.ansiLine) + ": " + findingName(f.kind) + ": " + f.message + "\n";
     return text;
 }
 
@@ -53,47 +53,53 @@ TEST_F(NewsCheckTest, EachFaultIsFoundAtItsLine) {
         std::function<void(std::string& plain, std::string& ansi)> spoil;
         NewsFile file;
         int line, ansiLine;
-        const char* kind;
+        FindingKind kind;
     } cases[] = {
         {"a line of 80 columns in the ANSI file",
          [](std::string&, std::string& a) { replaceOnce(a, "Old news: the board opens.", std::string(80, 'x')); },
-         NewsFile::ansi, 31, 0, "wide-line"},
+         NewsFile::ansi, 31, 0, FindingKind::wideLine},
         {"a line of 100 columns in the plain file",
          [](std::string& p, std::string&) { replaceOnce(p, "Welcome to the board!", std::string(100, 'x')); },
-         NewsFile::plain, 29, 0, "wide-line"},
-        {"a bell in the plain body",
-         [](std::string& p, std::string&) { replaceOnce(p, "Back at 03:00.", "Back at 03:00.\x07"); },
-         NewsFile::plain, 7, 0, "control-byte"},
+         NewsFile::plain, 29, 0, FindingKind::wideLine},
+        {"a bell in the plain old news",
+         [](std::string& p, std::string&) { replaceOnce(p, "Welcome", "Welcome\x07"); },
+         NewsFile::plain, 29, 0, FindingKind::controlByte},
         {"a form feed in the ANSI old news",
          [](std::string&, std::string& a) { replaceOnce(a, "Welcome", "\x0cWelcome"); },
-         NewsFile::ansi, 29, 0, "control-byte"},
+         NewsFile::ansi, 29, 0, FindingKind::controlByte},
         {"a sequence callers' terminals do not share",
-         [](std::string&, std::string& a) { replaceOnce(a, "A 28.8k", "\x1b[?25lA 28.8k"); },
-         NewsFile::ansi, 16, 0, "skipped-sequence"},
+         [](std::string&, std::string& a) { replaceOnce(a, "Welcome", "\x1b[?25lWelcome"); },
+         NewsFile::ansi, 29, 0, FindingKind::skippedSequence},
         {"a byte 26 with more after it",
          [](std::string&, std::string& a) { a += "\x1aSAUCE00"; },
-         NewsFile::ansi, 32, 0, "end-of-file-mark"},
+         NewsFile::ansi, 32, 0, FindingKind::endOfFileMark},
         {"a byte 26 in the middle of the plain file",
          [](std::string& p, std::string&) { replaceOnce(p, "Welcome to the board!\r\n", "Welcome to the board!\r\n\x1a"); },
-         NewsFile::plain, 30, 0, "end-of-file-mark"},
+         NewsFile::plain, 30, 0, FindingKind::endOfFileMark},
         {"a last line without its line end",
          [](std::string& p, std::string&) { p.resize(p.size() - 2); },
-         NewsFile::plain, 31, 0, "no-line-end"},
+         NewsFile::plain, 31, 0, FindingKind::noLineEnd},
         {"colours in the plain file",
          [](std::string& p, std::string&) { replaceOnce(p, "We are online.", "\x1b[1;31mWe are \x1b[0monline."); },
-         NewsFile::plain, 24, 0, "ansi-in-plain"},
+         NewsFile::plain, 24, 0, FindingKind::ansiInPlain},
         {"the oldest bulletin missing from the ANSI file",
          [](std::string&, std::string& a) {
              auto index = indexBulletins(a);
              a.erase(index.bulletins[2].offset, index.bulletins[2].length);
          },
-         NewsFile::both, 0, 0, "bulletin-count"},
+         NewsFile::both, 19, 19, FindingKind::bulletinCount},
+        {"a body line gone from the plain file",
+         [](std::string& p, std::string&) { replaceOnce(p, "Back at 03:00.\r\n", ""); },
+         NewsFile::both, 7, 7, FindingKind::bulletinBody},
+        {"a body line gone from the ANSI file's last bulletin",
+         [](std::string&, std::string& a) { replaceOnce(a, "Call 555-0199.\r\n", ""); },
+         NewsFile::both, 26, 26, FindingKind::bulletinBody},
         {"another subject in the ANSI file",
          [](std::string&, std::string& a) { replaceOnce(a, "New modem", "New modems"); },
-         NewsFile::both, 13, 13, "bulletin-subject"},
+         NewsFile::both, 13, 13, FindingKind::bulletinSubject},
         {"another date in the plain file",
          [](std::string& p, std::string&) { replaceOnce(p, "03-07-1994", "03-08-1994"); },
-         NewsFile::both, 22, 22, "bulletin-date"},
+         NewsFile::both, 22, 22, FindingKind::bulletinDate},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
@@ -113,17 +119,17 @@ TEST(NewsCheck, OneFindingForEachLineInTheOrderOfTheLines) {
     std::string file = "a\x07" "b\x07\x0c\r\n" + std::string(90, '=') + "\x1b[?7h\r\n\x1b[6n\x1b[6n\r\nend";
     auto findings = checkNewsFile(NewsFile::ansi, file);
     ASSERT_EQ(findings.size(), 6u) << describe(findings);
-    EXPECT_EQ(findings[0].kind, "control-byte");
+    EXPECT_EQ(findings[0].kind, FindingKind::controlByte);
     EXPECT_EQ(findings[0].line, 1);
     EXPECT_NE(findings[0].message.find("0x07, 0x0C"), std::string::npos) << findings[0].message;
-    EXPECT_EQ(findings[1].kind, "wide-line");
+    EXPECT_EQ(findings[1].kind, FindingKind::wideLine);
     EXPECT_EQ(findings[1].line, 2);
-    EXPECT_EQ(findings[2].kind, "skipped-sequence");
+    EXPECT_EQ(findings[2].kind, FindingKind::skippedSequence);
     EXPECT_EQ(findings[2].line, 2);
     EXPECT_NE(findings[2].message.find("ESC[?7h"), std::string::npos) << findings[2].message;
     EXPECT_EQ(findings[3].line, 3);  // each skipped sequence on its own
     EXPECT_EQ(findings[4].line, 3);
-    EXPECT_EQ(findings[5].kind, "no-line-end");
+    EXPECT_EQ(findings[5].kind, FindingKind::noLineEnd);
     EXPECT_EQ(findings[5].line, 4);
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <sstream>
 
 #include "platform/files/file_system.hpp"
@@ -42,27 +43,28 @@ TEST_F(CheckCommandTest, CleanFilesExitZeroAndSaySo) {
 TEST_F(CheckCommandTest, EveryFaultIsReportedWithItsFileAndLine) {
     publishThreeBulletins(machine.files);
     std::string plain = readFile("NEWS.TXT"), ansi = readFile("NEWS.ANS");
-    plain.replace(plain.find("We are online."), 14, "\x1b[1mWe are online.\x07");           // line 24
+    plain.replace(plain.find("Welcome"), 7, "\x1b[1mWelcome\x07");                           // line 29
     plain.resize(plain.size() - 2);                                                          // line 31
     ansi.replace(ansi.find("New modem"), 9, "New modems");                                   // line 13
     ansi.replace(ansi.find("01-30-1996"), 10, "01-31-1996");                                 // line 4
     ansi.replace(ansi.find("Old news: the board opens."), 26, std::string(80, '\xDB'));      // line 31
-    ansi.replace(ansi.find("A 28.8k"), 0, "\x1b[=7h");                                       // line 16
+    ansi.replace(ansi.find("\x1b[1;33mWelcome"), 0, "\x1b[=7h");                             // line 29
     ansi += "\x1aSAUCE00";                                                                   // line 32
     writeFile("NEWS.TXT", plain);
     writeFile("NEWS.ANS", ansi);
     auto outcome = check();
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out,
-              "NEWS.TXT:4, NEWS.ANS:4: bulletin 1 is dated 01-30-1996 in the plain file and 01-31-1996 in the ANSI file\n"
-              "NEWS.TXT:13, NEWS.ANS:13: bulletin 2 has the subject \"New modem\" in the plain file and \"New modems\" "
-              "in the ANSI file\n"
-              "NEWS.TXT:24: control bytes that callers' terminals act on: 0x07\n"
-              "NEWS.TXT:24: the ANSI sequence ESC[1m in the plain file: callers without ANSI see it as text\n"
-              "NEWS.TXT:31: the last line has no line end\n"
-              "NEWS.ANS:16: the sequence ESC[=7h is not one that callers' terminals share; the viewer skips it\n"
+              "NEWS.TXT:4, NEWS.ANS:4: bulletin 1 (\"Maintenance, 02:00\" of 1996-01-30) is dated 1996-01-30 in "
+              "NEWS.TXT and 1996-01-31 in NEWS.ANS\n"
+              "NEWS.TXT:13, NEWS.ANS:13: bulletin 2 (\"New modem\" of 1995-11-02) has the subject \"New modem\" in "
+              "NEWS.TXT and \"New modems\" in NEWS.ANS\n"
+              "NEWS.TXT:29: the ANSI sequence ESC[1m in the plain file: callers without ANSI see it as text\n"
+              "NEWS.TXT:29: control bytes that callers' terminals act on: 0x07\n"
+              "NEWS.ANS:29: the sequence ESC[=7h is not one that callers' terminals share; the viewer skips it\n"
               "NEWS.ANS:31: the line reaches column 80, so callers' terminals wrap it there (a line of exactly 80 "
               "columns shows an extra empty row)\n"
+              "NEWS.TXT:31: the last line has no line end\n"
               "NEWS.ANS:32: a byte 26 (end of file) with 7 more bytes after it: callers see none of them, and "
               "publishing drops them\n"
               "NEWS.TXT, NEWS.ANS: 8 findings\n");
@@ -80,19 +82,19 @@ TEST_F(CheckCommandTest, JsonGivesTheSameFindingsForScripts) {
               "{\n"
               "  \"plain\": \"NEWS.TXT\",\n"
               "  \"ansi\": \"NEWS.ANS\",\n"
-              "  \"bulletins\": {\"plain\": 3, \"ansi\": 3},\n"
               "  \"findings\": [\n"
               "    {\"file\": \"both\", \"line\": 21, \"ansiLine\": 21, \"kind\": \"bulletin-subject\", \"message\": "
-              "\"bulletin 3 has the subject \\\"Board opens\\\" in the plain file and \\\"Board \\\"opens\\\"\\\" in the "
-              "ANSI file\"},\n"
+              "\"bulletin 3 (\\\"Board opens\\\" of 1994-03-07) has the subject \\\"Board opens\\\" in NEWS.TXT and "
+              "\\\"Board \\\"opens\\\"\\\" in NEWS.ANS\"},\n"
               "    {\"file\": \"ansi\", \"line\": 32, \"kind\": \"no-line-end\", \"message\": \"the last line has no line "
               "end\"}\n"
-              "  ]\n"
+              "  ],\n"
+              "  \"bulletins\": {\"plain\": 3, \"ansi\": 3}\n"
               "}\n");
     publishThreeBulletins(machine.files);
     EXPECT_EQ(check({"--json"}).out,
-              "{\n  \"plain\": \"NEWS.TXT\",\n  \"ansi\": \"NEWS.ANS\",\n  \"bulletins\": {\"plain\": 3, \"ansi\": 3},\n"
-              "  \"findings\": []\n}\n");
+              "{\n  \"plain\": \"NEWS.TXT\",\n  \"ansi\": \"NEWS.ANS\",\n  \"findings\": [],\n"
+              "  \"bulletins\": {\"plain\": 3, \"ansi\": 3}\n}\n");
 }
 
 TEST_F(CheckCommandTest, SubjectsAreShownInUtf8) {
@@ -106,8 +108,8 @@ TEST_F(CheckCommandTest, SubjectsAreShownInUtf8) {
     ansi.replace(ansi.find("Caf\x82"), 4, "Cafe");
     writeFile("NEWS.ANS", ansi);
     EXPECT_EQ(check().out,
-              "NEWS.TXT:3, NEWS.ANS:3: bulletin 1 has the subject \"Café ░▒▓\" in the plain file and \"Cafe ░▒▓\" "
-              "in the ANSI file\nNEWS.TXT, NEWS.ANS: 1 finding\n");
+              "NEWS.TXT:3, NEWS.ANS:3: bulletin 1 (\"Café ░▒▓\" of 1994-03-07) has the subject \"Café ░▒▓\" in NEWS.TXT "
+              "and \"Cafe ░▒▓\" in NEWS.ANS\nNEWS.TXT, NEWS.ANS: 1 finding\n");
 }
 
 TEST_F(CheckCommandTest, OneFileNamedTwiceIsCheckedAsTheAnsiFile) {
@@ -127,13 +129,34 @@ TEST_F(CheckCommandTest, AFileThatCannotBeReadIsOneLineOnStandardError) {
     EXPECT_FALSE(fileExists("dezidu.cfg"));
 
     writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    std::filesystem::create_directory("NEWS.TXT");  // there, but no file to read
     writeFile("NEWS.ANS", "news\r\n");
     outcome = check();
     EXPECT_EQ(outcome.status, 1);
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("NEWS.TXT"), std::string::npos) << outcome.err;
-    EXPECT_NE(outcome.err.find("(error 53)"), std::string::npos) << outcome.err;
     EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
+}
+
+TEST_F(CheckCommandTest, AMissingNewsFileHoldsNoBulletins) {
+    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    // A fresh board: nothing posted yet, nothing wrong.
+    auto outcome = check();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "NEWS.TXT, NEWS.ANS: nothing found (0 bulletins; neither file exists yet)\n");
+    writeFile("NEWS.ANS", "news\r\n");
+    outcome = check();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "NEWS.TXT, NEWS.ANS: nothing found (0 bulletins; NEWS.TXT does not exist yet)\n");
+    EXPECT_FALSE(fileExists("NEWS.TXT"));
+    // Beside a file that holds bulletins, a missing one is out of step.
+    publishThreeBulletins(machine.files);
+    std::filesystem::remove("NEWS.ANS");
+    outcome = check();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out,
+              "NEWS.TXT:1, NEWS.ANS:1: bulletin 1 (\"Maintenance, 02:00\" of 1996-01-30) is only in NEWS.TXT: NEWS.ANS "
+              "does not exist\nNEWS.TXT, NEWS.ANS: 1 finding\n");
 }
 
 TEST_F(CheckCommandTest, UsageErrorsExitTwoWithTheShortUsage) {

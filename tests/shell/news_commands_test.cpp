@@ -2,6 +2,9 @@
 // by hand.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 #include "publish/bulletin_index.hpp"
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
@@ -171,8 +174,8 @@ TEST_F(NewsCommandsTest, FilesOutOfStepAreListedAsFarAsTheyAgreeAndNotChanged) {
     auto lines = linesOf(listed.err);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0],
-              "dezidu: list: the news files part at bulletin 2: NEWS.TXT has \"New modem\" of 1995-11-02 (line 11), "
-              "NEWS.ANS has \"Board opens\" of 1994-03-07 (line 11)");
+              "dezidu: list: the news files disagree at NEWS.TXT:13, NEWS.ANS:13: bulletin 2 (\"New modem\" of "
+              "1995-11-02) has the subject \"New modem\" in NEWS.TXT and \"Board opens\" in NEWS.ANS");
 
     for (std::vector<std::string> arguments :
          {std::vector<std::string>{"remove", "1"}, {"trim", "--keep", "1"}, {"trim", "--days", "1"}}) {
@@ -187,17 +190,118 @@ TEST_F(NewsCommandsTest, FilesOutOfStepAreListedAsFarAsTheyAgreeAndNotChanged) {
     EXPECT_TRUE(temporariesLeft().empty());
 }
 
-TEST_F(NewsCommandsTest, AMissingNewsFileIsAFailureNamingIt) {
-    std::filesystem::remove("NEWS.ANS");
-    for (std::vector<std::string> arguments : {std::vector<std::string>{"list"}, {"remove", "1"}, {"trim", "--keep", "1"}}) {
-        auto result = run(arguments);
-        EXPECT_EQ(result.status, 1);
-        auto lines = linesOf(result.err);
-        ASSERT_EQ(lines.size(), 1u) << result.err;
-        EXPECT_NE(lines[0].find("NEWS.ANS: No such file or directory (error 53)"), std::string::npos) << lines[0];
+// Takes out the footer line of bulletin `number`.
+void dropFooter(std::string& file, int number) {
+    std::size_t at = 0;
+    for (int n = 0; n < number; ++n) at = file.find("Posted with Dezidu", at + 1);
+    ASSERT_NE(at, std::string::npos);
+    std::size_t start = file.rfind('\n', at) + 1;
+    file.erase(start, file.find('\n', at) + 1 - start);
+}
+
+// Files damaged by hand, and what each command makes of them: check finds what makes the others
+// refuse, list shows the bulletins as far as the files agree and refuses with the same words,
+// remove and trim refuse and change nothing. A column for each command.
+TEST_F(NewsCommandsTest, DamagedFilesAreFoundByCheckAndRefusedByTheOthers) {
+    const std::string first = "  1  1996-01-30  Maintenance, 02:00\n", second = "  2  1995-11-02  New modem\n";
+    const struct {
+        const char* damage;
+        std::function<void(std::string& plain, std::string& ansi)> spoil;
+        std::vector<std::string> checkFindings;  // the lines check prints before its count
+        std::string listed;                      // what list prints before it refuses
+        std::string refusal;                     // why list, remove and trim refuse
+    } cases[] = {
+        {"a body line gone from NEWS.TXT",
+         [](std::string& p, std::string&) { p.erase(p.find("Back at 03:00.\r\n"), 16); },
+         {"NEWS.TXT:7, NEWS.ANS:7: bulletin 1 (\"Maintenance, 02:00\" of 1996-01-30) has another body from here: "
+          "\"  -- the sysop\" in NEWS.TXT, \"Back at 03:00.\" in NEWS.ANS"},
+         "",
+         "the news files disagree at NEWS.TXT:7, NEWS.ANS:7: bulletin 1 (\"Maintenance, 02:00\" of 1996-01-30) has "
+         "another body from here: \"  -- the sysop\" in NEWS.TXT, \"Back at 03:00.\" in NEWS.ANS"},
+        {"the footer of bulletin 2 gone from both files",
+         [](std::string& p, std::string& a) {
+             dropFooter(p, 2);
+             dropFooter(a, 2);
+         },
+         {"NEWS.TXT:11: bulletin 2 (\"New modem\" of 1995-11-02) does not close (its footer line is gone): from this line "
+          "on the file cannot be read as bulletins",
+          "NEWS.ANS:11: bulletin 2 (\"New modem\" of 1995-11-02) does not close (its footer line is gone): from this line "
+          "on the file cannot be read as bulletins"},
+         first,
+         "NEWS.TXT:11: bulletin 2 (\"New modem\" of 1995-11-02) does not close (its footer line is gone): from this line "
+         "on the file cannot be read as bulletins"},
+        {"NEWS.ANS missing", [](std::string&, std::string&) { std::filesystem::remove("NEWS.ANS"); },
+         {"NEWS.TXT:1, NEWS.ANS:1: bulletin 1 (\"Maintenance, 02:00\" of 1996-01-30) is only in NEWS.TXT: NEWS.ANS does "
+          "not exist"},
+         "",
+         "the news files disagree at NEWS.TXT:1, NEWS.ANS:1: bulletin 1 (\"Maintenance, 02:00\" of 1996-01-30) is only "
+         "in NEWS.TXT: NEWS.ANS does not exist"},
+        {"bulletin 3 only in NEWS.TXT",
+         [](std::string&, std::string& a) {
+             auto third = indexBulletins(a).bulletins[2];
+             a.erase(third.offset, third.length);
+         },
+         {"NEWS.TXT:19, NEWS.ANS:19: bulletin 3 (\"Board opens\" of 1994-03-07) is only in NEWS.TXT: NEWS.ANS holds 2 "
+          "bulletins"},
+         first + second,
+         "the news files disagree at NEWS.TXT:19, NEWS.ANS:19: bulletin 3 (\"Board opens\" of 1994-03-07) is only in "
+         "NEWS.TXT: NEWS.ANS holds 2 bulletins"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.damage);
+        // Without the tail, which check reports on its own.
+        std::string p = plain.substr(0, plain.size() - kTail.size()), a = coloured.substr(0, coloured.size() - kTail.size());
+        c.spoil(p, a);
+        writeFile("NEWS.TXT", p);
+        if (fileExists("NEWS.ANS")) writeFile("NEWS.ANS", a);
+        auto damaged = std::make_pair(readFile("NEWS.TXT"), fileExists("NEWS.ANS") ? readFile("NEWS.ANS") : "");
+
+        auto checked = run({"check"});
+        EXPECT_EQ(checked.status, 1);
+        auto findings = linesOf(checked.out);
+        ASSERT_FALSE(findings.empty());
+        findings.pop_back();  // the count
+        EXPECT_EQ(findings, c.checkFindings);
+
+        auto listed = run({"list"});
+        EXPECT_EQ(listed.status, 1);
+        EXPECT_EQ(listed.out, c.listed);
+        EXPECT_EQ(linesOf(listed.err), std::vector<std::string>{"dezidu: list: " + c.refusal});
+
+        for (std::vector<std::string> arguments : {std::vector<std::string>{"remove", "1"}, {"trim", "--keep", "1"}}) {
+            auto refused = run(arguments);
+            EXPECT_EQ(refused.status, 1);
+            EXPECT_EQ(linesOf(refused.err),
+                      std::vector<std::string>{"dezidu: " + arguments[0] + ": " + c.refusal + "; nothing was changed"});
+            EXPECT_EQ(refused.out, "");
+        }
+        EXPECT_EQ(std::make_pair(readFile("NEWS.TXT"), fileExists("NEWS.ANS") ? readFile("NEWS.ANS") : ""), damaged);
+        EXPECT_TRUE(temporariesLeft().empty());
+        writeFile("NEWS.ANS", coloured);
     }
-    EXPECT_EQ(readFile("NEWS.TXT"), plain);
-    EXPECT_FALSE(fileExists("NEWS.ANS"));
+}
+
+TEST_F(NewsCommandsTest, WithNoNewsFilesYetThereAreNoBulletins) {
+    std::filesystem::remove("NEWS.TXT");
+    std::filesystem::remove("NEWS.ANS");
+    const struct {
+        std::vector<std::string> arguments;
+        std::string out;
+    } cases[] = {
+        {{"list"}, ""},
+        {{"list", "--json"}, "[]\n"},
+        {{"trim", "--keep", "50"}, "Nothing to take out; the news files are unchanged.\n"},
+        {{"remove", "1"}, "There are no bulletins yet (no news file exists); nothing was changed.\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.arguments[0]);
+        auto result = run(c.arguments);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(result.err, "");
+    }
+    EXPECT_EQ(folderContents(), (std::set<std::string>{"dezidu.cfg", "tmp"}));
+    EXPECT_TRUE(temporariesLeft().empty());
 }
 
 // `remove 2` once for each file operation it makes, that operation failing (once, and from then

@@ -1,0 +1,38 @@
+#include "platform/files/file_reader.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "platform/files/file_system.hpp"
+#include "platform/files/platform_error.hpp"
+
+namespace dezidu {
+
+std::size_t MemoryBytes::read(char* buffer, std::size_t count) {
+    std::size_t n = std::min(count, bytes_.size() - at_);
+    std::memcpy(buffer, bytes_.data() + at_, n);
+    at_ += n;
+    return n;
+}
+
+FileReader::FileReader(FileSystem& fs, std::string hostPath) : fs_(fs), path_(std::move(hostPath)) {
+    fd_ = fs_.open(path_, OpenFor::reading);
+    if (fd_ < 0) throwSystemError(errno, "open " + path_);
+}
+
+FileReader::~FileReader() { fs_.close(fd_); }
+
+std::size_t FileReader::read(char* buffer, std::size_t count) {
+    for (;;) {
+        long n = fs_.read(fd_, buffer, count);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throwSystemError(errno, "read " + path_);
+    }
+}
+
+void FileReader::seek(std::int64_t offset) {
+    if (fs_.seek(fd_, offset) < 0) throwSystemError(errno, "read " + path_);
+}
+
+}  // namespace dezidu

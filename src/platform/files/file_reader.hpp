@@ -1,0 +1,51 @@
+// Bytes read piece by piece: from a file as the operating system names it, or from memory.
+// A reader holds only the piece the caller asks for, whatever the size of the file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace dezidu {
+
+class FileSystem;
+
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to `count` bytes into `buffer`; 0 at the end. A failure throws PlatformError.
+    virtual std::size_t read(char* buffer, std::size_t count) = 0;
+};
+
+// Bytes already in memory (which the caller keeps alive).
+class MemoryBytes : public ByteSource {
+public:
+    explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
+    std::size_t read(char* buffer, std::size_t count) override;
+
+private:
+    std::string_view bytes_;
+    std::size_t at_ = 0;
+};
+
+// A file open for reading until the reader goes. A failure throws PlatformError naming the file
+// ("open NEWS.ANS", "read NEWS.ANS").
+class FileReader : public ByteSource {
+public:
+    FileReader(FileSystem& fs, std::string hostPath);
+    ~FileReader() override;
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    std::size_t read(char* buffer, std::size_t count) override;
+    void seek(std::int64_t offset);  // from the start
+    const std::string& path() const { return path_; }
+
+private:
+    FileSystem& fs_;
+    std::string path_;
+    int fd_ = -1;
+};
+
+}  // namespace dezidu
