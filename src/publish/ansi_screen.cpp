@@ -28,7 +28,7 @@ bool AnsiInterpreter::feed(std::string_view bytes, AnsiListener& listener) {
 void AnsiInterpreter::finish(AnsiListener& listener) {
     if (parse_ != Parse::text) endSequence(false, listener);
     if (rows_ > 0 && !lastRowDrawn_) --rows_;  // a line end at the end opens no row
-    for (int row = std::max(handedOn_, 0); row < rows_; ++row)
+    for (std::int64_t row = handedOn_; row < rows_; ++row)
         listener.finishedRow(row, AnsiRow(screen_[static_cast<std::size_t>(row % kAnsiScreenRows)]));
     handedOn_ = std::max(handedOn_, rows_);
 }
@@ -171,8 +171,7 @@ bool AnsiInterpreter::carryOut(char final, AnsiListener& listener) {
         savedCol_ = col_;
         return true;
     case 'u':
-        row_ = std::min(rows_ - 1, screenTop() + savedRow_);
-        if (row_ < 0) row_ = 0;
+        row_ = std::max<std::int64_t>(0, std::min(rows_ - 1, screenTop() + savedRow_));
         col_ = savedCol_;
         return true;
     default: return false;
@@ -219,13 +218,13 @@ bool AnsiInterpreter::rendition() {
 bool AnsiInterpreter::eraseDisplay(int mode, AnsiListener& listener) {
     if (mode > 2) return false;
     openRowsTo(row_, listener);
-    int top = screenTop(), bottom = rows_ - 1;
+    std::int64_t top = screenTop(), bottom = rows_ - 1;
     if (mode == 2) {
         blank(top, 0, bottom, kAnsiColumns - 1);
         row_ = top;
         col_ = 0;
     } else if (mode == 0) {
-        blank(row_, col_, std::min(bottom, row_ + kAnsiScreenRows - 1), kAnsiColumns - 1);
+        blank(row_, col_, std::min<std::int64_t>(bottom, row_ + kAnsiScreenRows - 1), kAnsiColumns - 1);
     } else {
         blank(std::min(top, row_), 0, row_, col_);
     }
@@ -242,9 +241,9 @@ bool AnsiInterpreter::eraseLine(int mode, AnsiListener& listener) {
 }
 
 // Blanks in the current colours from (row1, col1) to (row2, col2), both included.
-void AnsiInterpreter::blank(int row1, int col1, int row2, int col2) {
+void AnsiInterpreter::blank(std::int64_t row1, int col1, std::int64_t row2, int col2) {
     Cell empty{' ', attr_};
-    for (int row = row1; row <= row2; ++row) {
+    for (std::int64_t row = row1; row <= row2; ++row) {
         int from = row == row1 ? col1 : 0, to = row == row2 ? col2 : kAnsiColumns - 1;
         for (int col = from; col <= to; ++col) at(row, col) = empty;
     }
@@ -252,14 +251,14 @@ void AnsiInterpreter::blank(int row1, int col1, int row2, int col2) {
 }
 
 // A move lands at most one screen below what is drawn, and never above the screen's top.
-void AnsiInterpreter::moveToRow(int row, AnsiListener& listener) {
-    row_ = std::clamp(row, screenTop(), rows_ + kAnsiScreenRows - 1);
+void AnsiInterpreter::moveToRow(std::int64_t row, AnsiListener& listener) {
+    row_ = std::clamp<std::int64_t>(row, screenTop(), rows_ + kAnsiScreenRows - 1);
     openRowsTo(row_, listener);
 }
 
 // Opens the rows up to `row`: the screen moves down with them, and the rows that leave its top
 // are handed on.
-void AnsiInterpreter::openRowsTo(int row, AnsiListener& listener) {
+void AnsiInterpreter::openRowsTo(std::int64_t row, AnsiListener& listener) {
     while (rows_ <= row) {
         auto& slot = screen_[static_cast<std::size_t>(rows_ % kAnsiScreenRows)];
         if (rows_ >= kAnsiScreenRows) {
@@ -278,7 +277,7 @@ namespace {
 class PictureCollector : public AnsiListener {
 public:
     explicit PictureCollector(AnsiPicture& picture) : picture_(picture) {}
-    void finishedRow(int, AnsiRow cells) override { picture_.cells.insert(picture_.cells.end(), cells.begin(), cells.end()); }
+    void finishedRow(std::int64_t, AnsiRow cells) override { picture_.cells.insert(picture_.cells.end(), cells.begin(), cells.end()); }
     void lastColumnGlyph(std::size_t offset, int) override { picture_.lastColumnGlyphs.push_back(offset); }
     void skippedSequence(const SkippedSequence& s, int, std::string_view) override { picture_.skipped.push_back(s); }
 

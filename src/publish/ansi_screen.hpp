@@ -41,7 +41,7 @@ class AnsiListener {
 public:
     virtual ~AnsiListener() = default;
     // A row (counted from 0) that nothing later in the file can change: rows come in order, each once.
-    virtual void finishedRow(int /*row*/, AnsiRow /*cells*/) {}
+    virtual void finishedRow(std::int64_t /*row*/, AnsiRow /*cells*/) {}
     // A glyph written in column 80, which moved the cursor to a new row; `line` counts the
     // file's LF bytes from 1.
     virtual void lastColumnGlyph(std::size_t /*offset*/, int /*line*/) {}
@@ -79,8 +79,8 @@ public:
 
     std::size_t offset() const { return offset_; }  // bytes taken, up to the byte 26 if one came
     bool ended() const { return ended_; }            // a byte 26 came
-    int rowsStarted() const { return rows_; }        // rows opened so far
-    int rowsHandedOn() const { return handedOn_; }
+    std::int64_t rowsStarted() const { return rows_; }  // rows opened so far
+    std::int64_t rowsHandedOn() const { return handedOn_; }
 
 private:
     enum class Parse : std::uint8_t { text, escape, escapeIntermediate, csi };
@@ -104,21 +104,23 @@ private:
     bool rendition();
     bool eraseDisplay(int mode, AnsiListener& listener);
     bool eraseLine(int mode, AnsiListener& listener);
-    void blank(int row1, int col1, int row2, int col2);
-    int screenTop() const { return std::max(0, rows_ - kAnsiScreenRows); }
-    void moveToRow(int row, AnsiListener& listener);
-    void openRowsTo(int row, AnsiListener& listener);
-    Cell& at(int row, int col) {
+    void blank(std::int64_t row1, int col1, std::int64_t row2, int col2);
+    std::int64_t screenTop() const { return std::max<std::int64_t>(0, rows_ - kAnsiScreenRows); }
+    void moveToRow(std::int64_t row, AnsiListener& listener);
+    void openRowsTo(std::int64_t row, AnsiListener& listener);
+    Cell& at(std::int64_t row, int col) {
         return screen_[static_cast<std::size_t>(row % kAnsiScreenRows)][static_cast<std::size_t>(col)];
     }
 
     AnsiOptions options_;
     std::array<std::array<Cell, kAnsiColumns>, kAnsiScreenRows> screen_{};  // row r at r % 25
-    int rows_ = 0;             // rows opened
-    int handedOn_ = 0;         // rows handed on as finished
+    std::int64_t rows_ = 0;      // rows opened
+    std::int64_t handedOn_ = 0;  // rows handed on as finished
     bool lastRowDrawn_ = false;  // whether anything was drawn in the last row opened
-    int row_ = 0, col_ = 0;
-    int savedRow_ = 0, savedCol_ = 0;  // on the screen: the row counted from its top
+    std::int64_t row_ = 0;
+    int col_ = 0;
+    std::int64_t savedRow_ = 0;  // on the screen: the row counted from its top
+    int savedCol_ = 0;
     Rendition rendition_;
     std::uint8_t attr_ = 0x07;  // of rendition_
     std::size_t offset_ = 0;

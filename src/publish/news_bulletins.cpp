@@ -74,8 +74,13 @@ void copyKept(Files& files, FileReader& from, const std::vector<Stretch>& out, c
 // A stretch of a source, as a source of its own.
 class StretchOf : public ByteSource {
 public:
-    StretchOf(FileReader& file, std::size_t offset, std::size_t length) : file_(file), left_(length) {
-        file_.seek(static_cast<std::int64_t>(offset));
+    StretchOf(FileReader& file, std::size_t offset, std::size_t length) : file_(file), offset_(offset), length_(length) {
+        seek(0);
+    }
+    void seek(std::int64_t offset) override {
+        auto at = std::min(length_, static_cast<std::size_t>(offset));
+        file_.seek(static_cast<std::int64_t>(offset_ + at));
+        left_ = length_ - at;
     }
     std::size_t read(char* buffer, std::size_t count) override {
         std::size_t n = file_.read(buffer, std::min(count, left_));
@@ -85,7 +90,7 @@ public:
 
 private:
     FileReader& file_;
-    std::size_t left_;
+    std::size_t offset_, length_, left_ = 0;
 };
 
 void tellTaken(FileReader& oldPlain, const std::vector<TakenRun>& runs,

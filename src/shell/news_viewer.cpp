@@ -11,15 +11,15 @@ namespace {
 
 constexpr std::uint8_t kStatusAttr = 0x70;  // black on light grey
 constexpr std::uint8_t kBlankAttr = 0x07;
-constexpr const char* kKeys = "Up Down PgUp PgDn Home End  Esc/q: leave ";
+constexpr std::string_view kKeys = "Up Down PgUp PgDn Home End  Esc/q: leave ";
+constexpr std::size_t kReadOnPiece = 4 * 1024 * 1024;  // read on between two looks at the keyboard
 
-int lastTop(const NewsView& view) { return std::max(0, view.picture.rows - kViewRows); }
-
-void drawRows(ScreenMemory& screen, const AnsiPicture& picture, int top) {
+void drawRows(ScreenMemory& screen, AnsiPages& pages, std::int64_t top) {
+    auto rows = pages.rows(top, kViewRows);
     for (int row = 1; row <= kViewRows; ++row)
         for (int col = 1; col <= kScreenCols; ++col) {
-            int shown = top + row;
-            screen.setCell(row, col, shown <= picture.rows ? picture.cell(shown, col) : Cell{' ', kBlankAttr});
+            auto i = static_cast<std::size_t>(row - 1);
+            screen.setCell(row, col, i < rows.size() ? rows[i][static_cast<std::size_t>(col - 1)] : Cell{' ', kBlankAttr});
         }
 }
 
@@ -46,44 +46,67 @@ private:
 };
 
 // The new first row after `key`, or -1 when the key leaves.
-int topAfter(const std::string& key, int top, int last) {
+std::int64_t topAfter(const std::string& key, std::int64_t top, AnsiPages& pages) {
     if (key == "\x1b" || key == "q" || key == "Q") return -1;
-    int moved = top;
+    std::int64_t moved = top;
     if (key == extendedKey(scan::Down)) moved = top + 1;
     else if (key == extendedKey(scan::Up)) moved = top - 1;
     else if (key == extendedKey(scan::PgDn) || key == " ") moved = top + kPageRows;
     else if (key == extendedKey(scan::PgUp)) moved = top - kPageRows;
     else if (key == extendedKey(scan::Home)) moved = 0;
-    else if (key == extendedKey(scan::End)) moved = last;
-    return std::clamp(moved, 0, last);
+    else if (key == extendedKey(scan::End)) pages.rowCount();
+    // Rows past the page moved to must be known to tell whether it is the last.
+    if (key != extendedKey(scan::End)) pages.indexTo(std::max<std::int64_t>(moved, 0) + kViewRows);
+    std::int64_t last = std::max<std::int64_t>(0, pages.rowsKnown() - kViewRows);
+    if (key == extendedKey(scan::End)) moved = last;
+    return std::clamp<std::int64_t>(moved, 0, last);
+}
+
+// The next key; while none waits, the file is read on and the status line kept up to date.
+std::string nextKey(Platform& machine, const NewsView& view, std::int64_t top) {
+    for (;;) {
+        std::string key = machine.keyboard.poll();
+        if (!key.empty() || view.pages->complete()) return key.empty() ? machine.keyboard.waitForKey() : key;
+        machine.present();
+        view.pages->indexMore(kReadOnPiece);
+        drawStatus(machine.screen, viewerStatusLine(view, top));
+    }
 }
 
 }  // namespace
 
-std::string viewerStatusLine(const NewsView& view, int top) {
-    int rows = view.picture.rows;
-    std::string shown = rows == 0 ? "empty"
-                                  : "rows " + std::to_string(top + 1) + "-" + std::to_string(std::min(rows, top + kViewRows)) +
-                                        " of " + std::to_string(rows);
-    std::string right = shown + "  " + kKeys;
-    if (right.size() > kScreenCols / 2 + 20) right = shown + " ";  // a file of millions of rows
-    std::size_t room = kScreenCols - right.size() - 3;  // a blank before the name and two after it
+std::string viewerStatusLine(const NewsView& view, std::int64_t top) {
+    std::int64_t rows = view.pages->rowsKnown();
+    std::string of = std::to_string(rows) + (view.pages->complete() ? "" : "+");
+    std::string first = std::to_string(top + 1), last = std::to_string(std::min(rows, top + kViewRows));
+    const std::size_t room = kScreenCols - kKeys.size() - 2;  // for the name and the figures
+    // The longest form that leaves the name some room.
+    const std::string forms[] = {"rows " + first + "-" + last + " of " + of, first + "-" + last + " of " + of, first + " of " + of};
+    std::string shown = forms[2];
+    for (const auto& form : forms)
+        if (form.size() + 8 <= room) {
+            shown = form;
+            break;
+        }
+    if (rows == 0 && view.pages->complete()) shown = "empty";
+    std::string right = shown + "  " + std::string(kKeys);
+    std::size_t nameRoom = kScreenCols - std::min<std::size_t>(kScreenCols, right.size() + 3);  // a blank before, two after
     std::string name = view.name;
-    if (name.size() > room) name = "..." + name.substr(name.size() - (room - 3));
+    if (name.size() > nameRoom) name = nameRoom > 3 ? "..." + name.substr(name.size() - (nameRoom - 3)) : name.substr(0, nameRoom);
     std::string line = " " + name;
-    line.resize(kScreenCols - right.size(), ' ');
-    return line + right;
+    line.resize(kScreenCols - std::min<std::size_t>(kScreenCols - 1, right.size()), ' ');
+    return (line + right).substr(0, kScreenCols);
 }
 
 void runNewsViewer(Platform& machine, const NewsView& view) {
-    BrightBackgrounds bright(machine.frontEnd, view.picture.iceColours);
+    BrightBackgrounds bright(machine.frontEnd, view.pages->options().iceColours);
     machine.setTextMode();
     machine.console.showCursor(false);
-    int top = 0;
+    std::int64_t top = 0;
     while (top >= 0) {
-        drawRows(machine.screen, view.picture, top);
+        drawRows(machine.screen, *view.pages, top);
         drawStatus(machine.screen, viewerStatusLine(view, top));
-        top = topAfter(machine.keyboard.waitForKey(), top, lastTop(view));
+        top = topAfter(nextKey(machine, view, top), top, *view.pages);
     }
     machine.setTextMode();
     machine.present();

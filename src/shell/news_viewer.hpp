@@ -2,9 +2,11 @@
 // row 25 a status line with the file's name, the rows shown and the keys.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
-#include "publish/ansi_screen.hpp"
+#include "publish/ansi_pages.hpp"
 
 namespace dezidu {
 
@@ -15,14 +17,16 @@ constexpr int kPageRows = 23;  // PgDn and PgUp keep one row of the page before 
 
 struct NewsView {
     std::string name;  // shown on the status line (CP437)
-    AnsiPicture picture;
+    std::shared_ptr<AnsiPages> pages;
 };
 
-// The status line's text for the rows from `top` (counted from 0): 80 characters.
-std::string viewerStatusLine(const NewsView& view, int top);
+// The status line's text for the rows from `top` (counted from 0): 80 characters. The key help
+// is always whole; the name gives way, and the figures take a shorter form when they are long.
+std::string viewerStatusLine(const NewsView& view, std::int64_t top);
 
 // Shows the view until Esc or q: Down and Up move a row, PgDn (and Space) and PgUp 23 rows, Home
-// and End to the first and the last page. Keys come from the machine's keyboard.
+// and End to the first and the last page. Keys come from the machine's keyboard. While no key
+// waits, the rest of the file is read on, a piece at a time, so that End is quick.
 void runNewsViewer(Platform& machine, const NewsView& view);
 
 }  // namespace dezidu

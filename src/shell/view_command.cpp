@@ -1,5 +1,6 @@
 #include "shell/view_command.hpp"
 
+#include <memory>
 #include <string>
 
 #include "config/settings.hpp"
@@ -7,6 +8,7 @@
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
+#include "platform/files/file_reader.hpp"
 #include "platform/files/files.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
@@ -29,8 +31,9 @@ std::string fileToView(Files& files, const ViewOptions& options) {
 NewsView loadNewsView(Files& files, const ViewOptions& options) {
     NewsView view;
     std::string name = fileToView(files, options);
-    std::string bytes = readWholeFile(files, name);
-    view.picture = drawAnsi(bytes, {.iceColours = options.ice, .sequences = !options.plain});
+    // Opened now, so that a file that cannot be read is told before the screen is taken over.
+    auto file = std::make_unique<FileReader>(files.fileSystem(), files.hostPath(name));
+    view.pages = std::make_shared<AnsiPages>(std::move(file), AnsiOptions{.iceColours = options.ice, .sequences = !options.plain});
     // A name from the settings is CP437 text already; one typed in the shell is UTF-8.
     view.name = options.file.empty() ? name : utf8ToCp437(name);
     return view;

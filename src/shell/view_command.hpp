@@ -15,9 +15,10 @@ struct ViewOptions {
     std::string file;    // empty: the news file of the settings
 };
 
-// Reads the file the options name (the settings of the current folder are read, never created,
-// when no FILE is given) and draws it, without a terminal, so that a failure can be told before
-// the screen is taken over. Failures throw PlatformError.
+// Opens the file the options name (the settings of the current folder are read, never created,
+// when no FILE is given) for the viewer, which reads it as it shows it, without a terminal, so
+// that a failure to open it can be told before the screen is taken over. Failures throw
+// PlatformError.
 NewsView loadNewsView(Files& files, const ViewOptions& options);
 
 }  // namespace dezidu

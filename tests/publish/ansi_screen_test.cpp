@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "publish/colour_table.hpp"
+#include "support/heap_use.hpp"
 
 namespace dezidu {
 namespace {
@@ -246,6 +247,76 @@ TEST(AnsiScreen, ANewsFileOfThousandsOfLinesIsDrawnWhole) {
     ASSERT_EQ(picture.rows, 5000);  // the last line end opens no row
     EXPECT_EQ(rowText(picture, 4321), "line 4321");
     EXPECT_EQ(picture.cell(4321, 1).attr, 0x0C);  // line 4321 is in ESC[1;31m: light red
+}
+
+}  // namespace
+}  // namespace dezidu
+
+namespace dezidu {
+namespace {
+
+// Counts the rows handed on and checks they come in order, each once.
+class RowCounter : public AnsiListener {
+public:
+    void finishedRow(std::int64_t row, AnsiRow) override {
+        EXPECT_EQ(row, rows);
+        ++rows;
+    }
+    std::int64_t rows = 0;
+};
+
+TEST(AnsiInterpreter, HostileInputIsDrawnInTheSameMemoryWhateverItsSize) {
+    const struct {
+        const char* input;
+        std::string piece;
+        std::int64_t rowsPerPiece;  // of 4 KiB pieces: cursor moves and line ends open rows
+    } cases[] = {
+        {"moves far down", [] { std::string s; while (s.size() < 4096) s += "\x1b[99B"; return s.substr(0, 4095) + "x"; }(), 0},
+        {"line feeds", std::string(4096, '\n'), 4096},
+        {"an endless sequence", "\x1b[" + std::string(4094, '1'), 0},
+        {"glyphs in column 80", std::string(4096, '#'), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        AnsiInterpreter interpreter;
+        RowCounter counter;
+        std::size_t before = testing::heapInUse();
+        testing::resetHeapPeak();
+        for (int i = 0; i < 4096; ++i) interpreter.feed(c.piece, counter);  // 16 MiB
+        interpreter.finish(counter);
+        // What it holds does not grow with the input: nothing at all is taken from the heap.
+        EXPECT_EQ(testing::heapPeak(), before);
+        if (c.rowsPerPiece) EXPECT_EQ(counter.rows, c.rowsPerPiece * 4096);
+        EXPECT_EQ(counter.rows, interpreter.rowsHandedOn());
+        EXPECT_EQ(interpreter.offset(), 4096u * c.piece.size());
+    }
+}
+
+TEST(AnsiInterpreter, MovesReachOnlyTheCallersScreen) {
+    std::string file;
+    for (int line = 1; line <= 40; ++line) file += "line " + std::to_string(line) + "\r\n";
+    // 41 rows opened: the screen is rows 17-41. Up 99 stops at its top, and so does a
+    // position; a restored place is on the screen.
+    auto picture = drawAnsi(file + "\x1b[s\x1b[99AU\x1b[3;1HP\x1b[uR");
+    EXPECT_EQ(rowText(picture, 16), "line 16");
+    EXPECT_EQ(rowText(picture, 17), "Uine 17");
+    EXPECT_EQ(rowText(picture, 19), "Pine 19");
+    EXPECT_EQ(rowText(picture, 41), "R");
+    // The same bytes in pieces of any size draw the same picture.
+    for (std::size_t piece : {1u, 7u, 4096u}) {
+        AnsiPicture pieces;
+        class Keep : public AnsiListener {
+        public:
+            explicit Keep(std::vector<Cell>& cells) : cells_(cells) {}
+            void finishedRow(std::int64_t, AnsiRow row) override { cells_.insert(cells_.end(), row.begin(), row.end()); }
+            std::vector<Cell>& cells_;
+        } keep(pieces.cells);
+        AnsiInterpreter interpreter;
+        std::string bytes = file + "\x1b[1;31mred\x1b[2J\x1b[12;5Hx\x1b[?7h";
+        for (std::size_t at = 0; at < bytes.size(); at += piece) interpreter.feed(std::string_view(bytes).substr(at, piece), keep);
+        interpreter.finish(keep);
+        EXPECT_EQ(pieces.cells, drawAnsi(bytes).cells) << piece;
+    }
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 
 #include <functional>
 
+#include "platform/files/file_reader.hpp"
 #include "publish/bulletin_index.hpp"
+#include "support/heap_use.hpp"
 #include "publish/published_news.hpp"
 
 namespace dezidu {
@@ -140,6 +142,58 @@ TEST(NewsCheck, SequencesInThePlainFileAreNamedOncePerLine) {
     EXPECT_NE(findings[0].message.find("ESC[1;31m "), std::string::npos) << findings[0].message;
     EXPECT_EQ(findings[1].line, 3);
     EXPECT_NE(findings[1].message.find("ESC(B "), std::string::npos) << findings[1].message;
+}
+
+}  // namespace
+}  // namespace dezidu
+
+namespace dezidu {
+namespace {
+
+// A piece of bytes over and over, never held whole.
+class Repeated : public ByteSource {
+public:
+    Repeated(std::string piece, std::size_t times) : piece_(std::move(piece)), left_(times) {}
+    std::size_t read(char* buffer, std::size_t count) override {
+        std::size_t n = 0;
+        while (left_ > 0 && count - n >= piece_.size()) {
+            std::copy(piece_.begin(), piece_.end(), buffer + n);
+            n += piece_.size();
+            --left_;
+        }
+        return n;
+    }
+    void seek(std::int64_t) override { ADD_FAILURE() << "the check reads each file once"; }
+
+private:
+    std::string piece_;
+    std::size_t left_;
+};
+
+TEST(NewsCheck, HostileFilesAreCheckedInTheSameMemoryWhateverTheirSize) {
+    const struct {
+        const char* input;
+        std::string piece;
+        bool findings;  // one or more for each piece
+    } cases[] = {
+        {"moves far down", "\x1b[99B", false},
+        {"line feeds", std::string(1024, '\n'), false},
+        {"one endless line", std::string(1024, 'x'), false},
+        {"a bell on every line", "\x07\r\n", true},
+        {"sequences callers do not share", "\x1b[?7h", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::size_t times = (8u << 20) / c.piece.size();  // 8 MiB in each file
+        Repeated plain(c.piece, times), ansi(c.piece, times);
+        std::size_t found = 0;
+        std::size_t before = testing::heapInUse();
+        testing::resetHeapPeak();
+        checkNewsSources(plain, ansi, {}, [&](const NewsFinding&) { ++found; });
+        // A few buffers and lines, however much there is to read and to tell.
+        EXPECT_LT(testing::heapPeak() - before, 2u << 20);
+        if (c.findings) EXPECT_GE(found, times);
+    }
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 namespace dezidu::testing {
 namespace {
 
-// 100 lines in turning colours: 101 rows with the cursor's empty last one.
+// 100 lines in turning colours: 100 rows (the last line end opens none).
 std::string hundredLines() {
     std::string file;
     for (int line = 1; line <= 100; ++line)
@@ -76,10 +76,10 @@ TEST_F(NewsViewTest, TheAnsiNewsFileOfTheSettingsShowsAsTheInterpreterDrawsIt) {
     auto view = load();
     EXPECT_EQ(view.name, "NEWS.ANS");
     auto picture = drawAnsi(readFile("NEWS.ANS"));
-    ASSERT_EQ(view.picture.rows, 32);
+    ASSERT_EQ(view.pages->rowCount(), 31);
     viewUntilWaiting(view, "");
     expectRowsFrom(picture, 0);
-    EXPECT_EQ(statusLine(), " NEWS.ANS" + std::string(13, ' ') + "rows 1-24 of 32  Up Down PgUp PgDn Home End  Esc/q: leave ");
+    EXPECT_EQ(statusLine(), " NEWS.ANS" + std::string(13, ' ') + "rows 1-24 of 31  Up Down PgUp PgDn Home End  Esc/q: leave ");
     for (int col = 1; col <= kScreenCols; ++col) EXPECT_EQ(terminal.screen().cell(25, col).attr, 0x70);
     EXPECT_FALSE(terminal.cursor().visible);
     // The bulletins' colours: the yellow footer of the newest one, the light red divider of the oldest.
@@ -90,7 +90,8 @@ TEST_F(NewsViewTest, TheAnsiNewsFileOfTheSettingsShowsAsTheInterpreterDrawsIt) {
 TEST_F(NewsViewTest, KeysPageThroughTheFile) {
     writeFile("news.ans", hundredLines());
     auto view = load({.file = "news.ans"});
-    ASSERT_EQ(view.picture.rows, 101);
+    ASSERT_EQ(view.pages->rowCount(), 100);
+    auto picture = drawAnsi(hundredLines());
     const struct {
         std::string keys;
         int top;
@@ -102,10 +103,10 @@ TEST_F(NewsViewTest, KeysPageThroughTheFile) {
         {"<PgDn>", 23},
         {" ", 23},
         {"<PgDn><PgDn><PgUp>", 23},
-        {"<PgDn><PgDn><PgDn><PgDn>", 77},  // no further than the last page
-        {"<End>", 77},
-        {"<End><Down>", 77},
-        {"<End><PgUp>", 54},
+        {"<PgDn><PgDn><PgDn><PgDn>", 76},  // no further than the last page
+        {"<End>", 76},
+        {"<End><Down>", 76},
+        {"<End><PgUp>", 53},
         {"<End><Home>", 0},
         {"<PgUp>", 0},
         {"x<F1>", 0},  // other keys do nothing
@@ -113,8 +114,8 @@ TEST_F(NewsViewTest, KeysPageThroughTheFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);
         viewUntilWaiting(view, c.keys);
-        expectRowsFrom(view.picture, c.top);
-        EXPECT_NE(statusLine().find("rows " + std::to_string(c.top + 1) + "-" + std::to_string(c.top + 24) + " of 101"),
+        expectRowsFrom(picture, c.top);
+        EXPECT_NE(statusLine().find("rows " + std::to_string(c.top + 1) + "-" + std::to_string(c.top + 24) + " of 100"),
                   std::string::npos)
             << statusLine();
     }
@@ -138,7 +139,7 @@ TEST_F(NewsViewTest, AShortFileAndAnEmptyOne) {
     writeFile("short.ans", "\x1b[1;33mone\r\ntwo\r\nthree");
     auto view = load({.file = "short.ans"});
     viewUntilWaiting(view, "<PgDn><End>");
-    expectRowsFrom(view.picture, 0);
+    expectRowsFrom(drawAnsi(readFile("short.ans")), 0);
     EXPECT_EQ(terminal.row(1), "one");
     EXPECT_NE(statusLine().find("rows 1-3 of 3"), std::string::npos) << statusLine();
     writeFile("empty.ans", "");
@@ -161,8 +162,8 @@ TEST_F(NewsViewTest, PlainShowsThePlainFileAsATerminalWithoutAnsi) {
     auto view = load({.plain = true, .file = {}});
     EXPECT_EQ(view.name, "NEWS.TXT");
     viewUntilWaiting(view, "<End>");
-    expectRowsFrom(drawAnsi(plain, {.sequences = false}), 8);
-    EXPECT_EQ(terminal.row(24 - 8), "\u2190[1mWe are online.");  // ESC as its glyph, the rest as text
+    expectRowsFrom(drawAnsi(plain, {.sequences = false}), 7);
+    EXPECT_EQ(terminal.row(24 - 7), "\u2190[1mWe are online.");  // ESC as its glyph, the rest as text
 }
 
 TEST_F(NewsViewTest, IceColoursShowBlinkAsABrightBackgroundWhileTheViewerRuns) {
@@ -253,8 +254,11 @@ TEST_F(NewsViewTest, TheCommandLineHandsTheViewerTheFileItsOptionsName) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].name, c.name);
         auto expected = drawAnsi(readFile(c.name), {.iceColours = c.ice, .sequences = !c.plain});
-        EXPECT_EQ(shown[0].picture.cells, expected.cells);
-        EXPECT_EQ(shown[0].picture.iceColours, c.ice);
+        auto& pages = *shown[0].pages;
+        std::vector<Cell> cells;
+        for (const auto& row : pages.rows(0, static_cast<int>(pages.rowCount()))) cells.insert(cells.end(), row.begin(), row.end());
+        EXPECT_EQ(cells, expected.cells);
+        EXPECT_EQ(pages.options().iceColours, c.ice);
     }
 }
 

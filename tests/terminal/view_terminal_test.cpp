@@ -111,7 +111,7 @@ TEST_F(ViewTerminal, IceColoursShowBrightBackgroundsAndThePlainFileItsEscapes) {
     writeFile("art.ans", art);
     {
         auto session = view({"view", "--ice", "art.ans"});
-        ASSERT_TRUE(session->waitFor("rows 1-9 of 9")) << session->dump();
+        ASSERT_TRUE(session->waitFor("rows 1-8 of 8")) << session->dump();
         expectShows(session->styledScreen(), drawAnsi(art, {.iceColours = true}), 0);
         session->send("<Esc>");
         ASSERT_TRUE(session->waitForExit()) << session->dump();
@@ -119,14 +119,14 @@ TEST_F(ViewTerminal, IceColoursShowBrightBackgroundsAndThePlainFileItsEscapes) {
     }
     {
         auto session = view({"view", "art.ans"});
-        ASSERT_TRUE(session->waitFor("rows 1-9 of 9")) << session->dump();
+        ASSERT_TRUE(session->waitFor("rows 1-8 of 8")) << session->dump();
         expectShows(session->styledScreen(), drawAnsi(art), 0);  // blink as blink
         session->send("q");
         ASSERT_TRUE(session->waitForExit()) << session->dump();
     }
     {
         auto session = view({"view", "--plain", "art.ans"});
-        ASSERT_TRUE(session->waitFor("rows 1-9 of 9")) << session->dump();
+        ASSERT_TRUE(session->waitFor("rows 1-8 of 8")) << session->dump();
         expectShows(session->styledScreen(), drawAnsi(art, {.sequences = false}), 0);
         EXPECT_EQ(session->screen()[0].substr(0, 11), "\u2190[0;5;37;");
         session->send("q");

@@ -16,6 +16,8 @@ std::size_t MemoryBytes::read(char* buffer, std::size_t count) {
     return n;
 }
 
+void MemoryBytes::seek(std::int64_t offset) { at_ = std::min(bytes_.size(), static_cast<std::size_t>(offset)); }
+
 FileReader::FileReader(FileSystem& fs, std::string hostPath) : fs_(fs), path_(std::move(hostPath)) {
     fd_ = fs_.open(path_, OpenFor::reading);
     if (fd_ < 0) throwSystemError(errno, "open " + path_);

@@ -16,6 +16,8 @@ public:
     virtual ~ByteSource() = default;
     // Up to `count` bytes into `buffer`; 0 at the end. A failure throws PlatformError.
     virtual std::size_t read(char* buffer, std::size_t count) = 0;
+    // The next read starts at `offset` from the start.
+    virtual void seek(std::int64_t offset) = 0;
 };
 
 // Bytes already in memory (which the caller keeps alive).
@@ -23,6 +25,7 @@ class MemoryBytes : public ByteSource {
 public:
     explicit MemoryBytes(std::string_view bytes) : bytes_(bytes) {}
     std::size_t read(char* buffer, std::size_t count) override;
+    void seek(std::int64_t offset) override;
 
 private:
     std::string_view bytes_;
@@ -39,7 +42,7 @@ public:
     FileReader& operator=(const FileReader&) = delete;
 
     std::size_t read(char* buffer, std::size_t count) override;
-    void seek(std::int64_t offset);  // from the start
+    void seek(std::int64_t offset) override;
     const std::string& path() const { return path_; }
 
 private:
