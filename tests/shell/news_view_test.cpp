@@ -121,6 +121,33 @@ TEST_F(NewsViewTest, KeysPageThroughTheFile) {
     }
 }
 
+TEST_F(NewsViewTest, TheLastLineEndOpensNoRowAndTheKeyHelpStaysWholeAtAnySize) {
+    std::string lines;
+    for (int line = 1; line <= 63; ++line) lines += "line " + std::to_string(line) + "\r\n";
+    writeFile("63.ans", lines);
+    viewUntilWaiting(load({.file = "63.ans"}), "<End>");
+    EXPECT_EQ(terminal.row(24), "line 63");
+    EXPECT_EQ(statusLine(), " 63.ans" + std::string(14, ' ') + "rows 40-63 of 63  Up Down PgUp PgDn Home End  Esc/q: leave ");
+
+    // Millions of rows: cursor moves far down, 25 rows for each 5 bytes.
+    std::string far;
+    while (far.size() < (1u << 20)) far += "\x1b[99B";
+    const std::string name = "a-long-name-of-a-file-" + std::string(60, 'x') + ".ans";
+    writeFile(name, far + "end\r\n");
+    auto view = load({.file = name});
+    const std::string keys = "Up Down PgUp PgDn Home End  Esc/q: leave ";
+    for (const char* press : {"", "<End>"}) {
+        SCOPED_TRACE(press);
+        viewUntilWaiting(view, press);
+        auto status = statusLine();
+        ASSERT_EQ(status.size(), 80u);
+        EXPECT_EQ(status.substr(80 - keys.size()), keys);
+        EXPECT_NE(status.find(" of 5242900  "), std::string::npos) << status;  // the count, whole
+        EXPECT_EQ(status.substr(0, 4), " ...");  // the name gives way
+    }
+    EXPECT_EQ(terminal.row(24), "end");
+}
+
 TEST_F(NewsViewTest, EscOrQLeaves) {
     writeFile("news.ans", hundredLines());
     auto view = load({.file = "news.ans"});
