@@ -2,6 +2,7 @@
 
 #include "config/settings.hpp"
 #include "editor/edit_text.hpp"
+#include "editor/error_trap.hpp"
 #include "platform/files/platform_error.hpp"
 #include "platform/machine/line_input.hpp"
 #include "platform/machine/platform.hpp"
@@ -10,12 +11,14 @@
 #include "publish/publication.hpp"
 #include "publish/news_paths.hpp"
 #include "publish/rescue_copy.hpp"
+#include "toolkit/message_box.hpp"
 
 namespace dezidu {
 
 namespace {
 
-constexpr int kLightGrey = 7, kBlack = 0, kLightGreen = 10, kLightCyan = 11, kYellow = 14, kWhite = 15;
+constexpr int kLightGrey = 7, kBlack = 0, kRed = 4, kLightGreen = 10, kLightCyan = 11, kYellow = 14, kWhite = 15;
+constexpr int kReasonRow = 19;  // below the message box and its shadow
 
 std::string askSubject(Platform& machine) {
     auto& console = machine.console;
@@ -28,7 +31,7 @@ std::string askSubject(Platform& machine) {
 }
 
 // The body in the editor, in a window below the commands line; F2 saves it to dezidu.tmp.
-int editBody(Platform& machine, KeyReader& keys) {
+int editBody(Platform& machine, KeyReader& keys, const std::string& subject) {
     auto& console = machine.console;
     console.setColour(kLightGrey, kBlack);
     console.clearScreen();
@@ -40,7 +43,8 @@ int editBody(Platform& machine, KeyReader& keys) {
     } catch (TerminationRequested& request) {
         // Told to end while the bulletin is being written: what was typed goes to a file. When
         // even that fails, the failure is reported as any other, naming the copy it could not make.
-        request.report = "the bulletin being written is kept in " + writeRescueCopy(machine.files, p.text);
+        request.report = "the bulletin being written is kept in " +
+                         keptWithPostCommand(writeRescueCopy(machine.files, p.text), subject);
         throw;
     }
     return p.editCode;
@@ -95,15 +99,31 @@ private:
 };
 
 // The failure of a publication, with the body kept as a rescue copy.
-PlatformError keptBody(Files& files, const PlatformError& failure) {
+PlatformError keptBody(Files& files, const PlatformError& failure, const std::string& subject) {
     try {
-        auto kept = keepAsRescueCopy(files, kBodyFileName);
+        auto kept = keptWithPostCommand(keepAsRescueCopy(files, kBodyFileName), subject);
         return PlatformError(failure.number(),
                              failure.detail() + "; the news files are unchanged, the bulletin is kept in " + kept);
     } catch (const PlatformError& rescue) {
         return PlatformError(failure.number(), failure.detail() + "; the news files are unchanged, the bulletin is left in " +
                                                    kBodyFileName + " (" + rescue.detail() + ")");
     }
+}
+
+// The refusal in a message box over the menu, its whole reason on the row below the box's shadow
+// (cut at the screen's edge), until a key is pressed.
+void showRefusedPath(Platform& machine, const PlatformError& refused) {
+    auto& console = machine.console;
+    console.setColour(kWhite, kRed);
+    ShowMessageBox(machine, "Error " + std::to_string(refused.number()) + ": " + errorMessage(refused.number(), 0));
+    std::string reason = refused.detail();
+    if (reason.size() > static_cast<std::size_t>(kScreenCols)) reason.resize(kScreenCols);
+    for (auto& c : reason)
+        if (static_cast<unsigned char>(c) < 32) c = '?';
+    console.setColour(kYellow, kBlack);
+    console.locate(kReasonRow, 1 + (kScreenCols - static_cast<int>(reason.size())) / 2);
+    console.print(reason);
+    machine.keyboard.waitForKey();
 }
 
 }  // namespace
@@ -129,13 +149,15 @@ EditParameters bulletinEditorParameters() {
 
 CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Settings& settings) {
     auto& console = machine.console;
-    // A news path that cannot be published to is reported before anything is typed, on the
-    // cleared screen the subject would be asked on.
-    console.setColour(kLightGrey, kBlack);
-    console.clearScreen();
-    checkNewsPaths(machine.files, settings);
+    // A news path that cannot be published to is reported before anything is typed.
+    try {
+        checkNewsPaths(machine.files, settings);
+    } catch (const PlatformError& refused) {
+        showRefusedPath(machine, refused);
+        return CompositionEnd::refused;
+    }
     auto subject = askSubject(machine);
-    int editCode = editBody(machine, keys);
+    int editCode = editBody(machine, keys, subject);
     console.clearScreen();
     console.setForeground(kYellow);
     if (editCode != edit_code::saved) return CompositionEnd::abandoned;
@@ -156,7 +178,7 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
         if (committed)
             throw PlatformError(failure.number(), failure.detail() + "; the bulletin is published: the next start " +
                                                       "finishes putting the news files in place");
-        throw keptBody(machine.files, failure);
+        throw keptBody(machine.files, failure, subject);
     }
 
     console.setForeground(kLightCyan);

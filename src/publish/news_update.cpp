@@ -201,6 +201,7 @@ void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOpt
     work.plainMoves = work.colouredMoves = false;  // a working file no news file takes is not kept
     for (const auto& target : targets)
         (target.workFile == work.plain ? work.plainMoves : work.colouredMoves) = onOneDisk(fs, workFolder, target.file);
+    if (options.beforeWriting) options.beforeWriting();
     update(work);
 
     for (auto& target : targets) target.work = files.hostPath(target.workFile);

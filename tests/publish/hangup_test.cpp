@@ -166,9 +166,9 @@ TEST_F(RescueCopyTest, EveryByteIsWrittenAsItIs) {
     for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
     std::string large;
     while (large.size() < (3u << 20)) large += "a long bulletin line, written for a while\r\n";
-    EXPECT_EQ(writeRescueCopy(machine.files, everyByte), "dezidu.sav");
-    EXPECT_EQ(writeRescueCopy(machine.files, large), "dezidu.sav.1");
-    EXPECT_EQ(writeRescueCopy(machine.files, ""), "dezidu.sav.2");
+    EXPECT_EQ(writeRescueCopy(machine.files, everyByte).path, "dezidu.sav");
+    EXPECT_EQ(writeRescueCopy(machine.files, large).path, "dezidu.sav.1");
+    EXPECT_EQ(writeRescueCopy(machine.files, "").path, "dezidu.sav.2");
     EXPECT_EQ(readFile("dezidu.sav"), everyByte);
     EXPECT_EQ(readFile("dezidu.sav.1"), large);
     EXPECT_EQ(readFile("dezidu.sav.2"), "");
