@@ -1,5 +1,9 @@
 #include "publish/composition.hpp"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "config/settings.hpp"
 #include "editor/edit_text.hpp"
 #include "editor/error_trap.hpp"
@@ -11,6 +15,7 @@
 #include "publish/publication.hpp"
 #include "publish/news_paths.hpp"
 #include "publish/rescue_copy.hpp"
+#include "toolkit/boxes.hpp"
 #include "toolkit/message_box.hpp"
 
 namespace dezidu {
@@ -18,7 +23,9 @@ namespace dezidu {
 namespace {
 
 constexpr int kLightGrey = 7, kBlack = 0, kRed = 4, kLightGreen = 10, kLightCyan = 11, kYellow = 14, kWhite = 15;
-constexpr int kReasonRow = 19;  // below the message box and its shadow
+// The box of a refusal's reason, below the message box and its shadow.
+constexpr int kReasonTop = 18, kReasonLeft = 4, kReasonRight = 77;
+constexpr std::size_t kReasonLines = 2;
 
 std::string askSubject(Platform& machine) {
     auto& console = machine.console;
@@ -110,19 +117,46 @@ PlatformError keptBody(Files& files, const PlatformError& failure, const std::st
     }
 }
 
-// The refusal in a message box over the menu, its whole reason on the row below the box's shadow
-// (cut at the screen's edge), until a key is pressed.
+// The reason, in words, broken at blanks into lines of at most `width` (a longer word is cut).
+std::vector<std::string> reasonLines(const std::string& reason, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < reason.size()) {
+        std::size_t end = std::min(reason.find(' ', at), reason.size());
+        std::string word = reason.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        while (line.size() > width) {
+            lines.push_back(line.substr(0, width));
+            line.erase(0, width);
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The refusal over the menu: the error in the message box, its reason in a box below, until a
+// key is pressed.
 void showRefusedPath(Platform& machine, const PlatformError& refused) {
     auto& console = machine.console;
     console.setColour(kWhite, kRed);
-    ShowMessageBox(machine, "Error " + std::to_string(refused.number()) + ": " + errorMessage(refused.number(), 0));
+    ShowMessageBox(machine, "ERROR " + std::to_string(refused.number()) + ": " + errorMessage(refused.number(), 0));
     std::string reason = refused.detail();
-    if (reason.size() > static_cast<std::size_t>(kScreenCols)) reason.resize(kScreenCols);
     for (auto& c : reason)
-        if (static_cast<unsigned char>(c) < 32) c = '?';
-    console.setColour(kYellow, kBlack);
-    console.locate(kReasonRow, 1 + (kScreenCols - static_cast<int>(reason.size())) / 2);
-    console.print(reason);
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    auto lines = reasonLines(reason, kReasonRight - kReasonLeft - 3);
+    if (lines.size() > kReasonLines) lines.resize(kReasonLines);
+    console.setColour(kYellow, kRed);
+    DrawBox(machine, kReasonTop, kReasonLeft, kReasonTop + kReasonLines + 1, kReasonRight);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        console.locate(kReasonTop + 1 + static_cast<int>(i), kReasonLeft + 2);
+        console.print(lines[i]);
+    }
     machine.keyboard.waitForKey();
 }
 
