@@ -37,10 +37,10 @@ struct BothFiles {
     std::string parting;
 };
 
-BothFiles readBoth(Files& files, const Settings& settings) {
+BothFiles readBoth(Files& files, const Settings& read, const Settings& settings) {
     BothFiles both;
-    both.plain = wholeFile(files, settings.asciiPath);
-    both.coloured = wholeFile(files, settings.ansiPath);
+    both.plain = wholeFile(files, read.asciiPath);
+    both.coloured = wholeFile(files, read.ansiPath);
     both.plainIndex = indexBulletins(both.plain);
     both.colouredIndex = indexBulletins(both.coloured);
     both.partsAt = firstDifferingBulletin(both.plain, both.plainIndex, both.coloured, both.colouredIndex);
@@ -76,7 +76,7 @@ struct NothingChosen {};
 }  // namespace
 
 NewsBulletins readNewsBulletins(Files& files, const Settings& settings) {
-    auto both = readBoth(files, settings);
+    auto both = readBoth(files, settings, settings);
     NewsBulletins result;
     result.bulletins = both.plainIndex.bulletins;
     result.partsAt = both.partsAt;
@@ -90,7 +90,11 @@ std::vector<IndexedBulletin> takeOutBulletins(Files& files, const Settings& sett
     std::vector<IndexedBulletin> taken;
     try {
         updateNewsFiles(files, settings, options, [&](const NewsWorkFiles& work) {
-            auto both = readBoth(files, settings);
+            // Read from the files the update replaces; named in messages as the settings name them.
+            auto read = settings;
+            read.asciiPath = work.plainNews;
+            read.ansiPath = work.colouredNews;
+            auto both = readBoth(files, read, settings);
             if (both.partsAt != 0) throw NewsFilesOutOfStep(both.parting);
             auto chosen = choose(both.plainIndex.bulletins);
             std::set<int> numbers(chosen.begin(), chosen.end());

@@ -23,9 +23,13 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     };
     step(PublicationStep::plainNews);
     updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
-        buildNews(files, NewsKind::plain, settings, heading, body, work.plain, work.plainMoves, copied);
+        // The old news is read from the files the update replaces.
+        auto read = settings;
+        read.asciiPath = work.plainNews;
+        read.ansiPath = work.colouredNews;
+        buildNews(files, NewsKind::plain, read, heading, body, work.plain, work.plainMoves, copied);
         step(PublicationStep::colouredNews);
-        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured, work.colouredMoves, copied);
+        buildNews(files, NewsKind::coloured, read, heading, body, work.coloured, work.colouredMoves, copied);
         step(PublicationStep::puttingInPlace);
     });
 }

@@ -163,6 +163,11 @@ public:
         return {};
     }
     std::int64_t processId() override { return ::getpid(); }
+    unsigned userId() override { return ::geteuid(); }
+    std::string userName(unsigned user) override {
+        if (const passwd* entry = ::getpwuid(user); entry && entry->pw_name) return entry->pw_name;
+        return {};
+    }
     unsigned newFilePermissions() override {
         mode_t mask = ::umask(0);
         ::umask(mask);
