@@ -13,7 +13,9 @@ namespace dezidu {
 namespace {
 
 // Every byte of a news file, to its real end.
-std::string wholeFile(Files& files, const std::string& path) { return readHostFile(files.fileSystem(), files.hostPath(path)); }
+std::string wholeFile(Files& files, const std::string& path) {
+    return readRegularHostFile(files.fileSystem(), files.hostPath(path), path);
+}
 
 std::string isoDate(const CalendarDate& d) {
     char text[16];

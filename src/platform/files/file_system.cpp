@@ -25,6 +25,7 @@ int flagsFor(OpenFor how) {
     case OpenFor::readingWriting: return O_RDWR | O_CREAT;
     case OpenFor::newExclusive: return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     case OpenFor::folder: return O_RDONLY | O_DIRECTORY;
+    case OpenFor::readingAtOnce: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
     }
     return O_RDONLY;
 }

@@ -18,6 +18,7 @@ enum class OpenFor {
     readingWriting,  // created if missing
     newExclusive,    // must not exist (a link there counts); created with permissions 0600
     folder,          // a folder, read only: to lock it or to sync it
+    readingAtOnce,   // as reading, but never waits to open (a FIFO without a writer opens at once)
 };
 
 struct FileStatus {
