@@ -6,7 +6,7 @@
 
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu {
 
