@@ -6,8 +6,8 @@
 
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_system.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/files/file_trust.hpp"
-#include "platform/files/platform_error.hpp"
 
 namespace dezidu {
 
