@@ -3,6 +3,7 @@
 #include "config/settings.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/platform_error.hpp"
 #include "platform/machine/calendar_date.hpp"
 #include "publish/colour_table.hpp"
 #include "publish/news_paths.hpp"
@@ -104,8 +105,7 @@ std::string bulletinBlock(NewsKind kind, const Settings& settings, const Bulleti
     line("");
     std::size_t first = 0;
     if (colours.on) {
-        // The text colour goes in front of the first body line. The editor always saves at least
-        // one line; an empty body still gets the colour on a line of its own.
+        // The text colour goes in front of the first body line.
         line(joined({colours.setting(settings.textColour), body.empty() ? std::string() : bodyLine(body[0])}));
         first = 1;
     }
@@ -119,7 +119,11 @@ void buildNews(Files& files, NewsKind kind, const Settings& settings, const Bull
                const std::string& bodyFile, const std::string& workFile, bool sendOnToDisk,
                const std::function<void(std::int64_t, std::int64_t)>& copied, BodyForm form) {
     const std::string& newsPath = kind == NewsKind::coloured ? settings.ansiPath : settings.asciiPath;
-    auto block = bulletinBlock(kind, settings, heading, readBodyLines(files, bodyFile), form);
+    auto body = readBodyLines(files, bodyFile);
+    // The first line goes behind the text colour, read without a test: the editor always saves one.
+    if (kind == NewsKind::coloured && body.empty())
+        throw PlatformError(err::inputPastEnd, "read past the end of " + bodyFile);
+    auto block = bulletinBlock(kind, settings, heading, body, form);
     BuildFiles f(files, newsPath, workFile, sendOnToDisk);
     files.write(f.built, block);
     f.copyPreviousNews(copied);
