@@ -3,10 +3,10 @@
 #include "config/settings.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/calendar_date.hpp"
 #include "publish/colour_table.hpp"
-#include "publish/news_paths.hpp"
+#include "publish/update/news_paths.hpp"
 #include "publish/pipe_codes.hpp"
 
 namespace dezidu {

@@ -8,7 +8,7 @@
 
 #include "platform/machine/calendar_date.hpp"
 #include "publish/news_files.hpp"
-#include "publish/news_update.hpp"
+#include "publish/update/news_update.hpp"
 
 namespace dezidu {
 
