@@ -9,7 +9,7 @@
 namespace dezidu {
 
 void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin, PublicationProgress* progress,
-                     const NewsUpdateOptions& options) {
+                     const NewsUpdateOptions& options, BodyForm form) {
     auto step = [&](PublicationStep s) {
         if (progress) progress->stepBegins(s);
     };
@@ -27,11 +27,17 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
         auto read = settings;
         read.asciiPath = work.plainNews;
         read.ansiPath = work.colouredNews;
-        buildNews(files, NewsKind::plain, read, heading, body, work.plain, work.plainMoves, copied);
+        buildNews(files, NewsKind::plain, read, heading, body, work.plain, work.plainMoves, copied, form);
         step(PublicationStep::colouredNews);
-        buildNews(files, NewsKind::coloured, read, heading, body, work.coloured, work.colouredMoves, copied);
+        buildNews(files, NewsKind::coloured, read, heading, body, work.coloured, work.colouredMoves, copied, form);
         step(PublicationStep::puttingInPlace);
     });
+}
+
+std::string bulletinPreview(Files& files, const Settings& settings, const Bulletin& bulletin, NewsKind kind,
+                            const std::string& workingFolder, BodyForm form) {
+    auto body = readBodyLines(files, joinPath(workingFolder, kBodyFileName));
+    return bulletinBlock(kind, settings, headingFor(bulletin.subject, bulletin.date), body, form);
 }
 
 }  // namespace dezidu
