@@ -8,12 +8,13 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
-#include "publish/composition.hpp"
-#include "publish/news_paths.hpp"
-#include "publish/news_step.hpp"
-#include "publish/posted_text.hpp"
+#include "publish/news_files.hpp"
+#include "publish/readers/news_step.hpp"
+#include "publish/update/news_paths.hpp"
+#include "shell/composition.hpp"
+#include "shell/posted_text.hpp"
 #include "publish/publication.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
@@ -24,12 +25,6 @@ namespace {
 
 constexpr const char* kEditedFileName = "bulletin.txt";
 constexpr const char* kNothingPosted = "; nothing was posted";
-
-std::string readStandardInput(std::istream& in) {
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw CommandFailure("standard input: it cannot be read");
-    return bytes;
-}
 
 // The widest line callers see whole on a screen of 80 columns.
 constexpr int kWidestLine = 79;
@@ -70,6 +65,9 @@ struct Post {
     StandIns standIns = StandIns::replace;
     bool force = false;       // posted even on news files out of step
     int replaced = 0;         // characters replaced by their stand-ins
+    BodyForm form = {};
+    bool dryRun = false;
+    NewsKind previewKind = NewsKind::coloured;
 
     // The bytes the editor would have saved for the body `bytes`, read from `source`.
     std::string savedText(const std::string& bytes, const std::string& source) {
@@ -81,13 +79,14 @@ struct Post {
             auto posted = postedLines(bytes, standIns);
             if (isBlank(posted.lines)) throw UsageError("the body in " + source + " is empty");
             replaced += posted.replaced;
-            return typedBody(posted.lines, bulletinEditorParameters().wrapColumn);
+            return typedBody(posted.lines, bulletinEditorParameters().wrapColumn, form.pipeCodes);
         } catch (const PostedTextError& e) {
             throw CommandFailure(source + ", " + e.what() + kNothingPosted);
         }
     }
 
-    // Publishes the body `bytes`, read from `source`.
+    // Publishes the body `bytes`, read from `source`, or with a dry run writes the block it would
+    // put into the news file to standard output.
     void publish(const std::string& bytes, const std::string& source) {
         auto body = savedText(bytes, source);
         // The body goes where the editor would have saved it, in a folder of this post's own, so
@@ -96,12 +95,17 @@ struct Post {
         int number = files.open(joinPath(work.path(), kBodyFileName), FileMode::output);
         files.write(number, body);
         files.close(number);
+        Bulletin bulletin{subject, context.today()};
+        if (dryRun) {
+            context.out << bulletinPreview(files, settings, bulletin, previewKind, work.path(), form);
+            return;
+        }
         options.workingFolder = work.path();
         bool committed = false;
         options.onCommitted = [&] { committed = true; };
         if (!force) options.beforeWriting = [&] { refuseOutOfStep(); };
         try {
-            publishBulletin(files, settings, {subject, context.today()}, nullptr, options);
+            publishBulletin(files, settings, bulletin, nullptr, options, form);
         } catch (const PlatformError& e) {
             if (!committed) throw;
             throw PlatformError(e.number(), e.detail() + "; the bulletin is published: " + kFinishedLater);
@@ -152,6 +156,11 @@ void postFromEditor(Post& post) {
         auto text = readHostFile(context.fileSystem, file);
         if (isBlankText(text)) throw UsageError("the text was left empty in the editor");
         post.publish(text, file);
+        if (post.dryRun) {
+            // Only shown: the text stays, to be posted once it is right.
+            folder.keep();
+            context.err << "dezidu: post: nothing was posted; the text is kept in " << file << "\n";
+        }
     } catch (const UsageError& e) {
         throw UsageError(kept(e.what()));
     } catch (const CommandFailure& e) {
@@ -177,6 +186,10 @@ int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     post.standIns = standIns;
     post.force = command.has("force");
     post.replaced = replaced;
+    post.form.pipeCodes = command.has("codes");
+    post.dryRun = command.has("dry-run");
+    if (command.has("plain") && !post.dryRun) throw UsageError("--plain goes with --dry-run");
+    if (command.has("plain")) post.previewKind = NewsKind::plain;
     if (edit) {
         postFromEditor(post);
     } else if (command.arguments.empty() || command.arguments[0] == "-") {

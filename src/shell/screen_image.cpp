@@ -2,7 +2,7 @@
 
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/file_system.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
 #include "platform/machine/platform.hpp"
 
