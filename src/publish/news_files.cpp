@@ -5,7 +5,6 @@
 #include "platform/files/files.hpp"
 #include "platform/machine/calendar_date.hpp"
 #include "publish/colour_table.hpp"
-#include "publish/update/news_paths.hpp"
 
 namespace dezidu {
 
@@ -51,7 +50,7 @@ struct BuildFiles {
     }
 };
 
-// The colour sequences of one kind of news file: the plain file has none.
+// The colour sequences of a format: none in a format that carries no colours.
 struct NewsColours {
     bool on;
     std::string_view entry(int colour) const { return on ? ColourTable[colour] : std::string_view{}; }
@@ -77,14 +76,13 @@ std::string dividerLine(std::string_view firstUnit, std::string_view secondUnit)
 
 BulletinHeading headingFor(std::string subject, const CalendarDate& date) { return {std::move(subject), formatDate(date)}; }
 
-void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
-               const std::string& bodyFile, const std::string& workFile, bool sendOnToDisk,
-               const std::function<void(std::int64_t, std::int64_t)>& copied) {
-    NewsColours colours{kind == NewsKind::coloured};
-    const std::string& newsPath = kind == NewsKind::coloured ? settings.ansiPath : settings.asciiPath;
+void buildNews(Files& files, const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
+               const NewsWriting& writing) {
+    NewsColours colours{format.carriesColours()};
+    const std::string& newsPath = format.newsPath(settings);
     auto divider = dividerLine(joined({colours.setting(settings.divider1Colour), settings.divider1}),
                                joined({colours.setting(settings.divider2Colour), settings.divider2}));
-    BuildFiles f(files, newsPath, bodyFile, workFile, sendOnToDisk);
+    BuildFiles f(files, newsPath, writing.bodyFile, writing.workFile, writing.sendOnToDisk);
     files.writeLine(f.built, divider);
     files.writeLineEnd(f.built);
     files.writeLine(f.built, joined({colours.entry(kWhite), "Subject : ", colours.entry(kLightGreen), heading.subject}));
@@ -98,16 +96,8 @@ void buildNews(Files& files, NewsKind kind, const Settings& settings, const Bull
     files.copyLines(f.body, f.built);
     files.writeLineEnd(f.built);
     files.writeLine(f.built, joined({colours.entry(kYellow), kFooterText}));
-    f.copyPreviousNews(copied);
+    f.copyPreviousNews(writing.copied);
     f.close();
-}
-
-void buildAsciiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
-    buildNews(files, NewsKind::plain, settings, heading, kBodyFileName, kAsciiWorkFileName);
-}
-
-void buildAnsiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
-    buildNews(files, NewsKind::coloured, settings, heading, kBodyFileName, kAnsiWorkFileName);
 }
 
 }  // namespace dezidu

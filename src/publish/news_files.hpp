@@ -1,12 +1,11 @@
-// The two news files: the new bulletin on top of the earlier ones, built in working files in the
-// current folder and then put in place of the news files.
+// The block of a bulletin as a news file of a text format holds it, on top of the earlier news:
+// what the plain and the ANSI format write.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
+#include "publish/news_format.hpp"
 #include "publish/readers/bulletin_block.hpp"
 
 namespace dezidu {
@@ -26,21 +25,10 @@ struct BulletinHeading {
 
 BulletinHeading headingFor(std::string subject, const CalendarDate& date);
 
-// Which of the two news files a build makes: the plain one, or the one with colour sequences.
-enum class NewsKind { plain, coloured };
-
-// Builds `workFile`: the divider line, the heading, the body from `bodyFile`, the footer, and
-// every line of `kind`'s news file (one empty line when it is missing). `workFile` must not exist
-// yet; with `sendOnToDisk` it goes on to the disk while it is built (see Files::writeBackAsWritten).
-// The news paths are taken as already checked. `copied`, when given, is told how much of the old
-// news is copied: bytes so far, and in all.
-void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
-               const std::string& bodyFile, const std::string& workFile, bool sendOnToDisk = true,
-               const std::function<void(std::int64_t done, std::int64_t total)>& copied = {});
-
-// The plain news file's build, and the coloured one's, from and into the current folder's
-// working files (dezidu.tmp into dezidu.asc, dezidu.ans).
-void buildAsciiNews(Files& files, const Settings& settings, const BulletinHeading& heading);
-void buildAnsiNews(Files& files, const Settings& settings, const BulletinHeading& heading);
+// Builds the working file of `writing` for `format`: the divider line, the heading, the body
+// from its body file, the footer (with `format`'s colour sequences, if it carries them), and every
+// line of the format's news file (one empty line when it is missing).
+void buildNews(Files& files, const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
+               const NewsWriting& writing);
 
 }  // namespace dezidu

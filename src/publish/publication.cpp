@@ -4,6 +4,7 @@
 #include "platform/files/dos_path.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_files.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/update/news_paths.hpp"
 
 namespace dezidu {
@@ -15,18 +16,21 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     };
     auto body = joinPath(options.workingFolder, kBodyFileName);
     auto heading = headingFor(bulletin.subject, bulletin.date);
-    // The body goes only once both news files are in place.
+    // The body goes only once all news files are in place.
     auto update = options;
     update.spentFiles.push_back(body);
     auto copied = [&](std::int64_t done, std::int64_t total) {
         if (progress) progress->oldNewsCopied(done, total);
     };
-    step(PublicationStep::plainNews);
-    updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
-        buildNews(files, NewsKind::plain, settings, heading, body, work.plain, work.plainMoves, copied);
-        step(PublicationStep::colouredNews);
-        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured, work.colouredMoves, copied);
-        step(PublicationStep::puttingInPlace);
+    auto formats = newsFormats();
+    // The first step is told before the update waits for the lock, each later one as it begins.
+    step({formats.front()->id()});
+    updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
+        for (std::size_t i = 0; i < work.size(); ++i) {
+            if (i > 0) step({work[i].format->id()});
+            work[i].format->writeBulletin(files, settings, heading, {body, work[i].name, work[i].moves, copied});
+        }
+        step({});
     });
 }
 

@@ -7,6 +7,7 @@
 #include "platform/machine/platform.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/file_lookup.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/update/news_update.hpp"
 #include "publish/update/rescue_copy.hpp"
@@ -55,7 +56,7 @@ public:
         showStartupScreen(machine_);
         touchScratchFile(machine_);
         loadSettings(machine_.files, settings_);
-        finishInterruptedUpdatesOf(machine_.files, settings_);
+        finishInterruptedUpdatesOf(machine_.files, newsFormats(), settings_);
         return runMainMenu(machine_, keys_, settings_);
     }
 
@@ -95,7 +96,7 @@ ProgramEnd runProgram(Platform& machine) {
         if (!claim.held())
             return {1, false, "Dezidu is already running in this folder (process " + std::to_string(claim.holder()) + ")", {}};
         // What a run killed in this folder left: its publication finished, its bulletin kept.
-        finishInterruptedUpdateIn(machine.files, {});
+        finishInterruptedUpdateIn(machine.files, newsFormats(), {});
         if (auto notice = keepLeftBody(machine); !notice.empty()) notices.push_back(notice);
         for (;;) {
             auto end = Run(machine).execute();

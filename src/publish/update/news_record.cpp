@@ -202,7 +202,7 @@ void finishUpdate(FileSystem& fs, const PendingUpdate& update) {
     for (const auto& folder : update.copies) removeIfThere(fs, recordIn(folder));
 }
 
-void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock) {
+void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock, NewsFormats formats) {
     for (bool again = true; again;) {
         again = false;
         auto folders = lock.folders();
@@ -222,9 +222,10 @@ void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock) {
     }
     // Whatever Dezidu's names still stand for in these folders was left by a run that died
     // before its record was whole: none of it was put in place.
-    for (const auto& folder : lock.folders())
-        for (const char* name : {kPlainNewName, kColouredNewName, kUpdateRecordName})
-            removeIfThere(fs, joinPath(folder, name));
+    for (const auto& folder : lock.folders()) {
+        for (const auto* format : formats) removeIfThere(fs, joinPath(folder, format->newFileName()));
+        removeIfThere(fs, joinPath(folder, kUpdateRecordName));
+    }
 }
 
 }  // namespace dezidu

@@ -10,15 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "publish/news_format.hpp"
+
 namespace dezidu {
 
 class FileSystem;
 class NewsLock;
 
-// Fixed short names beside the news files (a news file's own name may be as long as the system
-// allows): the new plain and coloured files before they are renamed into place, and the record.
-constexpr const char* kPlainNewName = ".dezidu-plain.new";
-constexpr const char* kColouredNewName = ".dezidu-ansi.new";
+// The fixed short name of the record beside the news files (a news file's own name may be as
+// long as the system allows); each format names its new file beside them so too.
 constexpr const char* kUpdateRecordName = ".dezidu-publication";
 
 struct PendingUpdate {
@@ -43,9 +43,9 @@ void writeUpdateRecord(FileSystem& fs, const PendingUpdate& update);
 void finishUpdate(FileSystem& fs, const PendingUpdate& update);
 
 // Finishes every update whose record lies in `lock`'s folders (extending the lock to the folders
-// a record names), then removes the new files and incomplete records that runs which died before
-// their record was complete left in those folders.
-void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock);
+// a record names), then removes the new files of `formats` and incomplete records that runs which
+// died before their record was complete left in those folders.
+void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock, NewsFormats formats);
 
 // The update recorded in `folder`, when a complete record lies there.
 std::optional<PendingUpdate> readUpdateRecord(FileSystem& fs, const std::string& folder);

@@ -33,13 +33,17 @@ struct NewsTarget {
 
 std::vector<NewsTarget> targetsOf(Files& files, const Settings& settings, const NewsWorkFiles& work) {
     std::vector<NewsTarget> targets;
-    auto add = [&](const std::string& newsPath, const std::string& workFile, const char* newName) {
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        const auto& newsPath = work[i].format->newsPath(settings);
+        // One file named twice ends up with the content of the format listed later; it is
+        // written only once.
+        bool namedLater = false;
+        for (std::size_t later = i + 1; later < work.size() && !namedLater; ++later)
+            namedLater = sameFile(files, newsPath, work[later].format->newsPath(settings));
+        if (namedLater) continue;
         auto file = resolvedFile(files, newsPath);
-        targets.push_back({file, workFile, joinPath(folderOf(file), newName), {}});
-    };
-    // One file named twice ends up with the coloured content; it is written only once.
-    if (!sameFile(files, settings.asciiPath, settings.ansiPath)) add(settings.asciiPath, work.plain, kPlainNewName);
-    add(settings.ansiPath, work.coloured, kColouredNewName);
+        targets.push_back({file, work[i].name, joinPath(folderOf(file), work[i].format->newFileName()), {}});
+    }
     return targets;
 }
 
@@ -158,12 +162,10 @@ PendingUpdate recordOf(Files& files, const std::vector<NewsTarget>& targets, con
 // files and the new files beside the news files unless the update got that far.
 class UpdateLeftovers {
 public:
-    UpdateLeftovers(FileSystem& fs, const std::vector<NewsTarget>& targets, std::string plainWork,
-                    std::string colouredWork)
-        : fs_(fs), targets_(targets), plainWork_(std::move(plainWork)), colouredWork_(std::move(colouredWork)) {}
+    UpdateLeftovers(FileSystem& fs, const std::vector<NewsTarget>& targets, std::vector<std::string> workFiles)
+        : fs_(fs), targets_(targets), workFiles_(std::move(workFiles)) {}
     ~UpdateLeftovers() {
-        fs_.remove(plainWork_);
-        fs_.remove(colouredWork_);
+        for (const auto& work : workFiles_) fs_.remove(work);
         if (committed_) return;
         for (const auto& target : targets_) fs_.remove(target.beside);
     }
@@ -172,35 +174,47 @@ public:
 private:
     FileSystem& fs_;
     const std::vector<NewsTarget>& targets_;
-    std::string plainWork_, colouredWork_;
+    std::vector<std::string> workFiles_;
     bool committed_ = false;
 };
 
-}  // namespace
-
-NewsWorkFiles workFilesIn(const std::string& workingFolder) {
-    return {joinPath(workingFolder, kAsciiWorkFileName), joinPath(workingFolder, kAnsiWorkFileName)};
+// The host paths of the working files.
+std::vector<std::string> hostPathsOf(Files& files, const NewsWorkFiles& work) {
+    std::vector<std::string> paths;
+    for (const auto& file : work) paths.push_back(files.hostPath(file.name));
+    return paths;
 }
 
-void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOptions& options,
+}  // namespace
+
+NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder) {
+    NewsWorkFiles work;
+    for (const auto* format : formats) work.push_back({format, joinPath(workingFolder, format->workFileName())});
+    return work;
+}
+
+void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
                      const std::function<void(const NewsWorkFiles&)>& update) {
     auto& fs = files.fileSystem();
-    checkNewsPaths(files, settings, options.workingFolder);
-    auto work = workFilesIn(options.workingFolder);
+    checkNewsPaths(files, formats, settings, options.workingFolder);
+    auto work = workFilesIn(formats, options.workingFolder);
     auto targets = targetsOf(files, settings, work);
-    NewsLock lock(fs, foldersOf(targets), {options.waitLimit, options.onWaiting, settings.asciiPath});
-    finishInterruptedUpdates(fs, lock);
+    NewsLock lock(fs, foldersOf(targets), {options.waitLimit, options.onWaiting, formats.front()->newsPath(settings)});
+    finishInterruptedUpdates(fs, lock, formats);
     // What another update did before this one got the lock may have changed the news files.
-    checkNewsPaths(files, settings, options.workingFolder);
+    checkNewsPaths(files, formats, settings, options.workingFolder);
 
     // Working files a killed run left behind: the working folder is this run's alone.
-    removeIfThere(fs, files.hostPath(work.plain));
-    removeIfThere(fs, files.hostPath(work.coloured));
-    UpdateLeftovers leftovers(fs, targets, files.hostPath(work.plain), files.hostPath(work.coloured));
-    auto workFolder = folderOf(files.hostPath(work.plain));
-    work.plainMoves = work.colouredMoves = false;  // a working file no news file takes is not kept
-    for (const auto& target : targets)
-        (target.workFile == work.plain ? work.plainMoves : work.colouredMoves) = onOneDisk(fs, workFolder, target.file);
+    auto workPaths = hostPathsOf(files, work);
+    for (const auto& path : workPaths) removeIfThere(fs, path);
+    UpdateLeftovers leftovers(fs, targets, workPaths);
+    auto workFolder = folderOf(workPaths.front());
+    for (auto& file : work) {
+        // A working file no news file takes is not kept.
+        file.moves = false;
+        for (const auto& target : targets)
+            if (target.workFile == file.name) file.moves = onOneDisk(fs, workFolder, target.file);
+    }
     update(work);
 
     for (auto& target : targets) target.work = files.hostPath(target.workFile);
@@ -212,28 +226,27 @@ void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOpt
     finishUpdate(fs, record);
 }
 
-void finishInterruptedUpdateIn(Files& files, const std::string& workingFolder) {
+void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const std::string& workingFolder) {
     auto& fs = files.fileSystem();
     auto folder = absoluteFolder(fs, files, workingFolder);
     if (auto update = readUpdateRecord(fs, folder)) {
         // Whole: so are the copies beside the news files, which come first, and the new files.
         NewsLock lock(fs, targetFoldersOf(*update), {});
         finishUpdate(fs, *update);
-        finishInterruptedUpdates(fs, lock);
+        finishInterruptedUpdates(fs, lock, formats);
     } else {
         // Not whole: the run died while writing the working folder's copy, which comes after those
         // beside the news files; they see the update through.
         removeIfThere(fs, joinPath(folder, kUpdateRecordName));
     }
     // The working files of a run that died while building them hold a copy of the old news.
-    auto work = workFilesIn(workingFolder);
-    removeIfThere(fs, files.hostPath(work.plain));
-    removeIfThere(fs, files.hostPath(work.coloured));
+    for (const auto& path : hostPathsOf(files, workFilesIn(formats, workingFolder))) removeIfThere(fs, path);
 }
 
-void finishInterruptedUpdatesOf(Files& files, const Settings& settings) {
+void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Settings& settings) {
     std::vector<std::string> folders;
-    for (const auto* path : {&settings.asciiPath, &settings.ansiPath}) {
+    for (const auto* format : formats) {
+        const auto* path = &format->newsPath(settings);
         if (path->find_first_not_of(' ') == std::string::npos) return;
         try {
             auto file = resolvedFile(files, *path);
@@ -247,7 +260,7 @@ void finishInterruptedUpdatesOf(Files& files, const Settings& settings) {
     LockWaiting waiting;
     waiting.skipWhenBusy = true;
     NewsLock lock(files.fileSystem(), folders, waiting);
-    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock);
+    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, formats);
 }
 
 }  // namespace dezidu
