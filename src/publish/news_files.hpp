@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "publish/news_format.hpp"
 #include "publish/readers/bulletin_block.hpp"
@@ -25,9 +26,18 @@ struct BulletinHeading {
 
 BulletinHeading headingFor(std::string subject, const CalendarDate& date);
 
-// Builds the working file of `writing` for `format`: the divider line, the heading, the body
-// from its body file, the footer (with `format`'s colour sequences, if it carries them), and every
-// line of the format's news file (one empty line when it is missing).
+// The body lines as the editor saved them in `bodyFile` (read as the news files' lines are).
+std::vector<std::string> readBodyLines(Files& files, const std::string& bodyFile);
+
+// One bulletin as a news file of `format` holds it (with its colour sequences, if it carries them),
+// from its divider line to its footer line, every line ended by CR LF: what a publication puts on
+// top of the earlier news.
+std::string bulletinBlock(const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
+                          const std::vector<std::string>& body, BodyForm form = {});
+
+// Builds the working file of `writing` for `format`: the bulletin's block (see bulletinBlock) with
+// the body from its body file, and every line of the format's news file (one empty line when it is
+// missing). The news path is taken as already checked.
 void buildNews(Files& files, const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
                const NewsWriting& writing);
 

@@ -20,6 +20,11 @@ struct Settings;
 
 enum class NewsFormatId { plain, ansi };
 
+// How the body's text is written into the news files.
+struct BodyForm {
+    bool pipeCodes = false;  // |00-|23 are colours (see pipe_codes.hpp); otherwise text
+};
+
 // How one bulletin is written into a format's working file.
 struct NewsWriting {
     std::string bodyFile;   // the body, as the editor saved it
@@ -27,6 +32,7 @@ struct NewsWriting {
     bool sendOnToDisk = true;  // see Files::writeBackAsWritten
     // Told how much of the old news is copied: bytes so far, and in all.
     std::function<void(std::int64_t done, std::int64_t total)> copied;
+    BodyForm form;
 };
 
 class NewsFormat {

@@ -10,7 +10,7 @@
 namespace dezidu {
 
 void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin, PublicationProgress* progress,
-                     const NewsUpdateOptions& options) {
+                     const NewsUpdateOptions& options, BodyForm form) {
     auto step = [&](PublicationStep s) {
         if (progress) progress->stepBegins(s);
     };
@@ -28,10 +28,16 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
         for (std::size_t i = 0; i < work.size(); ++i) {
             if (i > 0) step({work[i].format->id()});
-            work[i].format->writeBulletin(files, settings, heading, {body, work[i].name, work[i].moves, copied});
+            work[i].format->writeBulletin(files, settings, heading, {body, work[i].name, work[i].moves, copied, form});
         }
         step({});
     });
+}
+
+std::string bulletinPreview(Files& files, const Settings& settings, const Bulletin& bulletin, const NewsFormat& format,
+                            const std::string& workingFolder, BodyForm form) {
+    auto body = readBodyLines(files, joinPath(workingFolder, kBodyFileName));
+    return bulletinBlock(format, settings, headingFor(bulletin.subject, bulletin.date), body, form);
 }
 
 }  // namespace dezidu

@@ -45,6 +45,12 @@ struct Bulletin {
 // Publishes `bulletin` on top of the news files of `settings`: an update of the news files of all
 // formats (see news_update.hpp). A failure throws PlatformError; the news files then hold their whole old content.
 void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin,
-                     PublicationProgress* progress = nullptr, const NewsUpdateOptions& options = {});
+                     PublicationProgress* progress = nullptr, const NewsUpdateOptions& options = {},
+                     BodyForm form = {});
+
+// The block that publishing `bulletin` would put on top of the news file of `format`, byte for
+// byte, with the body in `workingFolder`; nothing is written.
+std::string bulletinPreview(Files& files, const Settings& settings, const Bulletin& bulletin, const NewsFormat& format,
+                            const std::string& workingFolder, BodyForm form = {});
 
 }  // namespace dezidu

@@ -6,6 +6,7 @@
 
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
+#include "config/settings_lines.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
@@ -32,6 +33,8 @@ struct CheckedFile {
 struct CheckedFiles {
     std::vector<CheckedFile> files;  // in the order of the formats
     std::vector<NewsFinding> findings;
+    std::vector<SettingsLineProblem> settingsProblems;  // lines after the seventh of dezidu.cfg
+    std::size_t count() const { return findings.size() + settingsProblems.size(); }
 };
 
 CheckedFiles checkSettingsFiles(Files& files) {
@@ -41,6 +44,7 @@ CheckedFiles checkSettingsFiles(Files& files) {
     loadSettings(files, settings);
     auto formats = newsFormats();
     CheckedFiles checked;
+    checked.settingsProblems = settingsLineProblems(settings.moreLines);
     for (const auto* format : formats) checked.files.push_back({format, shownName(format->newsPath(settings))});
     // One file named twice holds the content of the format listed later: it is checked in that
     // format alone. The files are read from the last format on, as that one is always checked.
@@ -76,15 +80,17 @@ std::string place(const CheckedFiles& c, const NewsFinding& f) {
 }
 
 void printText(const CheckedFiles& c, std::ostream& out) {
+    for (const auto& p : c.settingsProblems)
+        out << kSettingsFileName << ':' << p.line << ": " << cp437ToUtf8(p.message) << '\n';
     for (const auto& f : c.findings) out << place(c, f) << ": " << cp437ToUtf8(f.message) << '\n';
     std::string files;
     for (const auto& file : c.files)
         if (file.checked) files += (files.empty() ? "" : ", ") + file.name;
     auto bulletins = c.files.back().bulletins;
-    if (c.findings.empty()) {
+    if (c.count() == 0) {
         out << files << ": nothing found (" << bulletins << (bulletins == 1 ? " bulletin" : " bulletins") << ")\n";
     } else {
-        out << files << ": " << c.findings.size() << (c.findings.size() == 1 ? " finding" : " findings") << '\n';
+        out << files << ": " << c.count() << (c.count() == 1 ? " finding" : " findings") << '\n';
     }
 }
 
@@ -103,13 +109,18 @@ void printJson(const CheckedFiles& c, std::ostream& out) {
     }
     out << "},\n  \"findings\": [";
     separator = "\n";
+    for (const auto& p : c.settingsProblems) {
+        out << separator << "    {\"file\": \"settings\", \"line\": " << p.line
+            << ", \"kind\": \"setting\", \"message\": " << jsonString(cp437ToUtf8(p.message)) << "}";
+        separator = ",\n";
+    }
     for (const auto& f : c.findings) {
         out << separator << "    {\"file\": \"" << (f.other ? "both" : newsFormat(f.file).name()) << "\", \"line\": " << f.line;
         if (f.other) out << ", \"" << newsFormat(*f.other).name() << "Line\": " << f.otherLine;
         out << ", \"kind\": \"" << f.kind << "\", \"message\": " << jsonString(cp437ToUtf8(f.message)) << "}";
         separator = ",\n";
     }
-    out << (c.findings.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    out << (c.count() == 0 ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 }  // namespace
@@ -124,7 +135,7 @@ int runCheckCommand(Files& files, const CheckOptions& options, std::ostream& out
     }
     if (options.json) printJson(checked, out);
     else printText(checked, out);
-    return checked.findings.empty() ? 0 : 1;
+    return checked.count() == 0 ? 0 : 1;
 }
 
 }  // namespace dezidu

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "platform/machine/cp437.hpp"
+#include "publish/pipe_codes.hpp"
 
 namespace dezidu {
 
@@ -101,28 +102,32 @@ bool isBlank(const std::vector<std::string>& lines) {
 // order: `typed` is what stands before the cursor, `after` what follows it (the blank the empty
 // text starts with, which every break and every Enter carries along to the new last line, until
 // a long word leaves it behind on its own line).
-std::string typedBody(const std::vector<std::string>& lines, int wrapColumn) {
+std::string typedBody(const std::vector<std::string>& lines, int wrapColumn, bool pipeCodes) {
     std::string saved;
     std::string typed;
+    std::size_t hidden = 0;  // bytes of pipe codes in `typed`
     std::string after = " ";
     auto endLine = [&](std::string_view line) {
         saved += line;
         saved += "\r\n";
     };
+    auto column = [&] { return static_cast<int>(typed.size() - hidden); };
     auto type = [&](char ch) {
-        int column = static_cast<int>(typed.size());
+        int at = column();
         typed += ch;
-        if (wrapColumn <= 0 || column <= wrapColumn) return;
+        if (wrapColumn <= 0 || at <= wrapColumn) return;
         auto blank = typed.rfind(' ');
         if (blank != std::string::npos) {
             // The line ends at its last blank, which goes; the rest of it starts the next line.
             endLine(std::string_view(typed).substr(0, blank));
             typed.erase(0, blank + 1);
+            if (pipeCodes) hidden = typed.size() - visibleLength(typed);
         } else {
             // No blank: a word longer than the margin. What it has so far stays whole on its
             // line, and the editor opens an empty line below for what follows.
             endLine(typed + after);
             typed.clear();
+            hidden = 0;
             after.clear();
         }
     };
@@ -130,14 +135,23 @@ std::string typedBody(const std::vector<std::string>& lines, int wrapColumn) {
         if (i > 0) {
             endLine(typed);  // Enter: the line splits at the cursor
             typed.clear();
+            hidden = 0;
         }
-        for (char ch : lines[i]) {
+        const auto& line = lines[i];
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            if (pipeCodes && pipeCodeAt(line, at) >= 0) {
+                typed.append(line, at, kPipeCodeLength);
+                hidden += kPipeCodeLength;
+                at += kPipeCodeLength - 1;
+                continue;
+            }
+            char ch = line[at];
             if (ch != '\t') {
                 type(ch);
                 continue;
             }
             // Tab: the blanks up to the next tab stop, each typed as a key of its own.
-            int blanks = kTabStop - static_cast<int>(typed.size()) % kTabStop;
+            int blanks = kTabStop - column() % kTabStop;
             for (int b = 0; b < blanks; ++b) type(' ');
         }
     }

@@ -38,7 +38,8 @@ bool isBlank(const std::vector<std::string>& lines);
 // multiple of 8, a line that runs past the margin breaks at its last blank before the typed
 // character, a word longer than the margin is not broken at a blank (what of it was typed up to
 // the character past the margin stays on its line, the rest goes on the next), and the blank
-// that an empty text starts with ends up at the end of the last line typed.
-std::string typedBody(const std::vector<std::string>& lines, int wrapColumn);
+// that an empty text starts with ends up at the end of the last line typed. With `pipeCodes` the
+// columns are those callers see: a pipe code (pipe_codes.hpp) takes none, and is typed whole.
+std::string typedBody(const std::vector<std::string>& lines, int wrapColumn, bool pipeCodes = false);
 
 }  // namespace dezidu

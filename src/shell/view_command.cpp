@@ -27,6 +27,13 @@ std::string fileToView(Files& files, const ViewOptions& options) {
 
 }  // namespace
 
+NewsView newsViewOf(const std::string& bytes, const std::string& name, const ViewOptions& options) {
+    NewsView view;
+    view.picture = drawAnsi(bytes, {.iceColours = options.ice, .sequences = !options.plain});
+    view.name = name;
+    return view;
+}
+
 NewsView loadNewsView(Files& files, const ViewOptions& options) {
     NewsView view;
     std::string name = fileToView(files, options);

@@ -107,5 +107,29 @@ TEST(PostedText, TypedAsTheEditorTakesIt) {
     }
 }
 
+// With pipe codes the margin counts what callers see: a code takes no column, whatever it is.
+TEST(PostedText, PipeCodesTakeNoColumnsWhenTyped) {
+    const std::string a71 = std::string(71, 'a');
+    const struct {
+        const char* what;
+        Lines lines;
+        std::string saved;
+    } cases[] = {
+        {"71 characters and codes fit", {"|04" + a71 + "|15"}, "|04" + a71 + "|15 \r\n"},
+        {"codes between the words are not counted", {"|12" + repeated("abcdefghi|01 ", 8) + "x"},
+         "|12" + repeated("abcdefghi|01 ", 6) + "abcdefghi|01\r\nabcdefghi|01 x \r\n"},
+        {"a code moves with its word", {std::string(68, 'a') + " |14bcde"}, std::string(68, 'a') + "\r\n|14bcde \r\n"},
+        {"a tab stop in the columns callers see", {"|04ab\tc"}, "|04ab      c \r\n"},
+        {"what is not a code counts", {std::string(68, 'a') + "|24"}, std::string(68, 'a') + "|24 \r\n"},
+        {"a bar and one digit count", {std::string(69, 'a') + "|4 b"}, std::string(69, 'a') + "|4\r\nb \r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(typedBody(c.lines, 70, true), c.saved);
+    }
+    // Without them the same codes are text that takes its columns.
+    EXPECT_EQ(typedBody({"|04" + a71}, 70), "|04" + std::string(69, 'a') + " \r\naa\r\n");
+}
+
 }  // namespace
 }  // namespace dezidu

@@ -135,10 +135,10 @@ std::optional<IndexedBulletin> bulletinAt(const std::vector<Line>& lines, std::s
     return b;
 }
 
-// The body without the text colour that the coloured file puts in front of it.
-std::string_view bodyOf(std::string_view file, const IndexedBulletin& b) {
-    auto body = file.substr(b.bodyOffset, b.bodyLength);
-    return body.substr(skipColours(body, 0));
+// The body's text without its colours: the text colour that the coloured file puts in front of
+// it, and those that pipe codes in it became.
+std::string bodyTextOf(std::string_view file, const IndexedBulletin& b) {
+    return withoutColours(file.substr(b.bodyOffset, b.bodyLength));
 }
 
 }  // namespace
@@ -202,7 +202,7 @@ int firstDifferingBulletin(std::string_view oneFile, const BulletinIndex& one, s
         const auto& p = one.bulletins[i];
         const auto& c = other.bulletins[i];
         if (p.subject != c.subject || p.date != c.date || p.bodyLines != c.bodyLines ||
-            bodyOf(oneFile, p) != bodyOf(otherFile, c))
+            bodyTextOf(oneFile, p) != bodyTextOf(otherFile, c))
             return static_cast<int>(i) + 1;
     }
     return 0;
