@@ -121,7 +121,8 @@ void buildNews(Files& files, const NewsFormat& format, const Settings& settings,
     if (format.carriesColours() && body.empty())
         throw PlatformError(err::inputPastEnd, "read past the end of " + writing.bodyFile);
     auto block = bulletinBlock(format, settings, heading, body, writing.form);
-    BuildFiles f(files, format.newsPath(settings), writing.workFile, writing.sendOnToDisk);
+    const auto& oldNews = writing.oldNews.empty() ? format.newsPath(settings) : writing.oldNews;
+    BuildFiles f(files, oldNews, writing.workFile, writing.sendOnToDisk);
     files.write(f.built, block);
     f.copyPreviousNews(writing.copied);
     f.close();

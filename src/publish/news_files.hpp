@@ -36,8 +36,8 @@ std::string bulletinBlock(const NewsFormat& format, const Settings& settings, co
                           const std::vector<std::string>& body, BodyForm form = {});
 
 // Builds the working file of `writing` for `format`: the bulletin's block (see bulletinBlock) with
-// the body from its body file, and every line of the format's news file (one empty line when it is
-// missing). The news path is taken as already checked.
+// the body from its body file, and every line of the old news (one empty line when it is missing).
+// The news path is taken as already checked.
 void buildNews(Files& files, const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
                const NewsWriting& writing);
 

@@ -29,6 +29,9 @@ struct BodyForm {
 struct NewsWriting {
     std::string bodyFile;   // the body, as the editor saved it
     std::string workFile;   // the working file, which must not exist yet
+    // The news file to read the old news from, as the update worked it out under its lock; empty:
+    // the format's news path of the settings.
+    std::string oldNews;
     bool sendOnToDisk = true;  // see Files::writeBackAsWritten
     // Told how much of the old news is copied: bytes so far, and in all.
     std::function<void(std::int64_t done, std::int64_t total)> copied;

@@ -28,7 +28,9 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
         for (std::size_t i = 0; i < work.size(); ++i) {
             if (i > 0) step({work[i].format->id()});
-            work[i].format->writeBulletin(files, settings, heading, {body, work[i].name, work[i].moves, copied, form});
+            // The old news is read from the file the update replaces.
+            work[i].format->writeBulletin(files, settings, heading,
+                                          {body, work[i].name, work[i].news, work[i].moves, copied, form});
         }
         step({});
     });

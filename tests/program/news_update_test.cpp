@@ -290,7 +290,7 @@ TEST_F(KilledPublicationTest, EachNewsFileIsWholeOldOrWholeNewWheneverTheProgram
 
         // The next start in the folder goes on from where the killed run was.
         Files files(systemFileSystem());
-        finishInterruptedUpdateIn(files, newsFormats(), "");
+        finishInterruptedUpdateIn(files, newsFormats(), Settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"}, "");
         bool published = readFile("news.txt") == newAscii;
         EXPECT_EQ(readFile("news.txt"), published ? newAscii : oldAscii);
         EXPECT_EQ(readFile("news.ans"), published ? newAnsi : oldAnsi) << "the pair disagrees after the next start";

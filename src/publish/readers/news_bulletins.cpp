@@ -13,7 +13,9 @@ namespace dezidu {
 namespace {
 
 // Every byte of a news file, to its real end.
-std::string wholeFile(Files& files, const std::string& path) { return readHostFile(files.fileSystem(), files.hostPath(path)); }
+std::string wholeFile(Files& files, const std::string& path) {
+    return readRegularHostFile(files.fileSystem(), files.hostPath(path), path);
+}
 
 std::string isoDate(const CalendarDate& d) {
     char text[16];
@@ -43,10 +45,13 @@ struct AllFiles {
     std::string parting;
 };
 
-AllFiles readAll(Files& files, NewsFormats formats, const Settings& settings) {
+// Reads the file of each format: from the news file an update replaces, when `work` is given, and
+// else from the news path; named in messages as the settings name them.
+AllFiles readAll(Files& files, NewsFormats formats, const Settings& settings, const NewsWorkFiles* work = nullptr) {
     AllFiles all;
-    for (const auto* format : formats) {
-        auto bytes = wholeFile(files, format->newsPath(settings));
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const auto* format = formats[i];
+        auto bytes = wholeFile(files, work ? (*work)[i].news : format->newsPath(settings));
         auto index = format->readBulletins(bytes);
         all.files.push_back({format, std::move(bytes), std::move(index)});
     }
@@ -103,7 +108,7 @@ std::vector<IndexedBulletin> takeOutBulletins(Files& files, NewsFormats formats,
     std::vector<IndexedBulletin> taken;
     try {
         updateNewsFiles(files, formats, settings, options, [&](const NewsWorkFiles& work) {
-            auto all = readAll(files, formats, settings);
+            auto all = readAll(files, formats, settings, &work);
             if (all.partsAt != 0) throw NewsFilesOutOfStep(all.parting);
             const auto& bulletins = all.files.front().index.bulletins;
             auto chosen = choose(bulletins);

@@ -8,6 +8,7 @@
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_identity.hpp"
 #include "platform/files/file_system.hpp"
+#include "platform/files/file_trust.hpp"
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
 #include "publish/update/news_lock.hpp"
@@ -19,6 +20,8 @@ namespace dezidu {
 namespace {
 
 constexpr std::size_t kCopyBuffer = 1024 * 1024;
+// How often an update starts over when the news paths end at other files than before.
+constexpr int kMostAttempts = 5;
 // How much of the copy beside a news file may wait in memory before it is sent on to the disk.
 constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
 
@@ -63,8 +66,50 @@ std::vector<std::string> foldersOf(const std::vector<NewsTarget>& targets) {
     return folders;
 }
 
-void removeIfThere(FileSystem& fs, const std::string& path) {
-    if (fs.remove(path) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + path);
+AllowedMoves allowedMovesOf(const std::vector<NewsTarget>& targets) {
+    AllowedMoves allowed;
+    for (const auto& target : targets) allowed.push_back({target.beside, target.file});
+    return allowed;
+}
+
+// Which file is at a path, its link not followed: none when nothing is there.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(FileSystem& fs, const std::string& path) {
+    FileStatus st;
+    if (fs.linkStatus(path, st) != 0) {
+        if (errno == ENOENT) return {};
+        throwSystemError(errno, "look at " + path);
+    }
+    return {true, st.device, st.inode};
+}
+
+std::vector<FileIdentity> identitiesOf(FileSystem& fs, const std::vector<NewsTarget>& targets) {
+    std::vector<FileIdentity> found;
+    for (const auto& target : targets) found.push_back(identityOf(fs, target.file));
+    return found;
+}
+
+bool sameTargets(const std::vector<NewsTarget>& a, const std::vector<NewsTarget>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].file != b[i].file) return false;
+    return true;
+}
+
+// Removes a working file a killed run left, when it is Dezidu's. A link there is taken away too:
+// that removes only the link, never what it names.
+void removeLeftWorkFile(FileSystem& fs, const std::string& path) {
+    FileStatus st;
+    if (fs.linkStatus(path, st) == 0 && st.isSymlink) {
+        if (fs.remove(path) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + path);
+        return;
+    }
+    removeOwnLeftover(fs, folderOf(path), lastPartOf(path));
 }
 
 // Copies the working file into a new file beside the news file, for a working folder on another
@@ -185,6 +230,14 @@ std::vector<std::string> hostPathsOf(Files& files, const NewsWorkFiles& work) {
     return paths;
 }
 
+// The news paths of the settings, named in a message: "a, b or c".
+std::string newsPathsNamed(const Settings& settings, const NewsWorkFiles& work) {
+    std::string named;
+    for (std::size_t i = 0; i < work.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == work.size() ? " or " : ", ") + work[i].format->newsPath(settings);
+    return named;
+}
+
 }  // namespace
 
 NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder) {
@@ -193,32 +246,44 @@ NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder)
     return work;
 }
 
-void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
-                     const std::function<void(const NewsWorkFiles&)>& update) {
-    auto& fs = files.fileSystem();
-    checkNewsPaths(files, formats, settings, options.workingFolder);
-    auto work = workFilesIn(formats, options.workingFolder);
-    auto targets = targetsOf(files, settings, work);
-    NewsLock lock(fs, foldersOf(targets), {options.waitLimit, options.onWaiting, formats.front()->newsPath(settings)});
-    finishInterruptedUpdates(fs, lock, formats);
-    // What another update did before this one got the lock may have changed the news files.
-    checkNewsPaths(files, formats, settings, options.workingFolder);
+namespace {
 
+// The news files changed while the new content was built: the update starts over.
+struct NewsFilesMoved {};
+
+// One attempt under the lock, with the targets worked out under it.
+void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOptions& options, NewsWorkFiles work,
+                     std::vector<NewsTarget> targets, const std::function<void(const NewsWorkFiles&)>& update) {
+    auto& fs = files.fileSystem();
+    auto read = identitiesOf(fs, targets);
     // Working files a killed run left behind: the working folder is this run's alone.
     auto workPaths = hostPathsOf(files, work);
-    for (const auto& path : workPaths) removeIfThere(fs, path);
+    for (const auto& path : workPaths) removeLeftWorkFile(fs, path);
     UpdateLeftovers leftovers(fs, targets, workPaths);
     auto workFolder = folderOf(workPaths.front());
     for (auto& file : work) {
-        // A working file no news file takes is not kept.
-        file.moves = false;
-        for (const auto& target : targets)
-            if (target.workFile == file.name) file.moves = onOneDisk(fs, workFolder, target.file);
+        file.moves = false;  // a working file no news file takes is not kept
+        for (const auto& target : targets) {
+            if (target.workFile != file.name) continue;
+            file.moves = onOneDisk(fs, workFolder, target.file);
+            file.news = target.file;
+        }
     }
+    // A file named twice is read, for each format, from the file the format listed later writes.
+    for (std::size_t i = work.size(); i-- > 0;)
+        for (std::size_t later = i + 1; later < work.size() && work[i].news.empty(); ++later)
+            if (sameFile(files, work[i].format->newsPath(settings), work[later].format->newsPath(settings)))
+                work[i].news = work[later].news;
     update(work);
 
     for (auto& target : targets) target.work = files.hostPath(target.workFile);
     for (const auto& target : targets) prepareBeside(fs, target);
+    // What is renamed over is what was read: the paths end where they did, at the same files.
+    std::vector<const NewsFormat*> formats;
+    for (const auto& file : work) formats.push_back(file.format);
+    if (!sameTargets(targetsOf(files, settings, workFilesIn(formats, options.workingFolder)), targets) ||
+        identitiesOf(fs, targets) != read)
+        throw NewsFilesMoved{};
     auto record = recordOf(files, targets, options);
     writeUpdateRecord(fs, record);
     leftovers.committed();
@@ -226,25 +291,69 @@ void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings
     finishUpdate(fs, record);
 }
 
-void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const std::string& workingFolder) {
+bool allHeld(const NewsLock& lock, const std::vector<NewsTarget>& targets) {
+    for (const auto& target : targets)
+        if (!lock.holds(folderOf(target.file))) return false;
+    return true;
+}
+
+}  // namespace
+
+void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
+                     const std::function<void(const NewsWorkFiles&)>& update) {
+    auto& fs = files.fileSystem();
+    checkNewsPaths(files, formats, settings, options.workingFolder);
+    auto work = workFilesIn(formats, options.workingFolder);
+    for (int attempt = 1;; ++attempt) {
+        auto targets = targetsOf(files, settings, work);
+        NewsLock lock(fs, foldersOf(targets), {options.waitLimit, options.onWaiting, formats.front()->newsPath(settings)});
+        finishInterruptedUpdates(fs, lock, formats, allowedMovesOf(targets));
+        // Worked out again under the lock: what another update did meanwhile, or a link changed
+        // meanwhile, may have changed which files the paths end at.
+        checkNewsPaths(files, formats, settings, options.workingFolder);
+        auto locked = targetsOf(files, settings, work);
+        try {
+            if (allHeld(lock, locked)) {
+                updateUnderLock(files, settings, options, work, locked, update);
+                return;
+            }
+        } catch (const NewsFilesMoved&) {
+        }
+        if (attempt == kMostAttempts)
+            throw PlatformError(err::pathFileAccess, "the news file " + newsPathsNamed(settings, work) +
+                                                         " kept changing to other files (links changed) while it was "
+                                                         "updated; nothing was changed");
+    }
+}
+
+void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings& settings,
+                               const std::string& workingFolder) {
     auto& fs = files.fileSystem();
     auto folder = absoluteFolder(fs, files, workingFolder);
-    if (auto update = readUpdateRecord(fs, folder)) {
+    auto work = workFilesIn(formats, workingFolder);
+    AllowedMoves allowed;
+    try {
+        allowed = allowedMovesOf(targetsOf(files, settings, work));
+    } catch (const PlatformError&) {
+        // Paths that cannot be worked out allow no move: a record there is refused.
+    }
+    if (auto update = readUpdateRecord(fs, folder, allowed)) {
         // Whole: so are the copies beside the news files, which come first, and the new files.
         NewsLock lock(fs, targetFoldersOf(*update), {});
         finishUpdate(fs, *update);
-        finishInterruptedUpdates(fs, lock, formats);
+        finishInterruptedUpdates(fs, lock, formats, allowed);
     } else {
         // Not whole: the run died while writing the working folder's copy, which comes after those
         // beside the news files; they see the update through.
-        removeIfThere(fs, joinPath(folder, kUpdateRecordName));
+        removeOwnLeftover(fs, folder, kUpdateRecordName);
     }
     // The working files of a run that died while building them hold a copy of the old news.
-    for (const auto& path : hostPathsOf(files, workFilesIn(formats, workingFolder))) removeIfThere(fs, path);
+    for (const auto& path : hostPathsOf(files, work)) removeLeftWorkFile(fs, path);
 }
 
 void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Settings& settings) {
     std::vector<std::string> folders;
+    std::vector<NewsTarget> targets;
     for (const auto* format : formats) {
         const auto* path = &format->newsPath(settings);
         if (path->find_first_not_of(' ') == std::string::npos) return;
@@ -257,10 +366,15 @@ void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Setting
             return;  // a path that cannot be resolved is reported when a bulletin is written
         }
     }
+    try {
+        targets = targetsOf(files, settings, workFilesIn(formats, {}));
+    } catch (const PlatformError&) {
+        return;
+    }
     LockWaiting waiting;
     waiting.skipWhenBusy = true;
     NewsLock lock(files.fileSystem(), folders, waiting);
-    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, formats);
+    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, formats, allowedMovesOf(targets));
 }
 
 }  // namespace dezidu

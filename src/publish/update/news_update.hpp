@@ -23,6 +23,9 @@ struct NewsWorkFile {
     // Whether it lies on its news file's file system and is renamed into place: then it is worth
     // sending on to the disk while it is built (one that is copied into place is not).
     bool moves = true;
+    // The news file to read the old news from: the file the format's news path ends at, worked
+    // out under the lock (host path). The file that is replaced is the file read.
+    std::string news;
 };
 
 // One for each format, in the order of the formats.
@@ -48,24 +51,30 @@ struct NewsUpdateOptions {
 NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder);
 
 // Checks the news path of each format, takes the lock of the news files (see news_lock.hpp), finishes an
-// update of them that a killed run left (see news_record.hpp), then has `update` write the new
+// update of them that a killed run left (see news_record.hpp), works the news paths out again
+// under the lock (a link may have changed meanwhile, or another update created a news file under
+// another spelling of its name: it then starts over with the right folders), then has `update` write the new
 // content of each news file into the working files it is given, and puts all in place in one
 // step: each working file is renamed beside its news file (copied where it lies on another file
 // system), given the old file's owner and permissions and synced; then the record is written,
 // all are renamed over the news files, and the spent files and the record are removed.
 // A failure throws PlatformError; before the commit (see `onCommitted`) the news files then hold
 // their whole old content, no news file is left created, and the working files and the new files
-// are gone.
+// are gone. Each news file that is replaced is the file that was read, by device and inode: when
+// a link or a file was changed while the new content was built, the update starts over, and
+// after a few such changes fails, changing nothing. A record or leftover that is not Dezidu's
+// fails with error 70 (see news_record.hpp).
 void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
                      const std::function<void(const NewsWorkFiles&)>& update);
 
-// Finishes an update that a run killed in `workingFolder` left, from the record it left there,
-// and removes the working files of `formats` such a run left.
-void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const std::string& workingFolder);
+// Finishes an update of the news files of `settings` that a run killed in `workingFolder` left,
+// from the record it left there, and removes the working files of `formats` such a run left.
+void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings& settings,
+                               const std::string& workingFolder);
 
 // Finishes an update of the news files of `settings` that a killed run left, unless another
 // update of them is running (which finishes it first itself). Paths that are not usable are left
-// to the publication, which reports them.
+// to the publication, which reports them; a record or a leftover that is not Dezidu's throws.
 void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Settings& settings);
 
 }  // namespace dezidu
