@@ -12,6 +12,7 @@
 #include "platform/machine/platform.hpp"
 #include "platform/machine/text_fields.hpp"
 #include "platform/machine/termination.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/publication.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/update/rescue_copy.hpp"
@@ -65,7 +66,7 @@ public:
 
     void stepBegins(PublicationStep step) override {
         auto& console = machine_.console;
-        if (step != PublicationStep::plainNews) console.lineEnd();
+        if (step != PublicationStep{newsFormats().front()->id()}) console.lineEnd();
         line_ = lineFor(step);
         row_ = console.cursor().row;
         console.printLine(line_);
@@ -90,13 +91,9 @@ private:
     // Old news of less than this is copied in a moment: its line shows no figure.
     static constexpr std::int64_t kShownFrom = std::int64_t{4} << 20;
 
-    static const char* lineFor(PublicationStep step) {
-        switch (step) {
-        case PublicationStep::plainNews: return "Formatting ASCII News File ... ";
-        case PublicationStep::colouredNews: return "Formatting ANSI News File ... ";
-        case PublicationStep::puttingInPlace: return "Cleaning up ... ";
-        }
-        return "";
+    static std::string lineFor(PublicationStep step) {
+        if (!step.building) return "Cleaning up ... ";
+        return std::string("Formatting ") + newsFormat(*step.building).title() + " ... ";
     }
 
     Platform& machine_;
@@ -185,7 +182,7 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
     auto& console = machine.console;
     // A news path that cannot be published to is reported before anything is typed.
     try {
-        checkNewsPaths(machine.files, settings);
+        checkNewsPaths(machine.files, newsFormats(), settings);
     } catch (const PlatformError& refused) {
         showRefusedPath(machine, refused);
         return CompositionEnd::refused;

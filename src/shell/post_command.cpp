@@ -15,6 +15,7 @@
 #include "publish/update/news_paths.hpp"
 #include "shell/composition.hpp"
 #include "shell/posted_text.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/publication.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
@@ -67,7 +68,7 @@ struct Post {
     int replaced = 0;         // characters replaced by their stand-ins
     BodyForm form = {};
     bool dryRun = false;
-    NewsKind previewKind = NewsKind::coloured;
+    NewsFormatId previewFormat = NewsFormatId::ansi;
 
     // The bytes the editor would have saved for the body `bytes`, read from `source`.
     std::string savedText(const std::string& bytes, const std::string& source) {
@@ -97,7 +98,7 @@ struct Post {
         files.close(number);
         Bulletin bulletin{subject, context.today()};
         if (dryRun) {
-            context.out << bulletinPreview(files, settings, bulletin, previewKind, work.path(), form);
+            context.out << bulletinPreview(files, settings, bulletin, newsFormat(previewFormat), work.path(), form);
             return;
         }
         options.workingFolder = work.path();
@@ -115,7 +116,7 @@ struct Post {
     // A bulletin put on top of files out of step is in one of them only at the top, and
     // list, remove and trim refuse the files from then on.
     void refuseOutOfStep() {
-        auto parting = howNewsFilesPart(files, settings);
+        auto parting = howNewsFilesPart(files, newsFormats(), settings);
         if (parting.empty()) return;
         throw CommandFailure("the news files are out of step (" + parting +
                              "): 'dezidu check' shows where, 'dezidu repair --from plain' (or ansi) brings them back "
@@ -189,7 +190,7 @@ int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     post.form.pipeCodes = command.has("codes");
     post.dryRun = command.has("dry-run");
     if (command.has("plain") && !post.dryRun) throw UsageError("--plain goes with --dry-run");
-    if (command.has("plain")) post.previewKind = NewsKind::plain;
+    if (command.has("plain")) post.previewFormat = NewsFormatId::plain;
     if (edit) {
         postFromEditor(post);
     } else if (command.arguments.empty() || command.arguments[0] == "-") {

@@ -1,7 +1,6 @@
 #include "publish/readers/news_step.hpp"
 
 #include "config/settings.hpp"
-#include "platform/files/file_identity.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
@@ -12,26 +11,32 @@ namespace dezidu {
 
 namespace {
 
-std::size_t bulletinsIn(Files& files, const std::string& path) {
-    return indexBulletins(readHostFile(files.fileSystem(), files.hostPath(path))).bulletins.size();
-}
-
 std::string counted(std::size_t n) { return std::to_string(n) + (n == 1 ? " bulletin" : " bulletins"); }
 
 }  // namespace
 
-std::string howNewsFilesPart(Files& files, const Settings& settings) {
-    bool plain = fileExists(files, settings.asciiPath), coloured = fileExists(files, settings.ansiPath);
-    if (!plain && !coloured) return {};
-    if (plain != coloured) {
-        const auto& there = plain ? settings.asciiPath : settings.ansiPath;
-        const auto& missing = plain ? settings.ansiPath : settings.asciiPath;
-        auto held = bulletinsIn(files, there);
-        if (held == 0) return {};
-        return missing + " does not exist while " + there + " holds " + counted(held);
+std::string howNewsFilesPart(Files& files, NewsFormats formats, const Settings& settings) {
+    const NewsFormat* missing = nullptr;
+    const NewsFormat* holding = nullptr;
+    std::size_t held = 0;
+    for (const auto* format : formats) {
+        const auto& path = format->newsPath(settings);
+        if (!fileExists(files, path)) {
+            if (!missing) missing = format;
+            continue;
+        }
+        auto bulletins = format->readBulletins(readHostFile(files.fileSystem(), files.hostPath(path))).bulletins.size();
+        if (bulletins > 0 && !holding) {
+            holding = format;
+            held = bulletins;
+        }
     }
-    if (sameFile(files, settings.asciiPath, settings.ansiPath)) return {};
-    return readNewsBulletins(files, settings).parting;
+    if (missing) {
+        if (!holding) return {};
+        return missing->newsPath(settings) + " does not exist while " + holding->newsPath(settings) + " holds " +
+               counted(held);
+    }
+    return readNewsBulletins(files, formats, settings).parting;
 }
 
 }  // namespace dezidu
