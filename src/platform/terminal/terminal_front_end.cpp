@@ -80,7 +80,7 @@ bool TerminalFrontEnd::tooSmall() const { return LINES < kScreenRows || COLS < k
 // The notice is drawn by curses, on a screen it clears first: it cannot know what the renderer
 // left there.
 void TerminalFrontEnd::showSizeNotice() {
-    sendToTerminal(renderer_.plainAttributes());
+    if (!wholeScreenStale_) sendToTerminal(renderer_.release());
     attrset(A_NORMAL);
     erase();
     // Wrapped at word ends, so that even a narrow window shows the whole notice.
@@ -107,7 +107,7 @@ void TerminalFrontEnd::showSizeNotice() {
 // Curses clears the whole terminal (at its present size) and homes the cursor; from there the
 // renderer knows every cell. Curses' own picture stays blank, so it draws nothing more.
 void TerminalFrontEnd::clearForRenderer() {
-    sendToTerminal(renderer_.plainAttributes());
+    if (!wholeScreenStale_) sendToTerminal(renderer_.release());
     attrset(A_NORMAL);
     erase();
     move(0, 0);
@@ -118,9 +118,8 @@ void TerminalFrontEnd::clearForRenderer() {
 }
 
 void TerminalFrontEnd::present(const ScreenMemory& screen, const CursorState& cursor) {
-    lastScreen_ = screen;
-    lastCursor_ = cursor;
-    presentedOnce_ = true;
+    screen_ = &screen;
+    cursor_ = cursor;
     if (tooSmall()) {
         showSizeNotice();
         return;
@@ -145,7 +144,7 @@ std::string TerminalFrontEnd::readKey(std::optional<Microseconds> limit) {
             return {};
         case TerminalKeys::Event::Kind::resized:
             wholeScreenStale_ = true;
-            if (presentedOnce_) present(lastScreen_, lastCursor_);
+            if (screen_) present(*screen_, cursor_);
             if (limit) return {};
             continue;
         case TerminalKeys::Event::Kind::key:
