@@ -22,6 +22,7 @@
 #include "platform/terminal/terminal_description.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "platform/terminal/terminal_keys.hpp"
+#include "platform/terminal/terminal_session.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/machine/termination.hpp"
 
@@ -143,6 +144,7 @@ std::string TerminalFrontEnd::readKey(std::optional<Microseconds> limit) {
         case TerminalKeys::Event::Kind::timedOut:
             return {};
         case TerminalKeys::Event::Kind::resized:
+            terminalResized();
             wholeScreenStale_ = true;
             if (screen_) present(*screen_, cursor_);
             if (limit) return {};
