@@ -79,36 +79,48 @@ std::string TerminalRenderer::render(const ScreenMemory& screen, const CursorSta
         }
         changedRows += !same[row];
     }
-    if (changedRows >= 3) {
-        scrollIfWorthIt(want, same);
-        for (int row = 1; row <= kScreenRows; ++row) {
-            same[row] = true;
-            for (int col = 1; col <= kScreenCols && same[row]; ++col)
-                same[row] = showsSame(want[(row - 1) * kScreenCols + col - 1], shownAt(row, col));
-        }
+    auto scroll = changedRows >= 3 ? scrollWorthIt(want, same) : std::nullopt;
+    if (!scroll) {
+        paintRows(want, 1, kScreenRows);
+    } else {
+        // The scroll first, or the rows above it first (the cursor may be there already, as
+        // where Enter splits a line).
+        State start = state_;
+        this->scroll(want, *scroll);
+        paintRows(want, 1, kScreenRows);
+        State scrollFirst = std::move(state_);
+        state_ = std::move(start);
+        paintRows(want, 1, scroll->top - 1);
+        this->scroll(want, *scroll);
+        paintRows(want, scroll->top, kScreenRows);
+        if (motion_.wireSize(scrollFirst.out) < motion_.wireSize(state_.out)) state_ = std::move(scrollFirst);
     }
-    for (int row = 1; row <= kScreenRows; ++row) {
-        if (same[row]) continue;
+    if (cursor.visible) moveTo(cursor.pos.row, cursor.pos.col);
+    return std::move(state_.out);
+}
+
+// The rows from `first` to `last` that the terminal does not show as `want` has them.
+void TerminalRenderer::paintRows(const Screen& want, int first, int last) {
+    for (int row = first; row <= last; ++row) {
         Row wanted;
         std::copy_n(want.begin() + (row - 1) * kScreenCols, kScreenCols, wanted.begin());
         renderRow(row, wanted);
     }
-    if (cursor.visible) moveTo(cursor.pos.row, cursor.pos.col);
-    return std::move(state_.out);
 }
 
 // --- Scrolling -----------------------------------------------------------------------------
 
 // A window that moved by one to three rows is scrolled on the terminal, when that keeps at least
 // three rows from being drawn again.
-void TerminalRenderer::scrollIfWorthIt(const Screen& want, const std::array<bool, kScreenRows + 1>& same) {
+std::optional<TerminalRenderer::ScrollMove> TerminalRenderer::scrollWorthIt(const Screen& want,
+                                                                          const std::array<bool, kScreenRows + 1>& same) const {
     auto rowsMatch = [&](int wantRow, int shownRow) {
         for (int col = 1; col <= kScreenCols; ++col)
             if (!showsSame(want[(wantRow - 1) * kScreenCols + col - 1], shownAt(shownRow, col))) return false;
         return true;
     };
-    int bestGain = 2, bestTop = 0, bestBottom = 0, bestRows = 0;
-    bool bestUp = true;
+    int bestGain = 2;
+    std::optional<ScrollMove> best;
     for (int rows = 1; rows <= 3; ++rows)
         for (bool up : {true, false}) {
             // Runs of rows that show what the terminal has `rows` rows below (up) or above.
@@ -123,15 +135,12 @@ void TerminalRenderer::scrollIfWorthIt(const Screen& want, const std::array<bool
                 }
                 if (runStart && gain > bestGain) {
                     bestGain = gain;
-                    bestTop = up ? runStart : runStart - rows;
-                    bestBottom = up ? row - 1 + rows : row - 1;
-                    bestRows = rows;
-                    bestUp = up;
+                    best = ScrollMove{up ? runStart : runStart - rows, up ? row - 1 + rows : row - 1, rows, up};
                 }
                 runStart = 0;
             }
         }
-    if (bestRows) scroll(want, bestTop, bestBottom, bestRows, bestUp);
+    return best;
 }
 
 // Whether a scroll region may stay set between frames: not where writing the last column of its
@@ -141,7 +150,8 @@ bool TerminalRenderer::mayKeepMargins() const { return !terminal_.autoMargins ||
 // Moves rows `top` to `bottom` up (or down) by `rows`: in a scroll region of those rows (set for
 // it, and left set for the next scroll where it may stay), or by deleting and inserting rows in
 // the region in force, whichever is shorter; where neither can be done, nothing is sent.
-void TerminalRenderer::scroll(const Screen& want, int top, int bottom, int rows, bool up) {
+void TerminalRenderer::scroll(const Screen& want, const ScrollMove& move) {
+    auto [top, bottom, rows, up] = move;
     // The rows that come in are erased: in the background most of their blanks want, where the
     // terminal erases in the current one; otherwise as eraseFill has it.
     if (cols_ == kScreenCols && terminal_.backgroundColourErase) {

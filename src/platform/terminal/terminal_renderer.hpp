@@ -67,9 +67,17 @@ private:
     Look& shownAt(int row, int col) { return state_.shown[(row - 1) * kScreenCols + col - 1]; }
     const Look& shownAt(int row, int col) const { return state_.shown[(row - 1) * kScreenCols + col - 1]; }
 
+    // Rows `top` to `bottom` moved up (or down) by `rows`.
+    struct ScrollMove {
+        int top, bottom, rows;
+        bool up;
+    };
+
+    void paintRows(const Screen& want, int first, int last);
+
     // Scrolling.
-    void scrollIfWorthIt(const Screen& want, const std::array<bool, kScreenRows + 1>& same);
-    void scroll(const Screen& want, int top, int bottom, int rows, bool up);
+    std::optional<ScrollMove> scrollWorthIt(const Screen& want, const std::array<bool, kScreenRows + 1>& same) const;
+    void scroll(const Screen& want, const ScrollMove& move);
     bool scrollInRegion(int top, int bottom, int rows, bool up);
     bool scrollByLines(int top, int bottom, int rows, bool up);
     bool rowsOperation(int row, int rows, bool insert);
