@@ -6,15 +6,15 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "publish/readers/bulletin_block.hpp"
 
 namespace dezidu {
 
 class Files;
 struct CalendarDate;
 struct Settings;
-
-constexpr std::string_view kFooterText = "Posted with Dezidu";
-constexpr int kDividerPositions = 79;
 
 // 79 positions, the first unit at the odd ones and the second at the even ones.
 std::string dividerLine(std::string_view firstUnit, std::string_view secondUnit);
@@ -30,14 +30,27 @@ BulletinHeading headingFor(std::string subject, const CalendarDate& date);
 // Which of the two news files a build makes: the plain one, or the one with colour sequences.
 enum class NewsKind { plain, coloured };
 
-// Builds `workFile`: the divider line, the heading, the body from `bodyFile`, the footer, and
+// How the body's text is written into the news files.
+struct BodyForm {
+    bool pipeCodes = false;  // |00-|23 are colours (see pipe_codes.hpp); otherwise text
+};
+
+// The body lines as the editor saved them in `bodyFile` (read as the news files' lines are).
+std::vector<std::string> readBodyLines(Files& files, const std::string& bodyFile);
+
+// One bulletin as a news file of `kind` holds it, from its divider line to its footer line, every
+// line ended by CR LF: what a publication puts on top of the earlier news.
+std::string bulletinBlock(NewsKind kind, const Settings& settings, const BulletinHeading& heading,
+                          const std::vector<std::string>& body, BodyForm form = {});
+
+// Builds `workFile`: the bulletin's block (see bulletinBlock) with the body from `bodyFile`, and
 // every line of `kind`'s news file (one empty line when it is missing). `workFile` must not exist
 // yet; with `sendOnToDisk` it goes on to the disk while it is built (see Files::writeBackAsWritten).
 // The news paths are taken as already checked. `copied`, when given, is told how much of the old
 // news is copied: bytes so far, and in all.
 void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
                const std::string& bodyFile, const std::string& workFile, bool sendOnToDisk = true,
-               const std::function<void(std::int64_t done, std::int64_t total)>& copied = {});
+               const std::function<void(std::int64_t done, std::int64_t total)>& copied = {}, BodyForm form = {});
 
 // The plain news file's build, and the coloured one's, from and into the current folder's
 // working files (dezidu.tmp into dezidu.asc, dezidu.ans).

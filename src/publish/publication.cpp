@@ -4,12 +4,12 @@
 #include "platform/files/dos_path.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_files.hpp"
-#include "publish/news_paths.hpp"
+#include "publish/update/news_paths.hpp"
 
 namespace dezidu {
 
 void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin, PublicationProgress* progress,
-                     const NewsUpdateOptions& options) {
+                     const NewsUpdateOptions& options, BodyForm form) {
     auto step = [&](PublicationStep s) {
         if (progress) progress->stepBegins(s);
     };
@@ -23,11 +23,21 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     };
     step(PublicationStep::plainNews);
     updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
-        buildNews(files, NewsKind::plain, settings, heading, body, work.plain, work.plainMoves, copied);
+        // The old news is read from the files the update replaces.
+        auto read = settings;
+        read.asciiPath = work.plainNews;
+        read.ansiPath = work.colouredNews;
+        buildNews(files, NewsKind::plain, read, heading, body, work.plain, work.plainMoves, copied, form);
         step(PublicationStep::colouredNews);
-        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured, work.colouredMoves, copied);
+        buildNews(files, NewsKind::coloured, read, heading, body, work.coloured, work.colouredMoves, copied, form);
         step(PublicationStep::puttingInPlace);
     });
+}
+
+std::string bulletinPreview(Files& files, const Settings& settings, const Bulletin& bulletin, NewsKind kind,
+                            const std::string& workingFolder, BodyForm form) {
+    auto body = readBodyLines(files, joinPath(workingFolder, kBodyFileName));
+    return bulletinBlock(kind, settings, headingFor(bulletin.subject, bulletin.date), body, form);
 }
 
 }  // namespace dezidu

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "platform/machine/calendar_date.hpp"
-#include "publish/news_update.hpp"
+#include "publish/news_files.hpp"
+#include "publish/update/news_update.hpp"
 
 namespace dezidu {
 
@@ -43,6 +44,12 @@ struct Bulletin {
 // Publishes `bulletin` on top of the news files of `settings`: an update of both news files (see
 // news_update.hpp). A failure throws PlatformError; the news files then hold their whole old content.
 void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin,
-                     PublicationProgress* progress = nullptr, const NewsUpdateOptions& options = {});
+                     PublicationProgress* progress = nullptr, const NewsUpdateOptions& options = {},
+                     BodyForm form = {});
+
+// The block that publishing `bulletin` would put on top of the news file of `kind`, byte for byte,
+// with the body in `workingFolder`; nothing is written.
+std::string bulletinPreview(Files& files, const Settings& settings, const Bulletin& bulletin, NewsKind kind,
+                            const std::string& workingFolder, BodyForm form = {});
 
 }  // namespace dezidu

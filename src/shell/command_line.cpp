@@ -1,11 +1,13 @@
 #include "shell/command_line.hpp"
 
 #include <climits>
+#include <istream>
+#include <iterator>
 #include <new>
 #include <ostream>
 
 #include "platform/files/files.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
 #include "shell/check_command.hpp"
 #include "shell/news_commands.hpp"
@@ -24,6 +26,10 @@ namespace {
 
 const OptionSpec kWaitOption{"wait", 0, "SECONDS",
                              "wait at most SECONDS for another change of the news files to end (default: no bound)"};
+
+const OptionSpec kDryRunOption{"dry-run", 0, nullptr,
+                               "write the bulletin to standard output as it would go into the ANSI news file; change nothing"};
+const OptionSpec kPlainPreviewOption{"plain", 0, nullptr, "with --dry-run: as it would go into the plain news file"};
 
 // What the parser found before the command: the folders of -C and whether help or the version
 // was asked for.
@@ -147,7 +153,9 @@ int runView(const ParsedCommand& command, CommandContext& context) {
         options.file = command.arguments[0];
     }
     Files files(context.fileSystem);
-    auto view = loadNewsView(files, options);  // read before the terminal is taken over
+    // Read before the terminal is taken over; news piped in is read to its end first.
+    auto view = options.file == "-" ? newsViewOf(readStandardInput(context.in), "standard input", options)
+                                    : loadNewsView(files, options);
     if (!context.showNews) throw CommandFailure("there is no terminal to show the news on");
     return context.showNews(view);
 }
@@ -171,7 +179,8 @@ const std::vector<CommandSpec>& commandTable() {
         {"post", "[FILE]", "publish the body in FILE (or standard input, or -) as a bulletin on top of both news files",
          {{"subject", 's', "SUBJECT", "the bulletin's subject (required)", true},
           {"edit", 0, nullptr, "write the body in $VISUAL or $EDITOR (else vi) first"},
-          kWaitOption},
+          {"codes", 0, nullptr, "pipe codes in the body are colours: |00-|15 foreground, |16-|23 background"},
+          kDryRunOption, kPlainPreviewOption, kWaitOption},
          0, 1, runPostCommand},
         {"list", "", "the bulletins of the news files, newest first: number, date, subject",
          {{"json", 0, nullptr, "as a JSON array of {number, date, subject, lines}"}}, 0, 0, runListCommand},
@@ -182,7 +191,7 @@ const std::vector<CommandSpec>& commandTable() {
           {"days", 0, "D", "take out the bulletins dated more than D days before today"},
           kWaitOption},
          0, 0, runTrimCommand},
-        {"view", "[FILE]", "the ANSI news file (or the plain one, or FILE) full screen, as a caller sees it",
+        {"view", "[FILE|-]", "the ANSI news file (or the plain one, FILE, or standard input) full screen, as a caller sees it",
          {{"plain", 0, nullptr, "the plain news file"}, {"ice", 0, nullptr, "blink as bright backgrounds (iCE colours)"}},
          0, 1, runView},
         {"check", "", "what callers would see wrong in the news files, or what breaks Dezidu's commands",
@@ -231,6 +240,12 @@ std::string helpText() {
         "  dezidu trim --keep 50\n"
         "See dezidu(1).\n";
     return text;
+}
+
+std::string readStandardInput(std::istream& in) {
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw CommandFailure("standard input: it cannot be read");
+    return bytes;
 }
 
 int wholeNumberArgument(const std::string& text, const std::string& what) {

@@ -97,6 +97,9 @@ std::string helpText();
 std::string shortUsage();
 std::string versionText();
 
+// All of standard input; a read error is a CommandFailure.
+std::string readStandardInput(std::istream& in);
+
 // A whole number of the command line ("3", not "3x" or "-1"); a usage error otherwise.
 int wholeNumberArgument(const std::string& text, const std::string& what);
 

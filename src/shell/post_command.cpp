@@ -8,11 +8,12 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
-#include "publish/composition.hpp"
-#include "publish/news_paths.hpp"
-#include "publish/posted_text.hpp"
+#include "shell/composition.hpp"
+#include "publish/news_files.hpp"
+#include "publish/update/news_paths.hpp"
+#include "shell/posted_text.hpp"
 #include "publish/publication.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
@@ -22,12 +23,6 @@ namespace dezidu {
 namespace {
 
 constexpr const char* kEditedFileName = "bulletin.txt";
-
-std::string readStandardInput(std::istream& in) {
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw CommandFailure("standard input: it cannot be read");
-    return bytes;
-}
 
 // The subject as the news files hold it: one line of CP437, as given (no field rule).
 std::string postedSubject(const std::string* given) {
@@ -51,8 +46,12 @@ struct Post {
     Settings settings;
     std::string subject;
     NewsUpdateOptions options;
+    BodyForm form = {};
+    bool dryRun = false;
+    NewsKind previewKind = NewsKind::coloured;
 
-    // Publishes `utf8`, the body read from `source`.
+    // Publishes `utf8`, the body read from `source`, or with a dry run writes the block it would
+    // put into the news file to standard output.
     void publish(const std::string& utf8, const std::string& source) {
         std::vector<std::string> lines;
         try {
@@ -65,13 +64,18 @@ struct Post {
         // that a post never meets the working files of a full-screen run in the sysop's folder.
         PrivateFolder work("dezidu-post");
         int number = files.open(joinPath(work.path(), kBodyFileName), FileMode::output);
-        files.write(number, typedBody(lines, bulletinEditorParameters().wrapColumn));
+        files.write(number, typedBody(lines, bulletinEditorParameters().wrapColumn, form.pipeCodes));
         files.close(number);
+        Bulletin bulletin{subject, context.today()};
+        if (dryRun) {
+            context.out << bulletinPreview(files, settings, bulletin, previewKind, work.path(), form);
+            return;
+        }
         options.workingFolder = work.path();
         bool committed = false;
         options.onCommitted = [&] { committed = true; };
         try {
-            publishBulletin(files, settings, {subject, context.today()}, nullptr, options);
+            publishBulletin(files, settings, bulletin, nullptr, options, form);
         } catch (const PlatformError& e) {
             if (!committed) throw;
             throw PlatformError(e.number(), e.detail() + "; the bulletin is published: " + kFinishedLater);
@@ -102,6 +106,11 @@ void postFromEditor(Post& post) {
     if (status != 0) throw CommandFailure(kept("the editor (" + *editor + ") ended with status " + std::to_string(status)));
     try {
         post.publish(readHostFile(context.fileSystem, file), file);
+        if (post.dryRun) {
+            // Only shown: the text stays, to be posted once it is right.
+            folder.keep();
+            context.err << "dezidu: post: nothing was posted; the text is kept in " << file << "\n";
+        }
     } catch (const UsageError& e) {
         throw UsageError(kept(e.what()));
     } catch (const CommandFailure& e) {
@@ -121,6 +130,10 @@ int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     Post post{context, files, loadCommandSettings(files), subject, options};
+    post.form.pipeCodes = command.has("codes");
+    post.dryRun = command.has("dry-run");
+    if (command.has("plain") && !post.dryRun) throw UsageError("--plain goes with --dry-run");
+    if (command.has("plain")) post.previewKind = NewsKind::plain;
     if (edit) {
         postFromEditor(post);
     } else if (command.arguments.empty() || command.arguments[0] == "-") {

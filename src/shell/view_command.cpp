@@ -5,7 +5,7 @@
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
 #include "platform/files/file_lookup.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
 #include "platform/files/files.hpp"
 #include "shell/news_reading.hpp"
@@ -25,6 +25,13 @@ std::string fileToView(Files& files, const ViewOptions& options) {
 }
 
 }  // namespace
+
+NewsView newsViewOf(const std::string& bytes, const std::string& name, const ViewOptions& options) {
+    NewsView view;
+    view.picture = drawAnsi(bytes, {.iceColours = options.ice, .sequences = !options.plain});
+    view.name = name;
+    return view;
+}
 
 NewsView loadNewsView(Files& files, const ViewOptions& options) {
     NewsView view;

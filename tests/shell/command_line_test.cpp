@@ -99,7 +99,7 @@ TEST_F(CommandLineTest, HelpNamesEveryCommandAndOption) {
             EXPECT_NE(help.find(std::string("--") + option.longName), std::string::npos) << option.longName;
     }
     for (const char* global : {"-C DIR", "--version", "--help"}) EXPECT_NE(help.find(global), std::string::npos);
-    for (const char* command : {"view [--plain] [--ice] [FILE]", "check [--json]", "post -s SUBJECT [--edit]"})
+    for (const char* command : {"view [--plain] [--ice] [FILE|-]", "check [--json]", "post -s SUBJECT [--edit]"})
         EXPECT_NE(help.find(command), std::string::npos) << command;
 }
 

@@ -196,6 +196,67 @@ TEST_F(PostTest, WithoutSettingsNothingIsCreated) {
     EXPECT_EQ(folderContents(), (std::set<std::string>{"tmp"}));
 }
 
+// A dry run writes the block the post then puts on top, byte for byte, and changes nothing.
+TEST_F(PostTest, ADryRunPrintsExactlyTheBlockThatThePostThenWrites) {
+    const std::string body = "Tonight |04at |17|1502:00|07:\n\tthe modem lines; " + repeated("more words |12here ", 6) + "\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        const char* news;
+        std::string old;
+    } cases[] = {
+        {"ANSI", {}, "NEWS.ANS", kOldAnsi},
+        {"plain", {"--plain"}, "NEWS.TXT", kOldAscii},
+        {"ANSI with codes", {"--codes"}, "NEWS.ANS", kOldAnsi},
+        {"plain with codes", {"--codes", "--plain"}, "NEWS.TXT", kOldAscii},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all("board");
+        makeBoard("board");
+        std::vector<std::string> dry = {"-C", "board", "post", "-s", "Down", "--dry-run"};
+        dry.insert(dry.end(), c.options.begin(), c.options.end());
+        auto preview = run(dry, body);
+        ASSERT_EQ(preview.status, 0) << preview.err;
+        EXPECT_EQ(preview.err, "");
+        EXPECT_EQ(readFile("board/NEWS.TXT"), kOldAscii);
+        EXPECT_EQ(readFile("board/NEWS.ANS"), kOldAnsi);
+        EXPECT_EQ(folderContents("board"), (std::set<std::string>{"dezidu.cfg", "NEWS.TXT", "NEWS.ANS"}));
+        EXPECT_TRUE(temporariesLeft().empty());
+
+        std::vector<std::string> post = {"-C", "board", "post", "-s", "Down"};
+        if (!c.options.empty() && c.options[0] == "--codes") post.push_back("--codes");
+        ASSERT_EQ(run(post, body).status, 0);
+        EXPECT_EQ(readFile(fs::path("board") / c.news), preview.out + c.old);
+    }
+}
+
+TEST_F(PostTest, PipeCodesAreColoursInTheAnsiFileAndGoneFromThePlainOne) {
+    makeBoard(".");
+    auto result = run({"post", "-s", "Colours", "--codes"}, "|12Red|17 on blue |14yellow ||x |24\n");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(readFile("NEWS.TXT"), kEqualsDashes +
+                                        "\r\n\r\nSubject : Colours\r\nDate    : 03-07-1994\r\n\r\n"
+                                        "Red on blue yellow ||x |24 \r\n\r\nPosted with Dezidu\r\n" + kOldAscii);
+    EXPECT_EQ(readFile("NEWS.ANS"),
+              kColouredEqualsDashes +
+                  "\r\n\r\n\x1b[1;37mSubject : \x1b[1;32mColours\r\n\x1b[1;37mDate    : \x1b[1;32m03-07-1994\r\n\r\n"
+                  "\x1b[1;36m\x1b[1;31mRed\x1b[44m on blue \x1b[1;33m\x1b[44myellow ||x |24 \r\n\r\n"
+                  "\x1b[1;33mPosted with Dezidu\r\n" + kOldAnsi);
+    // Without --codes they are text in both.
+    ASSERT_EQ(run({"post", "-s", "Text"}, "|12Red\n").status, 0);
+    EXPECT_NE(readFile("NEWS.TXT").find("\r\n|12Red \r\n"), std::string::npos);
+    EXPECT_NE(readFile("NEWS.ANS").find("\x1b[1;36m|12Red \r\n"), std::string::npos);
+    EXPECT_EQ(run({"list"}).out, "  1  1994-03-07  Text\n  2  1994-03-07  Colours\n");
+}
+
+TEST_F(PostTest, PlainGoesOnlyWithADryRun) {
+    makeBoard(".");
+    auto result = run({"post", "-s", "S", "--plain"}, "Body\n");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);
+}
+
 // The sysop's editor, a real program: a shell script that writes what it is told into its file.
 class EditTest : public PostTest {
 protected:

@@ -1,5 +1,6 @@
 #include "platform/machine/host_process.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,7 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu {
 
@@ -19,6 +20,15 @@ std::optional<std::string> environmentVariable(const char* name) {
 
 void changeDirectory(const std::string& folder) {
     if (::chdir(folder.c_str()) != 0) throwSystemError(errno, "change to the folder " + folder);
+}
+
+void takeKeysFromTerminal() {
+    if (::isatty(STDIN_FILENO)) return;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (fd < 0) throwSystemError(errno, "open the terminal /dev/tty for the keys");
+    int e = ::dup2(fd, STDIN_FILENO) < 0 ? errno : 0;
+    ::close(fd);
+    if (e != 0) throwSystemError(e, "take the keys from /dev/tty");
 }
 
 int runProgramOn(const std::string& command, const std::string& file) {

@@ -13,6 +13,11 @@ std::optional<std::string> environmentVariable(const char* name);
 // Makes `folder` the current folder; throws PlatformError when it cannot.
 void changeDirectory(const std::string& folder);
 
+// When standard input is not a terminal (news piped into the viewer), makes the process's
+// controlling terminal its standard input, so that keys come from the sysop's terminal. Throws
+// PlatformError when there is none.
+void takeKeysFromTerminal();
+
 // Runs `command` (a program with its arguments, as the shell reads them: $VISUAL and $EDITOR are
 // written so) on `file`, with standard input, output and error as they are, and waits for it.
 // The file's name reaches the program as one argument, never read by the shell. Returns its exit
