@@ -1,20 +1,21 @@
 #include "shell/check_command.hpp"
 
-#include <cstdio>
+#include <deque>
 #include <functional>
-#include <optional>
 #include <ostream>
+#include <vector>
 
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
-#include "platform/files/file_lookup.hpp"
-#include "platform/files/platform_error.hpp"
-#include "platform/machine/cp437.hpp"
+#include "config/settings_lines.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/files/file_identity.hpp"
+#include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
-#include "publish/news_check.hpp"
-#include "publish/news_source.hpp"
-#include "publish/news_paths.hpp"
+#include "platform/machine/cp437.hpp"
+#include "publish/news_formats.hpp"
+#include "publish/readers/news_check.hpp"
+#include "publish/readers/news_source.hpp"
 #include "shell/json_text.hpp"
 #include "shell/news_reading.hpp"
 
@@ -22,14 +23,39 @@ namespace dezidu {
 
 namespace {
 
-// How the findings are shown as they come: lines of text, or the elements of a JSON array.
+// The news file of one format as the check sees it.
+struct CheckedFile {
+    const NewsFormat* format = nullptr;
+    std::string name;     // as the settings name it, shown
+    bool checked = true;  // false when a later format's setting names the same file
+    bool missing = false;
+    int bulletins = 0;    // of the file (for one named twice, of the format it is checked in)
+};
+
+// Prints the findings as they come: lines of text, or the elements of a JSON array; and at the
+// end the count, or the bulletins of each file.
 class FindingPrinter {
 public:
-    FindingPrinter(std::ostream& out, bool json, NewsPairNames names, bool oneFile)
-        : out_(out), json_(json), names_(std::move(names)), oneFile_(oneFile) {
-        if (json_)
-            out_ << "{\n  \"plain\": " << jsonString(names_.plain) << ",\n  \"ansi\": " << jsonString(names_.ansi)
-                 << ",\n  \"findings\": [";
+    FindingPrinter(std::ostream& out, bool json, const std::vector<CheckedFile>& files)
+        : out_(out), json_(json), files_(files) {
+        if (!json_) return;
+        out_ << "{";
+        const char* separator = "\n  ";
+        for (const auto& file : files_) {
+            out_ << separator << "\"" << file.format->name() << "\": " << jsonString(file.name);
+            separator = ",\n  ";
+        }
+        out_ << ",\n  \"findings\": [";
+    }
+
+    void settingsProblem(const SettingsLineProblem& p) {
+        ++count_;
+        if (!json_) {
+            out_ << kSettingsFileName << ':' << p.line << ": " << cp437ToUtf8(p.message) << '\n';
+            return;
+        }
+        out_ << (count_ == 1 ? "\n" : ",\n") << "    {\"file\": \"settings\", \"line\": " << p.line
+             << ", \"kind\": \"setting\", \"message\": " << jsonString(cp437ToUtf8(p.message)) << "}";
     }
 
     void operator()(const NewsFinding& f) {
@@ -38,85 +64,104 @@ public:
             out_ << place(f) << ": " << cp437ToUtf8(f.message) << '\n';
             return;
         }
-        out_ << (count_ == 1 ? "\n" : ",\n") << "    {\"file\": \"" << fileWord(f.file) << "\", \"line\": " << f.line;
-        if (f.file == NewsFile::both) out_ << ", \"ansiLine\": " << f.ansiLine;
+        out_ << (count_ == 1 ? "\n" : ",\n") << "    {\"file\": \"" << (f.other ? "both" : newsFormat(f.file).name())
+             << "\", \"line\": " << f.line;
+        if (f.other) out_ << ", \"" << newsFormat(*f.other).name() << "Line\": " << f.otherLine;
         out_ << ", \"kind\": \"" << findingName(f.kind) << "\", \"message\": " << jsonString(cp437ToUtf8(f.message)) << "}";
     }
 
-    void finish(int plainBulletins, int ansiBulletins) {
+    void finish() {
         if (json_) {
-            out_ << (count_ == 0 ? "],\n" : "\n  ],\n") << "  \"bulletins\": {\"plain\": " << plainBulletins
-                 << ", \"ansi\": " << ansiBulletins << "}\n}\n";
+            out_ << (count_ == 0 ? "],\n" : "\n  ],\n") << "  \"bulletins\": {";
+            const char* separator = "";
+            for (const auto& file : files_) {
+                out_ << separator << "\"" << file.format->name() << "\": " << file.bulletins;
+                separator = ", ";
+            }
+            out_ << "}\n}\n";
             return;
         }
-        std::string files = oneFile_ ? names_.ansi : names_.plain + ", " + names_.ansi;
-        if (count_ == 0) {
-            out_ << files << ": nothing found (" << ansiBulletins << (ansiBulletins == 1 ? " bulletin" : " bulletins") << missing()
+        std::string names;
+        for (const auto& file : files_)
+            if (file.checked) names += (names.empty() ? "" : ", ") + file.name;
+        int bulletins = files_.back().bulletins;
+        if (count_ == 0)
+            out_ << names << ": nothing found (" << bulletins << (bulletins == 1 ? " bulletin" : " bulletins") << missing()
                  << ")\n";
-        } else {
-            out_ << files << ": " << count_ << (count_ == 1 ? " finding" : " findings") << '\n';
-        }
+        else
+            out_ << names << ": " << count_ << (count_ == 1 ? " finding" : " findings") << '\n';
     }
 
     int count() const { return count_; }
 
 private:
+    const CheckedFile& fileOf(NewsFormatId id) const {
+        for (const auto& file : files_)
+            if (file.format->id() == id) return file;
+        return files_.front();
+    }
+
     std::string place(const NewsFinding& f) const {
         auto at = [](const std::string& name, int line) { return line > 0 ? name + ":" + std::to_string(line) : name; };
-        switch (f.file) {
-        case NewsFile::plain: return at(names_.plain, f.line);
-        case NewsFile::ansi: return at(names_.ansi, f.line);
-        case NewsFile::both: return at(names_.plain, f.line) + ", " + at(names_.ansi, f.ansiLine);
-        }
-        return {};
+        auto first = at(fileOf(f.file).name, f.line);
+        return f.other ? first + ", " + at(fileOf(*f.other).name, f.otherLine) : first;
     }
 
+    // A board where nothing was posted yet has no news files.
     std::string missing() const {
-        if (names_.plainMissing && names_.ansiMissing) return "; neither file exists yet";
-        if (names_.plainMissing) return "; " + names_.plain + " does not exist yet";
-        if (names_.ansiMissing) return "; " + names_.ansi + " does not exist yet";
-        return "";
-    }
-
-    static const char* fileWord(NewsFile file) {
-        switch (file) {
-        case NewsFile::plain: return "plain";
-        case NewsFile::ansi: return "ansi";
-        case NewsFile::both: return "both";
-        }
-        return "";
+        std::vector<std::string> names;
+        for (const auto& file : files_)
+            if (file.checked && file.missing) names.push_back(file.name);
+        std::size_t checked = 0;
+        for (const auto& file : files_) checked += file.checked;
+        if (names.empty()) return "";
+        if (names.size() == checked) return checked == 1 ? "; it does not exist yet" : "; no news file exists yet";
+        std::string list;
+        for (const auto& name : names) list += (list.empty() ? "" : ", ") + name;
+        return "; " + list + (names.size() == 1 ? " does not exist yet" : " do not exist yet");
     }
 
     std::ostream& out_;
     bool json_;
-    NewsPairNames names_;
-    bool oneFile_;
+    const std::vector<CheckedFile>& files_;
     int count_ = 0;
 };
 
-// Reads both files of the settings once, printing each finding as it is found; gives how many.
+// Reads the settings and the news file of each format once, printing each finding as it is
+// found. Gives how many.
 int checkSettingsFiles(Files& files, const CheckOptions& options, std::ostream& out) {
     if (!fileExists(files, kSettingsFileName))
         throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": no settings file in this folder");
     Settings settings;
     loadSettings(files, settings);
-    NewsPairNames names{shownName(settings.asciiPath), shownName(settings.ansiPath)};
-    NewsSource ansi(files, settings.ansiPath);
-    // One file named twice holds the coloured content: it is checked as the ANSI file alone.
-    bool oneFile = !ansi.missing() && sameFile(files, settings.asciiPath, settings.ansiPath);
-    if (oneFile) {
-        names.ansiMissing = ansi.missing();
-        FindingPrinter print(out, options.json, names, true);
-        int bulletins = checkNewsSource(NewsFile::ansi, ansi.bytes(), std::ref(print));
-        print.finish(bulletins, bulletins);
-        return print.count();
+    auto formats = newsFormats();
+    std::vector<CheckedFile> checked;
+    std::deque<NewsSource> sources;
+    for (const auto* format : formats) checked.push_back({format, shownName(format->newsPath(settings))});
+    // One file named twice holds the content of the format listed later: it is checked in that
+    // format alone.
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        for (std::size_t later = i + 1; later < formats.size() && checked[i].checked; ++later)
+            if (sameFile(files, formats[i]->newsPath(settings), formats[later]->newsPath(settings))) checked[i].checked = false;
+    std::vector<CheckedNews> read;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (!checked[i].checked) continue;
+        const auto& path = formats[i]->newsPath(settings);
+        auto& source = sources.emplace_back(files.fileSystem(), files.hostPath(path), checked[i].name);
+        checked[i].missing = source.missing();
+        read.push_back({formats[i], &source.bytes(), checked[i].name, source.missing()});
     }
-    NewsSource plain(files, settings.asciiPath);
-    names.plainMissing = plain.missing();
-    names.ansiMissing = ansi.missing();
-    FindingPrinter print(out, options.json, names, false);
-    auto counts = checkNewsSources(plain.bytes(), ansi.bytes(), names, std::ref(print));
-    print.finish(counts.plainBulletins, counts.ansiBulletins);
+    FindingPrinter print(out, options.json, checked);
+    for (const auto& problem : settingsLineProblems(settings.moreLines)) print.settingsProblem(problem);
+    auto bulletins = checkNewsSources(read, std::ref(print));
+    for (std::size_t i = 0, r = 0; i < formats.size(); ++i)
+        if (checked[i].checked) checked[i].bulletins = bulletins[r++];
+    // A file named twice has the bulletins of the format it is checked in.
+    for (std::size_t i = formats.size(); i-- > 0;)
+        for (std::size_t later = i + 1; later < formats.size() && !checked[i].checked; ++later)
+            if (sameFile(files, formats[i]->newsPath(settings), formats[later]->newsPath(settings)))
+                checked[i].bulletins = checked[later].bulletins;
+    print.finish();
     return print.count();
 }
 

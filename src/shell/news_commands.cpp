@@ -9,10 +9,11 @@
 #include "config/settings.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
 #include "platform/machine/cp437.hpp"
-#include "publish/news_bulletins.hpp"
+#include "publish/news_formats.hpp"
+#include "publish/readers/news_bulletins.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
 #include "shell/json_text.hpp"
@@ -60,9 +61,11 @@ private:
     bool any_ = false;
 };
 
-// Neither news file exists yet: a board where nothing was posted holds no bulletins.
+// No news file exists yet: a board where nothing was posted holds no bulletins.
 bool noNewsFilesYet(Files& files, const Settings& settings) {
-    return !fileExists(files, settings.asciiPath) && !fileExists(files, settings.ansiPath);
+    for (const auto* format : newsFormats())
+        if (fileExists(files, format->newsPath(settings))) return false;
+    return true;
 }
 
 // Takes the chosen bulletins out in one update, working in a folder of its own, and prints each
@@ -77,7 +80,7 @@ int takeOut(const ParsedCommand& command, CommandContext& context, const Bulleti
     bool committed = false;
     options.onCommitted = [&] { committed = true; };
     try {
-        return takeOutBulletins(files, settings, options, choose, [&](int number, const IndexedBulletin& b) {
+        return takeOutBulletins(files, newsFormats(), settings, options, choose, [&](int number, const IndexedBulletin& b) {
             context.out << "Removed " << number << "  " << isoDate(b.date) << "  " << cp437ToUtf8(b.subject) << "\n";
         });
     } catch (const NewsFilesOutOfStep& e) {
@@ -95,7 +98,7 @@ int runListCommand(const ParsedCommand& command, CommandContext& context) {
     auto settings = loadCommandSettings(files);
     std::optional<JsonList> json;
     if (command.has("json")) json.emplace(context.out);
-    auto news = readNewsBulletins(files, settings, [&](int number, const IndexedBulletin& b) {
+    auto news = readNewsBulletins(files, newsFormats(), settings, [&](int number, const IndexedBulletin& b) {
         if (json) json->add(number, b);
         else context.out << listLine(number, b);
     });

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "publish/ansi_pages.hpp"
+#include "publish/readers/ansi_pages.hpp"
 
 namespace dezidu {
 

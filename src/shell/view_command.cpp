@@ -6,10 +6,12 @@
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
 #include "platform/files/file_lookup.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
 #include "platform/files/file_reader.hpp"
+#include "publish/readers/news_source.hpp"
 #include "platform/files/files.hpp"
+#include "publish/news_formats.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
 
@@ -23,17 +25,26 @@ std::string fileToView(Files& files, const ViewOptions& options) {
         throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": no settings file in this folder");
     Settings settings;
     loadSettings(files, settings);
-    return options.plain ? settings.asciiPath : settings.ansiPath;
+    return newsFormat(options.plain ? NewsFormatId::plain : NewsFormatId::ansi).newsPath(settings);
 }
 
+AnsiOptions ansiOptionsOf(const ViewOptions& options) { return {.iceColours = options.ice, .sequences = !options.plain}; }
+
 }  // namespace
+
+NewsView newsViewOf(const std::string& bytes, const std::string& name, const ViewOptions& options) {
+    NewsView view;
+    view.pages = std::make_shared<AnsiPages>(std::make_unique<HeldBytes>(bytes), ansiOptionsOf(options));
+    view.name = name;
+    return view;
+}
 
 NewsView loadNewsView(Files& files, const ViewOptions& options) {
     NewsView view;
     std::string name = fileToView(files, options);
     // Opened now, so that a file that cannot be read is told before the screen is taken over.
-    auto file = std::make_unique<FileReader>(files.fileSystem(), files.hostPath(name));
-    view.pages = std::make_shared<AnsiPages>(std::move(file), AnsiOptions{.iceColours = options.ice, .sequences = !options.plain});
+    view.pages = std::make_shared<AnsiPages>(openNewsFile(files.fileSystem(), files.hostPath(name), shownName(name)),
+                                             ansiOptionsOf(options));
     // A name from the settings is CP437 text already; one typed in the shell is UTF-8.
     view.name = options.file.empty() ? name : utf8ToCp437(name);
     return view;

@@ -15,9 +15,9 @@
 #include "config/settings.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "publish/expected_news.hpp"
-#include "publish/news_paths.hpp"
+#include "publish/update/news_paths.hpp"
 #include "publish/publication.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
@@ -47,8 +47,7 @@ TEST(Publication, PublishesTheSavedBodyWithNoFrontEnd) {
 
     EXPECT_EQ(readFile("news.txt"), kNewAscii);
     EXPECT_EQ(readFile("news.ans"), kNewAnsi);
-    EXPECT_EQ(seen.steps, (std::vector<PublicationStep>{PublicationStep::plainNews, PublicationStep::colouredNews,
-                                                         PublicationStep::puttingInPlace}));
+    EXPECT_EQ(seen.steps, (std::vector<PublicationStep>{{NewsFormatId::plain}, {NewsFormatId::ansi}, {}}));
     EXPECT_EQ(folderContents(), (std::set<std::string>{"news.txt", "news.ans"}));
 }
 

@@ -11,7 +11,7 @@
 
 #include "platform/files/file_system.hpp"
 #include "platform/machine/key_codes.hpp"
-#include "publish/ansi_screen.hpp"
+#include "publish/readers/ansi_screen.hpp"
 #include "publish/published_news.hpp"
 #include "shell/command_line.hpp"
 #include "shell/view_command.hpp"
@@ -26,6 +26,13 @@ std::string hundredLines() {
     for (int line = 1; line <= 100; ++line)
         file += "\x1b[0;3" + std::to_string(line % 8) + ";4" + std::to_string((line / 8) % 8) + "mline " + std::to_string(line) + "\r\n";
     return file;
+}
+
+// Every cell of the pages, row by row.
+std::vector<Cell> cellsOf(AnsiPages& pages) {
+    std::vector<Cell> cells;
+    for (const auto& row : pages.rows(0, static_cast<int>(pages.rowCount()))) cells.insert(cells.end(), row.begin(), row.end());
+    return cells;
 }
 
 class NewsViewTest : public MachineTest {
@@ -60,9 +67,9 @@ protected:
     };
 
     // `dezidu view WORDS...` as main() runs it, with `show` in place of the terminal.
-    Outcome viewCommand(std::vector<std::string> words) {
+    Outcome viewCommand(std::vector<std::string> words, const std::string& input = "") {
         words.insert(words.begin(), "view");
-        std::istringstream in;
+        std::istringstream in(input);
         std::ostringstream out, err;
         CommandContext context{systemFileSystem(), in, out, err};
         context.showNews = show;
@@ -281,12 +288,29 @@ TEST_F(NewsViewTest, TheCommandLineHandsTheViewerTheFileItsOptionsName) {
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].name, c.name);
         auto expected = drawAnsi(readFile(c.name), {.iceColours = c.ice, .sequences = !c.plain});
-        auto& pages = *shown[0].pages;
-        std::vector<Cell> cells;
-        for (const auto& row : pages.rows(0, static_cast<int>(pages.rowCount()))) cells.insert(cells.end(), row.begin(), row.end());
-        EXPECT_EQ(cells, expected.cells);
-        EXPECT_EQ(pages.options().iceColours, c.ice);
+        EXPECT_EQ(cellsOf(*shown[0].pages), expected.cells);
+        EXPECT_EQ(shown[0].pages->options().iceColours, c.ice);
     }
+}
+
+// "-" is standard input, read to its end before the viewer is handed it; a file named "-" is
+// "./-".
+TEST_F(NewsViewTest, StandardInputIsViewedUnderItsName) {
+    writeFile("-", "a file named -");
+    const std::string piped = "\x1b[1;31mpiped\r\n\x1b[0;34m\xB0 news";
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "ANSI");
+        shown.clear();
+        auto outcome = viewCommand(plain ? std::vector<std::string>{"-", "--plain"} : std::vector<std::string>{"-"}, piped);
+        EXPECT_EQ(outcome.status, 7) << outcome.err;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].name, "standard input");
+        EXPECT_EQ(cellsOf(*shown[0].pages), drawAnsi(piped, {.sequences = !plain}).cells);
+    }
+    shown.clear();
+    EXPECT_EQ(viewCommand({"./-"}, piped).status, 7);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(cellsOf(*shown[0].pages), drawAnsi("a file named -").cells);
 }
 
 }  // namespace

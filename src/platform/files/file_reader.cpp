@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/files/file_system.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu {
 
@@ -18,8 +18,10 @@ std::size_t MemoryBytes::read(char* buffer, std::size_t count) {
 
 void MemoryBytes::seek(std::int64_t offset) { at_ = std::min(bytes_.size(), static_cast<std::size_t>(offset)); }
 
-FileReader::FileReader(FileSystem& fs, std::string hostPath) : fs_(fs), path_(std::move(hostPath)) {
-    fd_ = fs_.open(path_, OpenFor::reading);
+FileReader::FileReader(FileSystem& fs, std::string hostPath) : FileReader(fs, std::move(hostPath), OpenFor::reading) {}
+
+FileReader::FileReader(FileSystem& fs, std::string hostPath, OpenFor how) : fs_(fs), path_(std::move(hostPath)) {
+    fd_ = fs_.open(path_, how);
     if (fd_ < 0) throwSystemError(errno, "open " + path_);
 }
 

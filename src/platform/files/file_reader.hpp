@@ -10,6 +10,7 @@
 namespace dezidu {
 
 class FileSystem;
+enum class OpenFor;
 
 class ByteSource {
 public:
@@ -32,11 +33,24 @@ private:
     std::size_t at_ = 0;
 };
 
+// Bytes the reader holds itself.
+class HeldBytes : public ByteSource {
+public:
+    explicit HeldBytes(std::string bytes) : bytes_(std::move(bytes)), view_(bytes_) {}
+    std::size_t read(char* buffer, std::size_t count) override { return view_.read(buffer, count); }
+    void seek(std::int64_t offset) override { view_.seek(offset); }
+
+private:
+    std::string bytes_;
+    MemoryBytes view_;
+};
+
 // A file open for reading until the reader goes. A failure throws PlatformError naming the file
 // ("open NEWS.ANS", "read NEWS.ANS").
 class FileReader : public ByteSource {
 public:
     FileReader(FileSystem& fs, std::string hostPath);
+    FileReader(FileSystem& fs, std::string hostPath, OpenFor how);
     ~FileReader() override;
     FileReader(const FileReader&) = delete;
     FileReader& operator=(const FileReader&) = delete;

@@ -1,0 +1,302 @@
+#include "publish/readers/ansi_screen.hpp"
+
+#include <algorithm>
+
+namespace dezidu {
+
+namespace {
+
+constexpr std::uint8_t kEscape = 27, kEndOfFile = 26;
+constexpr int kLargestNumber = 9999;  // a parameter is counted no higher
+
+// ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white) as PC colours.
+constexpr std::array<int, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
+
+}  // namespace
+
+AnsiInterpreter::AnsiInterpreter(AnsiOptions options) : options_(options) {}
+
+bool AnsiInterpreter::feed(std::string_view bytes, AnsiListener& listener) {
+    for (char c : bytes) {
+        if (ended_) return false;
+        byte(static_cast<unsigned char>(c), listener);
+        if (!ended_) ++offset_;
+    }
+    return !ended_;
+}
+
+void AnsiInterpreter::finish(AnsiListener& listener) {
+    if (parse_ != Parse::text) endSequence(false, listener);
+    if (rows_ > 0 && !lastRowDrawn_) --rows_;  // a line end at the end opens no row
+    for (std::int64_t row = handedOn_; row < rows_; ++row)
+        listener.finishedRow(row, AnsiRow(screen_[static_cast<std::size_t>(row % kAnsiScreenRows)]));
+    handedOn_ = std::max(handedOn_, rows_);
+}
+
+void AnsiInterpreter::byte(unsigned char b, AnsiListener& listener) {
+    if (parse_ != Parse::text) return sequenceByte(b, listener);
+    if (b == kEndOfFile) {
+        ended_ = true;
+        return;
+    }
+    if (b == kEscape && options_.sequences) return startSequence();
+    control(b, listener);
+}
+
+void AnsiInterpreter::control(unsigned char b, AnsiListener& listener) {
+    switch (b) {
+    case '\r': col_ = 0; return;
+    case '\n':
+        ++line_;
+        moveToRow(row_ + 1, listener);
+        col_ = 0;
+        return;
+    case '\t': col_ = std::min(kAnsiColumns - 1, (col_ / 8 + 1) * 8); return;
+    case '\b': col_ = std::max(0, col_ - 1); return;
+    case 7: return;  // the bell rings; nothing is drawn
+    default: glyph(b, listener); return;
+    }
+}
+
+void AnsiInterpreter::glyph(unsigned char b, AnsiListener& listener) {
+    openRowsTo(row_, listener);
+    at(row_, col_) = {b, attr_};
+    if (row_ == rows_ - 1) lastRowDrawn_ = true;
+    if (++col_ == kAnsiColumns) {
+        listener.lastColumnGlyph(offset_, line_);
+        moveToRow(row_ + 1, listener);
+        col_ = 0;
+    }
+}
+
+void AnsiInterpreter::startSequence() {
+    parse_ = Parse::escape;
+    sequenceStart_ = offset_;
+    sequenceLength_ = 1;
+    head_[0] = static_cast<char>(kEscape);
+}
+
+// Reads one byte of an escape sequence: ESC, intermediate bytes and a final byte, or a CSI
+// (ESC [ parameters, intermediates, final byte). A byte that cannot belong to the sequence ends
+// it cut short and then counts on its own.
+void AnsiInterpreter::sequenceByte(unsigned char b, AnsiListener& listener) {
+    auto take = [&] {
+        if (sequenceLength_ < kSequenceHead) head_[sequenceLength_] = static_cast<char>(b);
+        ++sequenceLength_;
+    };
+    switch (parse_) {
+    case Parse::escape:
+    case Parse::escapeIntermediate:
+        if (parse_ == Parse::escape && b == '[') {
+            take();
+            parse_ = Parse::csi;
+            count_ = 0;
+            number_ = -1;
+            plain_ = true;
+            return;
+        }
+        if (b >= 0x20 && b <= 0x2F) {
+            take();
+            parse_ = Parse::escapeIntermediate;
+            return;
+        }
+        if (b >= 0x30 && b <= 0x7E) {
+            take();
+            return endSequence(false, listener);
+        }
+        break;
+    case Parse::csi:
+        if (b >= '0' && b <= '9') {
+            take();
+            number_ = std::min(kLargestNumber, (number_ < 0 ? 0 : number_) * 10 + (b - '0'));
+            return;
+        }
+        if (b == ';') {
+            take();
+            addNumber();
+            number_ = -1;
+            return;
+        }
+        if (b >= 0x20 && b <= 0x3F) {
+            take();
+            plain_ = false;  // a private marker (?, <, =, >), ':' or an intermediate byte
+            return;
+        }
+        if (b >= 0x40 && b <= 0x7E) {
+            take();
+            addNumber();
+            return endSequence(plain_ && carryOut(static_cast<char>(b), listener), listener);
+        }
+        addNumber();
+        break;
+    case Parse::text: break;
+    }
+    // Cut short: the byte counts on its own.
+    endSequence(false, listener);
+    byte(b, listener);
+}
+
+void AnsiInterpreter::endSequence(bool understood, AnsiListener& listener) {
+    parse_ = Parse::text;
+    if (understood) return;
+    listener.skippedSequence({sequenceStart_, sequenceLength_}, line_,
+                             std::string_view(head_.data(), std::min(sequenceLength_, kSequenceHead)));
+}
+
+void AnsiInterpreter::addNumber() {
+    if (count_ < numbers_.size()) numbers_[count_++] = number_;
+    else plain_ = false;  // more than fit make the sequence one not understood
+}
+
+// False for a sequence that is not understood (or not all of it).
+bool AnsiInterpreter::carryOut(char final, AnsiListener& listener) {
+    int n = std::max(1, numbers_[0]);  // counts default to 1, and 0 means 1 too
+    switch (final) {
+    case 'm': return rendition();
+    case 'A': moveToRow(row_ - n, listener); return true;
+    case 'B': moveToRow(row_ + n, listener); return true;
+    case 'C': col_ = std::min(kAnsiColumns - 1, col_ + n); return true;
+    case 'D': col_ = std::max(0, col_ - n); return true;
+    case 'H':
+    case 'f': {
+        int col = count_ > 1 ? std::max(1, numbers_[1]) : 1;
+        moveToRow(screenTop() + n - 1, listener);
+        col_ = std::min(kAnsiColumns, col) - 1;
+        return true;
+    }
+    case 'J': return eraseDisplay(std::max(0, numbers_[0]), listener);
+    case 'K': return eraseLine(std::max(0, numbers_[0]), listener);
+    case 's':
+        savedRow_ = row_ - screenTop();
+        savedCol_ = col_;
+        return true;
+    case 'u':
+        row_ = std::max<std::int64_t>(0, std::min(rows_ - 1, screenTop() + savedRow_));
+        col_ = savedCol_;
+        return true;
+    default: return false;
+    }
+}
+
+bool AnsiInterpreter::rendition() {
+    bool understood = true;
+    auto attribute = [this] {
+        const auto& r = rendition_;
+        int fg = kPcColour[static_cast<std::size_t>(r.foreground)];
+        int bg = kPcColour[static_cast<std::size_t>(r.background)];
+        bool fgBright = r.bold, bgBright = r.blink;  // bit 7: blink, or the bright background
+        if (r.reverse) {
+            std::swap(fg, bg);
+            // With iCE colours a bright colour stays bright wherever it goes; without them the
+            // intensity belongs to the foreground and blink to the cell.
+            if (options_.iceColours) std::swap(fgBright, bgBright);
+        }
+        attr_ = static_cast<std::uint8_t>(fg | (fgBright ? 8 : 0) | (bg << 4) | (bgBright ? 0x80 : 0));
+    };
+    for (std::size_t i = 0; i < count_; ++i) {
+        int p = std::max(0, numbers_[i]);
+        if (p == 0) rendition_ = {};
+        else if (p == 1) rendition_.bold = true;
+        else if (p == 5) rendition_.blink = true;
+        else if (p == 7) rendition_.reverse = true;
+        else if (p == 22) rendition_.bold = false;
+        else if (p == 25) rendition_.blink = false;
+        else if (p == 27) rendition_.reverse = false;
+        else if (p >= 30 && p <= 37) rendition_.foreground = p - 30;
+        else if (p == 39) rendition_.foreground = 7;
+        else if (p >= 40 && p <= 47) rendition_.background = p - 40;
+        else if (p == 49) rendition_.background = 0;
+        else if (p == 38 || p == 48) {
+            understood = false;  // the numbers after it are its colour
+            break;
+        } else understood = false;  // the rest of the sequence still applies, as terminals do
+    }
+    attribute();
+    return understood;
+}
+
+bool AnsiInterpreter::eraseDisplay(int mode, AnsiListener& listener) {
+    if (mode > 2) return false;
+    openRowsTo(row_, listener);
+    std::int64_t top = screenTop(), bottom = rows_ - 1;
+    if (mode == 2) {
+        blank(top, 0, bottom, kAnsiColumns - 1);
+        row_ = top;
+        col_ = 0;
+    } else if (mode == 0) {
+        blank(row_, col_, std::min<std::int64_t>(bottom, row_ + kAnsiScreenRows - 1), kAnsiColumns - 1);
+    } else {
+        blank(std::min(top, row_), 0, row_, col_);
+    }
+    return true;
+}
+
+bool AnsiInterpreter::eraseLine(int mode, AnsiListener& listener) {
+    if (mode > 2) return false;
+    openRowsTo(row_, listener);
+    if (mode == 0) blank(row_, col_, row_, kAnsiColumns - 1);
+    else if (mode == 1) blank(row_, 0, row_, col_);
+    else blank(row_, 0, row_, kAnsiColumns - 1);
+    return true;
+}
+
+// Blanks in the current colours from (row1, col1) to (row2, col2), both included.
+void AnsiInterpreter::blank(std::int64_t row1, int col1, std::int64_t row2, int col2) {
+    Cell empty{' ', attr_};
+    for (std::int64_t row = row1; row <= row2; ++row) {
+        int from = row == row1 ? col1 : 0, to = row == row2 ? col2 : kAnsiColumns - 1;
+        for (int col = from; col <= to; ++col) at(row, col) = empty;
+    }
+    if (row2 == rows_ - 1) lastRowDrawn_ = true;
+}
+
+// A move lands at most one screen below what is drawn, and never above the screen's top.
+void AnsiInterpreter::moveToRow(std::int64_t row, AnsiListener& listener) {
+    row_ = std::clamp<std::int64_t>(row, screenTop(), rows_ + kAnsiScreenRows - 1);
+    openRowsTo(row_, listener);
+}
+
+// Opens the rows up to `row`: the screen moves down with them, and the rows that leave its top
+// are handed on.
+void AnsiInterpreter::openRowsTo(std::int64_t row, AnsiListener& listener) {
+    while (rows_ <= row) {
+        auto& slot = screen_[static_cast<std::size_t>(rows_ % kAnsiScreenRows)];
+        if (rows_ >= kAnsiScreenRows) {
+            listener.finishedRow(rows_ - kAnsiScreenRows, AnsiRow(slot));
+            handedOn_ = rows_ - kAnsiScreenRows + 1;
+        }
+        slot.fill(Cell{});
+        ++rows_;
+        lastRowDrawn_ = false;
+    }
+}
+
+namespace {
+
+// Keeps every row and every note: the whole picture in memory.
+class PictureCollector : public AnsiListener {
+public:
+    explicit PictureCollector(AnsiPicture& picture) : picture_(picture) {}
+    void finishedRow(std::int64_t, AnsiRow cells) override { picture_.cells.insert(picture_.cells.end(), cells.begin(), cells.end()); }
+    void lastColumnGlyph(std::size_t offset, int) override { picture_.lastColumnGlyphs.push_back(offset); }
+    void skippedSequence(const SkippedSequence& s, int, std::string_view) override { picture_.skipped.push_back(s); }
+
+private:
+    AnsiPicture& picture_;
+};
+
+}  // namespace
+
+AnsiPicture drawAnsi(std::string_view bytes, AnsiOptions options) {
+    AnsiPicture picture;
+    picture.iceColours = options.iceColours;
+    PictureCollector collector(picture);
+    AnsiInterpreter interpreter(options);
+    interpreter.feed(bytes, collector);
+    interpreter.finish(collector);
+    picture.rows = static_cast<int>(picture.cells.size() / kAnsiColumns);
+    picture.shownLength = interpreter.offset();
+    return picture;
+}
+
+}  // namespace dezidu

@@ -1,0 +1,202 @@
+#include "publish/readers/bulletin_index.hpp"
+
+#include <optional>
+
+#include "platform/files/file_reader.hpp"
+#include "publish/readers/bulletin_block.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr std::string_view kSubjectLabel = "Subject : ";
+constexpr std::string_view kDateLabel = "Date    : ";
+constexpr std::size_t kHeaderLines = 5;  // divider, empty, subject, date, empty
+// Longer lines are not taken for divider lines: no settings write one that long.
+constexpr std::size_t kLongestDivider = 64 * 1024;
+
+bool whole(const NewsLine& line) { return line.length == line.text.size(); }
+
+// The length of the SGR sequence at `at`, or 0 when none begins there.
+std::size_t colourLength(std::string_view text, std::size_t at) {
+    if (text.substr(at, 2) != "\x1b[") return 0;
+    std::size_t i = at + 2;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ';')) ++i;
+    return i < text.size() && text[i] == 'm' ? i + 1 - at : 0;
+}
+
+// What follows `label` on a line made of colours, the label, colours and the value.
+std::optional<std::string_view> labelledValue(std::string_view line, std::string_view label) {
+    std::size_t at = skipColours(line, 0);
+    if (line.substr(at, label.size()) != label) return std::nullopt;
+    return line.substr(skipColours(line, at + label.size()));
+}
+
+int digitsValue(std::string_view digits) {
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// MM-DD-YYYY, as the news files write a date.
+std::optional<CalendarDate> parseNewsDate(std::string_view text) {
+    if (text.size() != 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
+    int month = digitsValue(text.substr(0, 2));
+    int day = digitsValue(text.substr(3, 2));
+    int year = digitsValue(text.substr(6, 4));
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0) return std::nullopt;
+    return CalendarDate{year, month, day};
+}
+
+bool isFooter(const NewsLine& line) {
+    return whole(line) && std::string_view(line.text).substr(skipColours(line.text, 0)) == kFooterText;
+}
+
+}  // namespace
+
+std::size_t skipColours(std::string_view text, std::size_t at) {
+    while (std::size_t length = colourLength(text, at)) at += length;
+    return at;
+}
+
+BulletinScanner::BulletinScanner(LineReader& lines) : lines_(lines) {}
+
+void BulletinScanner::lookAhead(std::size_t count) {
+    while (count_ < count && !linesDone_) {
+        if (lines_.next(ring_[(head_ + count_) % kAhead])) ++count_;
+        else linesDone_ = true;
+    }
+}
+
+const NewsLine& BulletinScanner::take() {
+    const NewsLine& line = ring_[head_];
+    head_ = (head_ + 1) % kAhead;
+    --count_;
+    lastLine_ = line.number;
+    return line;
+}
+
+// Whether the lines ahead begin a bulletin's heading. The cheap tests come first: this is asked
+// of every line a body could end at.
+bool BulletinScanner::headerAhead() {
+    lookAhead(kHeaderLines);
+    if (count_ < kHeaderLines) return false;
+    if (!ahead(1).text.empty() || !ahead(4).text.empty()) return false;
+    if (!whole(ahead(0)) || !whole(ahead(2)) || !whole(ahead(3))) return false;
+    if (!labelledValue(ahead(2).text, kSubjectLabel)) return false;
+    auto dateText = labelledValue(ahead(3).text, kDateLabel);
+    if (!dateText || !parseNewsDate(*dateText)) return false;
+    return isDividerLine(ahead(0).text);
+}
+
+BulletinScanner::Step BulletinScanner::next() {
+    if (done_) return Step::rest;
+    return inBody_ ? inBody() : begin();
+}
+
+BulletinScanner::Step BulletinScanner::begin() {
+    if (!headerAhead()) {
+        done_ = true;
+        lookAhead(1);
+        restOffset_ = count_ > 0 ? ahead(0).offset : lines_.linesEnd();
+        restLine_ = count_ > 0 ? ahead(0).number : lastLine_ + 1;
+        return Step::rest;
+    }
+    bulletin_ = {};
+    bulletin_.offset = ahead(0).offset;
+    bulletin_.firstLine = ahead(0).number;
+    bulletin_.subject = std::string(*labelledValue(ahead(2).text, kSubjectLabel));
+    bulletin_.date = *parseNewsDate(*labelledValue(ahead(3).text, kDateLabel));
+    std::size_t bodyOffset = ahead(4).next;
+    for (std::size_t i = 0; i < kHeaderLines; ++i) take();
+    bulletin_.bodyOffset = bodyOffset;
+    bodyEndLine_ = lastLine_ + 1;
+    inBody_ = true;
+    return Step::bulletin;
+}
+
+// The body runs to the first footer after an empty line. A body never runs on into another
+// heading. (A body that itself holds an empty line and then the footer's text ends there: taking
+// a later footer could take in news written by hand below it.)
+BulletinScanner::Step BulletinScanner::inBody() {
+    lookAhead(2);
+    if (bulletin_.bodyLines > 0 && count_ >= 2 && ahead(0).length == 0 && isFooter(ahead(1))) {
+        bulletin_.bodyLength = ahead(0).offset - bulletin_.bodyOffset;
+        take();
+        const NewsLine& footer = take();
+        bulletin_.length = footer.next - bulletin_.offset;
+        bulletin_.lineCount = footer.number - bulletin_.firstLine + 1;
+        inBody_ = false;
+        return Step::footer;
+    }
+    if (count_ == 0 || headerAhead()) {
+        bulletin_.bodyLength = (count_ > 0 ? ahead(0).offset : lines_.linesEnd()) - bulletin_.bodyOffset;
+        bulletin_.length = bulletin_.bodyOffset + bulletin_.bodyLength - bulletin_.offset;
+        bulletin_.lineCount = lastLine_ - bulletin_.firstLine + 1;
+        inBody_ = false;
+        return Step::unclosed;
+    }
+    bodyLine_ = &take();
+    ++bulletin_.bodyLines;
+    bodyEndLine_ = lastLine_ + 1;
+    return Step::bodyLine;
+}
+
+bool isDividerLine(std::string_view line) {
+    const std::size_t n = line.size();
+    if (n > kLongestDivider) return false;
+    constexpr std::size_t kFirsts = kDividerPositions / 2 + 1, kSeconds = kDividerPositions / 2;
+    for (std::size_t a = 0; a * kFirsts <= n; ++a) {
+        if ((n - a * kFirsts) % kSeconds != 0) continue;
+        std::size_t b = (n - a * kFirsts) / kSeconds;
+        std::string_view first = line.substr(0, a), second = line.substr(a, b);
+        if (line.substr(n - a) != first) continue;
+        bool matches = true;
+        std::size_t at = 0;
+        for (int position = 1; matches && position <= kDividerPositions; ++position) {
+            auto unit = position % 2 == 1 ? first : second;
+            matches = line.substr(at, unit.size()) == unit;
+            at += unit.size();
+        }
+        if (matches) return true;
+    }
+    return false;
+}
+
+std::string withoutColours(std::string_view text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size();) {
+        if (std::size_t length = colourLength(text, i)) {
+            i += length;
+            continue;
+        }
+        plain += text[i++];
+    }
+    return plain;
+}
+
+BulletinIndex indexBulletins(std::string_view newsFile) {
+    MemoryBytes bytes(newsFile);
+    LineReader lines(bytes);
+    BulletinScanner scanner(lines);
+    BulletinIndex index;
+    for (;;) {
+        auto step = scanner.next();
+        if (step == BulletinScanner::Step::footer) {
+            index.bulletins.push_back(scanner.bulletin());
+        } else if (step == BulletinScanner::Step::unclosed) {
+            index.restOffset = scanner.bulletin().offset;
+            index.restLine = index.unclosedLine = scanner.bulletin().firstLine;
+            return index;
+        } else if (step == BulletinScanner::Step::rest) {
+            index.restOffset = scanner.restOffset();
+            index.restLine = scanner.restLine();
+            return index;
+        }
+    }
+}
+
+}  // namespace dezidu

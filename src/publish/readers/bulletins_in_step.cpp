@@ -1,0 +1,240 @@
+#include "publish/readers/bulletins_in_step.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+#include "publish/readers/line_reader.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr std::size_t kShownText = 50;  // characters of a line a finding shows
+constexpr std::size_t kShownBefore = 15;  // of them before the first that differs
+
+using Step = BulletinScanner::Step;
+
+std::string isoDate(const CalendarDate& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+// A body line as compared: colours aside (the coloured file puts one in front of the body, and
+// may colour words in it).
+struct ComparedLine {
+    std::string_view text;
+    std::size_t length = 0;
+    const NewsLine* line = nullptr;
+    std::string stripped;  // the text without its colours, when it has any
+
+    explicit ComparedLine(const NewsLine& l) : line(&l) {
+        text = l.text;
+        if (l.text.find('\x1b') != std::string::npos) {
+            stripped = withoutColours(l.text);
+            text = stripped;
+        }
+        length = l.length - (l.text.size() - text.size());
+    }
+    ComparedLine(const ComparedLine&) = delete;
+    bool operator==(const ComparedLine& o) const {
+        return length == o.length && line->crlf == o.line->crlf && line->restSum == o.line->restSum && text == o.text;
+    }
+};
+
+// The part of a line around `at`, where it differs from the other file's, as a finding shows it.
+std::string shownAround(const ComparedLine& line, std::size_t at) {
+    std::size_t from = at > kShownBefore + 3 ? at - kShownBefore : 0;
+    std::string shown = from > 0 ? "..." : "";
+    auto piece = line.text.substr(std::min(from, line.text.size()), kShownText);
+    shown += withoutColours(piece);
+    if (from + piece.size() < line.length) shown += "...";
+    return quoted(shown);
+}
+
+std::string lineEnd(const NewsLine& line) { return line.crlf ? " (ending in CR LF)" : " (ending in LF)"; }
+
+// One file's side of the reading: its scanner and where its bulletin stands.
+struct Side {
+    BulletinScanner scanner;
+    bool has = false;       // holds a bulletin at the number being read
+    bool inBody = false;
+    bool unclosed = false;
+    int bulletins = 0;
+
+    explicit Side(LineReader& lines) : scanner(lines) {}
+
+    void start() {
+        has = scanner.next() == Step::bulletin;
+        inBody = has;
+        unclosed = false;
+        if (has) ++bulletins;
+    }
+    // The next body line, or null once the body has ended.
+    const NewsLine* nextBodyLine() {
+        if (!inBody) return nullptr;
+        Step step = scanner.next();
+        if (step == Step::bodyLine) return &scanner.bodyLine();
+        inBody = false;
+        unclosed = step == Step::unclosed;
+        return nullptr;
+    }
+};
+
+std::string bodyDifference(const std::string& pName, const ComparedLine* p, const std::string& aName, const ComparedLine* a) {
+    if (!p || !a) {
+        const auto* line = p ? p : a;
+        const auto& name = p ? pName : aName;
+        const auto& other = p ? aName : pName;
+        return shownAround(*line, 0) + " in " + name + ", the end of the body in " + other;
+    }
+    std::size_t at = 0;
+    while (at < p->text.size() && at < a->text.size() && p->text[at] == a->text[at]) ++at;
+    if (at == p->text.size() && at == a->text.size() && p->length == a->length)  // the line ends differ
+        return shownAround(*p, 0) + lineEnd(*p->line) + " in " + pName + ", " + shownAround(*a, 0) + lineEnd(*a->line) +
+               " in " + aName;
+    std::string column = at > 0 ? " from column " + std::to_string(at + 1) : "";
+    return shownAround(*p, at) + " in " + pName + ", " + shownAround(*a, at) + " in " + aName + column;
+}
+
+struct BodyDifference {
+    bool found = false;
+    int line = 0, otherLine = 0;
+    std::string message;
+};
+
+class StepReader {
+public:
+    explicit StepReader(std::span<const SteppedFile> files) : files_(files), lone_(files.size(), false) {
+        sides_.reserve(files.size());  // each side's scanner points into itself
+        for (const auto& file : files) sides_.emplace_back(*file.lines);
+    }
+
+    StepEnd run(const std::function<bool(const BulletinRow&)>& visit) {
+        StepEnd end;
+        for (int number = 1;; ++number) {
+            bool any = false;
+            for (auto& side : sides_) {
+                side.start();
+                any |= side.has;
+            }
+            if (!any) break;
+            if (!visit(readRow(number))) {
+                end.stopped = true;
+                break;
+            }
+        }
+        for (const auto& side : sides_) end.bulletins.push_back(side.bulletins);
+        return end;
+    }
+
+private:
+    BulletinRow readRow(int number) {
+        auto bodies = compareBodies();
+        BulletinRow row;
+        row.number = number;
+        for (auto& side : sides_) {
+            row.bulletins.push_back(side.has ? &side.scanner.bulletin() : nullptr);
+            row.unclosed.push_back(side.unclosed);
+        }
+        // A block that does not close comes first: it is why the rest differs.
+        for (std::size_t i = 0; i < sides_.size(); ++i)
+            if (row.unclosed[i])
+                row.differences.push_back({files_[i].format, row.bulletins[i]->firstLine, 0, FindingKind::unclosedBulletin,
+                                           unclosedWords(number, *row.bulletins[i]), std::nullopt});
+        for (std::size_t i = 1; i < sides_.size(); ++i) {
+            if (row.bulletins[0] && row.bulletins[i]) compareHeadings(row, i, bodies[i]);
+            else if (!lone_[i] && (row.bulletins[0] || row.bulletins[i])) lonePair(row, i);
+        }
+        return row;
+    }
+
+    // Reads the bodies line by line, keeping the first place where each differs from the first's.
+    std::vector<BodyDifference> compareBodies() {
+        std::vector<BodyDifference> differences(sides_.size());
+        std::vector<const NewsLine*> lines(sides_.size());
+        for (;;) {
+            bool any = false;
+            for (std::size_t i = 0; i < sides_.size(); ++i) any |= (lines[i] = sides_[i].nextBodyLine()) != nullptr;
+            if (!any) break;
+            if (!sides_[0].has) continue;
+            std::optional<ComparedLine> first;
+            if (lines[0]) first.emplace(*lines[0]);
+            for (std::size_t i = 1; i < sides_.size(); ++i) {
+                auto& d = differences[i];
+                if (d.found || !sides_[i].has) continue;
+                std::optional<ComparedLine> other;
+                if (lines[i]) other.emplace(*lines[i]);
+                if (first && other && *first == *other) continue;
+                d.found = true;
+                d.line = lines[0] ? lines[0]->number : sides_[0].scanner.bodyEndLine();
+                d.otherLine = lines[i] ? lines[i]->number : sides_[i].scanner.bodyEndLine();
+                d.message = bodyDifference(files_[0].name, first ? &*first : nullptr, files_[i].name, other ? &*other : nullptr);
+            }
+        }
+        return differences;
+    }
+
+    NewsFinding between(std::size_t i, int line, int otherLine, FindingKind kind, std::string message) const {
+        return {files_[0].format, line, otherLine, kind, std::move(message), files_[i].format};
+    }
+
+    void compareHeadings(BulletinRow& row, std::size_t i, const BodyDifference& body) {
+        const auto& p = *row.bulletins[0];
+        const auto& a = *row.bulletins[i];
+        const auto& first = files_[0].name;
+        const auto& other = files_[i].name;
+        std::string which = bulletinWords(row.number, p);
+        if (p.subject != a.subject)
+            row.differences.push_back(between(i, p.firstLine + 2, a.firstLine + 2, FindingKind::bulletinSubject,
+                                              which + " has the subject " + quoted(p.subject) + " in " + first + " and " +
+                                                  quoted(a.subject) + " in " + other));
+        if (p.date != a.date)
+            row.differences.push_back(between(i, p.firstLine + 3, a.firstLine + 3, FindingKind::bulletinDate,
+                                              which + " is dated " + isoDate(p.date) + " in " + first + " and " +
+                                                  isoDate(a.date) + " in " + other));
+        if (body.found)
+            row.differences.push_back(between(i, body.line, body.otherLine, FindingKind::bulletinBody,
+                                              which + " has another body from here: " + body.message));
+    }
+
+    // The first bulletin that the first file holds and file `i` does not, or the other way round.
+    void lonePair(BulletinRow& row, std::size_t i) {
+        lone_[i] = true;
+        bool inFirst = row.bulletins[0] != nullptr;
+        std::size_t holder = inFirst ? 0 : i, lacking = inFirst ? i : 0;
+        const auto& b = *row.bulletins[holder];
+        const auto& lacks = files_[lacking];
+        int restLine = sides_[lacking].scanner.restLine();
+        std::string why = lacks.missing ? lacks.name + " does not exist"
+                                        : lacks.name + " holds " + std::to_string(row.number - 1) +
+                                              (row.number == 2 ? " bulletin" : " bulletins");
+        row.differences.push_back(between(i, inFirst ? b.firstLine : restLine, inFirst ? restLine : b.firstLine,
+                                          FindingKind::bulletinCount,
+                                          bulletinWords(row.number, b) + " is only in " + files_[holder].name + ": " + why));
+    }
+
+    std::span<const SteppedFile> files_;
+    std::vector<Side> sides_;
+    std::vector<bool> lone_;
+};
+
+}  // namespace
+
+std::string bulletinWords(int number, const IndexedBulletin& bulletin) {
+    return "bulletin " + std::to_string(number) + " (" + quoted(bulletin.subject) + " of " + isoDate(bulletin.date) + ")";
+}
+
+std::string unclosedWords(int number, const IndexedBulletin& bulletin) {
+    return bulletinWords(number, bulletin) +
+           " does not close (its footer line is gone): from this line on the file cannot be read as bulletins";
+}
+
+StepEnd readInStep(std::span<const SteppedFile> files, const std::function<bool(const BulletinRow&)>& visit) {
+    return StepReader(files).run(visit);
+}
+
+}  // namespace dezidu

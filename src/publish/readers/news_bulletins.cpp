@@ -1,0 +1,196 @@
+#include "publish/readers/news_bulletins.hpp"
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "config/settings.hpp"
+#include "platform/files/file_reader.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/files.hpp"
+#include "platform/base/platform_error.hpp"
+#include "platform/machine/cp437.hpp"
+#include "publish/readers/bulletins_in_step.hpp"
+#include "publish/readers/line_reader.hpp"
+#include "publish/readers/news_source.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr std::size_t kCopyPiece = 1024 * 1024;
+
+// The news file of each format, open for one reading in step.
+class AllSources {
+public:
+    // From the files an update replaces when `work` is given, else from the news paths; named in
+    // messages as the settings name them.
+    AllSources(Files& files, NewsFormats formats, const Settings& settings, const NewsWorkFiles* work = nullptr) {
+        for (std::size_t i = 0; i < formats.size(); ++i) {
+            const auto& path = formats[i]->newsPath(settings);
+            sources_.emplace_back(files.fileSystem(), work ? (*work)[i].news : files.hostPath(path), path);
+            lines_.emplace_back(sources_.back().bytes());
+            stepped_.push_back({formats[i]->id(), path, sources_.back().missing(), &lines_.back()});
+        }
+    }
+    std::span<const SteppedFile> stepped() const { return stepped_; }
+    NewsSource& source(std::size_t i) { return sources_[i]; }
+    bool noneThere() const {
+        return std::all_of(sources_.begin(), sources_.end(), [](const NewsSource& s) { return s.missing(); });
+    }
+
+private:
+    std::deque<NewsSource> sources_;  // kept in place: the readers point at them
+    std::deque<LineReader> lines_;
+    std::vector<SteppedFile> stepped_;
+};
+
+// A stretch of a file's bytes that a change takes out.
+struct Stretch {
+    std::size_t offset = 0, length = 0;
+};
+
+void addStretch(std::vector<Stretch>& stretches, std::size_t offset, std::size_t length) {
+    if (!stretches.empty() && stretches.back().offset + stretches.back().length == offset) stretches.back().length += length;
+    else stretches.push_back({offset, length});
+}
+
+// Bulletins taken out, to tell once the change is made: runs of them in the old plain file.
+struct TakenRun {
+    int firstNumber = 0;
+    std::size_t offset = 0, length = 0;
+};
+
+// The old file without the stretches, into the working file `workFile`.
+void copyKept(Files& files, FileReader& from, const std::vector<Stretch>& out, const std::string& workFile,
+              bool sendOnToDisk) {
+    int to = files.open(workFile, FileMode::newFile);
+    if (sendOnToDisk) files.writeBackAsWritten(to);
+    std::vector<char> buffer(kCopyPiece);
+    auto copy = [&](std::size_t length) {  // from where `from` stands; to its end when length is npos
+        while (length > 0) {
+            std::size_t n = from.read(buffer.data(), std::min(length, buffer.size()));
+            if (n == 0) break;
+            files.write(to, std::string_view(buffer.data(), n));
+            if (length != std::string::npos) length -= n;
+        }
+    };
+    from.seek(0);
+    std::size_t at = 0;
+    for (const auto& s : out) {
+        copy(s.offset - at);
+        at = s.offset + s.length;
+        from.seek(static_cast<std::int64_t>(at));
+    }
+    copy(std::string::npos);
+    files.close(to);
+}
+
+// A stretch of a source, as a source of its own.
+class StretchOf : public ByteSource {
+public:
+    StretchOf(FileReader& file, std::size_t offset, std::size_t length) : file_(file), offset_(offset), length_(length) {
+        seek(0);
+    }
+    void seek(std::int64_t offset) override {
+        auto at = std::min(length_, static_cast<std::size_t>(offset));
+        file_.seek(static_cast<std::int64_t>(offset_ + at));
+        left_ = length_ - at;
+    }
+    std::size_t read(char* buffer, std::size_t count) override {
+        std::size_t n = file_.read(buffer, std::min(count, left_));
+        left_ -= n;
+        return n;
+    }
+
+private:
+    FileReader& file_;
+    std::size_t offset_, length_, left_ = 0;
+};
+
+void tellTaken(FileReader& oldPlain, const std::vector<TakenRun>& runs,
+               const std::function<void(int, const IndexedBulletin&)>& taken) {
+    for (const auto& run : runs) {
+        StretchOf bytes(oldPlain, run.offset, run.length);
+        LineReader lines(bytes);
+        BulletinScanner scanner(lines);
+        int number = run.firstNumber;
+        for (auto step = scanner.next(); step != BulletinScanner::Step::rest; step = scanner.next())
+            if (step == BulletinScanner::Step::footer) taken(number++, scanner.bulletin());
+    }
+}
+
+// Leaves the update before anything is put in place.
+struct NothingChosen {};
+
+}  // namespace
+
+// The words that refuse files out of step, from the first of a row's differences (UTF-8).
+std::string partingWords(const NewsFinding& d, std::span<const SteppedFile> files) {
+    auto nameOf = [&](NewsFormatId id) {
+        for (const auto& f : files)
+            if (f.format == id) return f.name;
+        return std::string();
+    };
+    std::string place = nameOf(d.file) + ":" + std::to_string(d.line);
+    if (d.other) place += ", " + nameOf(*d.other) + ":" + std::to_string(d.otherLine);
+    return cp437ToUtf8(d.other ? "the news files disagree at " + place + ": " + d.message : place + ": " + d.message);
+}
+
+NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Settings& settings,
+                                const std::function<void(int, const IndexedBulletin&)>& each) {
+    AllSources all(files, formats, settings);
+    NewsBulletins result;
+    result.noFiles = all.noneThere();
+    readInStep(all.stepped(), [&](const BulletinRow& row) {
+        if (!row.differences.empty()) {
+            result.partsAt = row.number;
+            result.parting = partingWords(row.differences.front(), all.stepped());
+            return false;
+        }
+        ++result.bulletins;
+        if (each) each(row.number, *row.bulletins.front());
+        return true;
+    });
+    return result;
+}
+
+int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
+                     const BulletinChoice& choose, const std::function<void(int, const IndexedBulletin&)>& taken) {
+    std::unique_ptr<AllSources> all;  // open until the bulletins taken out are told
+    std::vector<TakenRun> runs;
+    int count = 0;
+    try {
+        updateNewsFiles(files, formats, settings, options, [&](const NewsWorkFiles& work) {
+            all = std::make_unique<AllSources>(files, formats, settings, &work);
+            std::vector<std::vector<Stretch>> out(formats.size());
+            int lastTaken = -1;
+            auto end = readInStep(all->stepped(), [&](const BulletinRow& row) {
+                if (!row.differences.empty())
+                    throw NewsFilesOutOfStep(partingWords(row.differences.front(), all->stepped()));
+                const auto& first = *row.bulletins.front();
+                if (!choose.take(row.number, first)) return true;
+                ++count;
+                for (std::size_t i = 0; i < out.size(); ++i)
+                    addStretch(out[i], row.bulletins[i]->offset, row.bulletins[i]->length);
+                if (lastTaken == row.number - 1) runs.back().length += first.length;
+                else runs.push_back({row.number, first.offset, first.length});
+                lastTaken = row.number;
+                return true;
+            });
+            if (choose.counted) choose.counted(end.bulletins.front());
+            if (count == 0) throw NothingChosen{};
+            for (std::size_t i = 0; i < work.size(); ++i)
+                copyKept(files, all->source(i).file(), out[i], work[i].name, work[i].moves);
+        });
+    } catch (const NothingChosen&) {
+        return 0;
+    }
+    if (taken) tellTaken(all->source(0).file(), runs, taken);
+    return count;
+}
+
+}  // namespace dezidu

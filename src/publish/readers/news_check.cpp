@@ -1,0 +1,195 @@
+#include "publish/readers/news_check.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+
+#include "platform/files/file_reader.hpp"
+#include "publish/readers/bulletins_in_step.hpp"
+#include "publish/readers/line_reader.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr std::size_t kLongestShownSequence = 24;
+constexpr std::uint8_t kEscape = 27, kEndOfFile = 26;
+
+std::string hexByte(unsigned char b) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", b);
+    return text;
+}
+
+// A sequence as the sysop can read it: ESC by name, other control bytes in hex, cut when long.
+std::string shownSequence(std::string_view head, std::size_t length) {
+    std::string shown;
+    for (unsigned char b : head.substr(0, kLongestShownSequence)) {
+        if (b == kEscape) shown += "ESC";
+        else if (b < 32 || b == 127) shown += "\\x" + hexByte(b).substr(2);
+        else shown += static_cast<char>(b);
+    }
+    if (length > kLongestShownSequence) shown += "...";
+    return shown;
+}
+
+bool actedOnByTerminals(unsigned char b) {
+    return (b < 32 || b == 127) && b != '\t' && b != '\n' && b != '\r' && b != kEscape && b != kEndOfFile;
+}
+
+// The length of the escape sequence at the start of `text`.
+std::size_t sequenceLength(std::string_view text) {
+    auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    std::size_t i = 1;
+    if (text.size() > 1 && text[1] == '[') {
+        for (i = 2; i < text.size() && at(i) >= 0x20 && at(i) <= 0x3F; ++i) {
+        }
+        if (i < text.size() && at(i) >= 0x40 && at(i) <= 0x7E) ++i;
+    } else {
+        while (i < text.size() && at(i) >= 0x20 && at(i) <= 0x2F) ++i;
+        if (i < text.size() && at(i) >= 0x30 && at(i) <= 0x7E) ++i;
+    }
+    return std::min(i, text.size());
+}
+
+}  // namespace
+
+// What the interpreter notes as it draws the file.
+class FileCheck::Notes : public AnsiListener {
+public:
+    explicit Notes(FileCheck& check) : check_(check) {}
+    void lastColumnGlyph(std::size_t, int line) override {
+        if (line == check_.lastWideLine_) return;
+        check_.lastWideLine_ = line;
+        check_.add(line, FindingKind::wideLine,
+                   "the line reaches column 80, so callers' terminals wrap it there (a line of exactly 80 "
+                   "columns shows an extra empty row)");
+    }
+    void skippedSequence(const SkippedSequence& s, int line, std::string_view head) override {
+        check_.add(line, FindingKind::skippedSequence,
+                   "the sequence " + shownSequence(head, s.length) +
+                       " is not one that callers' terminals share; the viewer skips it");
+    }
+
+private:
+    FileCheck& check_;
+};
+
+FileCheck::FileCheck(const NewsFormat& format, FindingSink sink)
+    : format_(format), sink_(std::move(sink)), interpreter_({.sequences = format.carriesColours()}) {}
+
+void FileCheck::add(int line, FindingKind kind, std::string message) {
+    sink_({format_.id(), line, 0, kind, std::move(message), std::nullopt});
+}
+
+void FileCheck::feed(std::string_view bytes) {
+    total_ += bytes.size();
+    if (shownEnded_) return;
+    if (const void* mark = std::memchr(bytes.data(), kEndOfFile, bytes.size())) {
+        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data()));
+        shownEnded_ = true;
+    }
+    // A line at a time, so that the findings of a line come before those of the next.
+    Notes notes(*this);
+    while (!bytes.empty()) {
+        std::size_t lf = bytes.find('\n');
+        std::size_t length = lf == std::string_view::npos ? bytes.size() : lf + 1;
+        auto piece = bytes.substr(0, length);
+        interpreter_.feed(piece, notes);
+        scanLine(piece);
+        bytes.remove_prefix(length);
+    }
+}
+
+// Control bytes and, in a file without colours, ANSI sequences, in a piece that ends at a line end or
+// is the part of a line read so far.
+void FileCheck::scanLine(std::string_view piece) {
+    for (char c : piece) {
+        auto b = static_cast<unsigned char>(c);
+        anyShown_ = true;
+        lastShown_ = c;
+        if (capturing_) {
+            if (b == '\r' || b == '\n') endCapture();
+            else if (capture_.size() < AnsiInterpreter::kSequenceHead) capture_ += c;
+        }
+        if (b == '\n') {
+            flushLine();
+            ++line_;
+            continue;
+        }
+        if (actedOnByTerminals(b) && controlNames_.find(hexByte(b)) == std::string::npos)
+            controlNames_ += (controlNames_.empty() ? "" : ", ") + hexByte(b);
+        if (b == kEscape && !format_.carriesColours() && sequenceLine_ != line_ && !capturing_) {
+            sequenceLine_ = line_;
+            capturing_ = true;
+            capture_.assign(1, c);
+        }
+    }
+}
+
+// One finding for each line, naming its control bytes.
+void FileCheck::flushLine() {
+    if (capturing_) endCapture();
+    if (controlNames_.empty()) return;
+    add(line_, FindingKind::controlByte, "control bytes that callers' terminals act on: " + controlNames_);
+    controlNames_.clear();
+}
+
+// One finding for each line of a file without colours, with its first sequence.
+void FileCheck::endCapture() {
+    capturing_ = false;
+    std::size_t length = sequenceLength(capture_);
+    add(sequenceLine_, FindingKind::ansiInPlain,
+        "the ANSI sequence " + shownSequence(std::string_view(capture_).substr(0, length), length) +
+            " in the " + std::string(format_.shownName()) + " file: callers without ANSI see it as text");
+}
+
+void FileCheck::finish() {
+    Notes notes(*this);
+    interpreter_.finish(notes);
+    flushLine();
+    std::size_t shown = interpreter_.offset();
+    if (shownEnded_ && total_ > shown + 1)
+        add(line_, FindingKind::endOfFileMark,
+            "a byte 26 (end of file) with " + std::to_string(total_ - shown - 1) +
+                " more bytes after it: callers see none of them, and publishing drops them");
+    if (anyShown_ && lastShown_ != '\n') add(line_, FindingKind::noLineEnd, "the last line has no line end");
+}
+
+std::vector<int> checkNewsSources(std::span<const CheckedNews> files, const FindingSink& sink) {
+    std::deque<FileCheck> checks;  // kept in place: the readers feed them
+    std::deque<LineReader> lines;
+    std::vector<SteppedFile> stepped;
+    for (const auto& file : files) {
+        auto& check = checks.emplace_back(*file.format, sink);
+        lines.emplace_back(*file.bytes, [&check](std::string_view bytes) { check.feed(bytes); });
+        stepped.push_back({file.format->id(), file.name, file.missing, &lines.back()});
+    }
+    auto end = readInStep(stepped, [&](const BulletinRow& row) {
+        for (const auto& finding : row.differences) sink(finding);
+        return true;
+    });
+    for (auto& l : lines) l.drain();
+    for (auto& c : checks) c.finish();
+    return end.bulletins;
+}
+
+std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files) {
+    std::vector<NewsFinding> findings;
+    std::deque<MemoryBytes> bytes;
+    std::vector<CheckedNews> checked;
+    for (const auto& file : files) {
+        bytes.emplace_back(file.bytes);
+        checked.push_back({file.format, &bytes.back(), std::string("the ") + file.format->shownName() + " file", false});
+    }
+    checkNewsSources(checked, [&](const NewsFinding& f) { findings.push_back(f); });
+    return findings;
+}
+
+std::vector<NewsFinding> checkNewsFile(const NewsFormat& format, std::string_view bytes) {
+    NewsFileBytes file{&format, bytes};
+    return checkNewsFiles(std::span(&file, 1));
+}
+
+}  // namespace dezidu

@@ -1,0 +1,87 @@
+// The health check of the news files: what callers would see wrong in them, and what would trip
+// Dezidu's own handling of them, each finding with its line. The files are read once, all at a
+// time, and each finding is handed on as it is found: the check holds a few lines of each file,
+// whatever their size or content.
+#pragma once
+
+#include <functional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "publish/news_format.hpp"
+#include "publish/readers/ansi_screen.hpp"
+#include "publish/readers/news_finding.hpp"
+
+namespace dezidu {
+
+class ByteSource;
+
+using FindingSink = std::function<void(const NewsFinding&)>;
+
+// One file's own findings, from its bytes handed in order:
+//   wide-line         a line reaches column 80, so callers' terminals wrap it (exactly 80
+//                     columns followed by a line end shows an extra empty row)
+//   control-byte      bytes callers' terminals act on, other than CR, LF, TAB and ESC
+//   skipped-sequence  an ANSI sequence callers' terminals do not share (a format with colours)
+//   end-of-file-mark  a byte 26 with more after it: callers see nothing past it, and Dezidu's
+//                     own publishing drops the rest
+//   no-line-end       the last line has no line end
+//   ansi-in-plain     ANSI sequences in a format without colours, which callers see as text
+class FileCheck {
+public:
+    FileCheck(const NewsFormat& format, FindingSink sink);
+    FileCheck(const FileCheck&) = delete;
+    FileCheck& operator=(const FileCheck&) = delete;
+
+    void feed(std::string_view bytes);
+    void finish();
+
+private:
+    class Notes;
+    void add(int line, FindingKind kind, std::string message);
+    void scanLine(std::string_view piece);
+    void flushLine();
+    void endCapture();
+
+    const NewsFormat& format_;
+    FindingSink sink_;
+    AnsiInterpreter interpreter_;
+    std::size_t total_ = 0;
+    bool shownEnded_ = false;  // a byte 26 came
+    int line_ = 1;
+    int lastWideLine_ = 0;
+    std::string controlNames_;  // of the current line
+    char lastShown_ = '\n';
+    bool anyShown_ = false;
+    int sequenceLine_ = 0;  // the last line whose ANSI sequence in a file without colours is told
+    std::string capture_;   // that sequence, while it is read
+    bool capturing_ = false;
+};
+
+// The news file of one format, to check.
+struct CheckedNews {
+    const NewsFormat* format = nullptr;
+    ByteSource* bytes = nullptr;
+    std::string name;  // as findings name it (CP437, shown)
+    bool missing = false;
+};
+
+// The files, read once in step: the comparison of each file's bulletins with the first file's
+// (bulletin-count, bulletin-subject, bulletin-date, bulletin-body) and each block that does not
+// close (unclosed-bulletin) as they are read, and each file's own findings as its bytes are read.
+// Gives the bulletins of each file.
+std::vector<int> checkNewsSources(std::span<const CheckedNews> files, const FindingSink& sink);
+
+// The bytes of the news file of one format, held in memory.
+struct NewsFileBytes {
+    const NewsFormat* format = nullptr;
+    std::string_view bytes;
+};
+
+// The same on files held in memory, the findings gathered; and one file on its own (when two
+// settings name one file, it is checked in the format listed later).
+std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files);
+std::vector<NewsFinding> checkNewsFile(const NewsFormat& format, std::string_view bytes);
+
+}  // namespace dezidu

@@ -1,0 +1,294 @@
+#include "publish/update/news_record.hpp"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/files/dos_path.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/base/platform_error.hpp"
+#include "platform/files/file_trust.hpp"
+#include "publish/update/news_lock.hpp"
+#include "publish/update/news_paths.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr const char* kRecordHeading = "dezidu update 1";
+constexpr std::size_t kLongestRecord = 64 * 1024;
+
+std::string recordIn(const std::string& folder) { return joinPath(folder, kUpdateRecordName); }
+
+// A name as the record keeps it: its length, a colon and its bytes, so any byte may be in it.
+std::string counted(const std::string& text) { return std::to_string(text.size()) + ":" + text; }
+
+std::string recordText(const PendingUpdate& update) {
+    std::string text = std::string(kRecordHeading) + "\n";
+    for (const auto& move : update.moves) text += "move " + counted(move.from) + " " + counted(move.to) + "\n";
+    for (const auto& spent : update.spent)
+        text += "spent " + std::to_string(spent.device) + " " + std::to_string(spent.inode) + " " + counted(spent.path) + "\n";
+    for (const auto& copy : update.copies) text += "copy " + counted(copy) + "\n";
+    return text + "end\n";
+}
+
+// Reads a record's text back; none when it is not whole (a run died while writing it).
+class RecordReader {
+public:
+    explicit RecordReader(std::string text) : text_(std::move(text)) {}
+
+    std::optional<PendingUpdate> read() {
+        if (!word(kRecordHeading) || !lineEnd()) return std::nullopt;
+        PendingUpdate update;
+        for (;;) {
+            if (word("end")) return lineEnd() && at_ == text_.size() ? std::optional(update) : std::nullopt;
+            if (word("move ")) {
+                PendingUpdate::Move move;
+                if (!name(move.from) || !word(" ") || !name(move.to) || !lineEnd()) return std::nullopt;
+                update.moves.push_back(std::move(move));
+            } else if (word("spent ")) {
+                PendingUpdate::Spent spent;
+                if (!number(spent.device) || !word(" ") || !number(spent.inode) || !word(" ") || !name(spent.path) ||
+                    !lineEnd())
+                    return std::nullopt;
+                update.spent.push_back(std::move(spent));
+            } else if (word("copy ")) {
+                std::string folder;
+                if (!name(folder) || !lineEnd()) return std::nullopt;
+                update.copies.push_back(std::move(folder));
+            } else {
+                return std::nullopt;
+            }
+        }
+    }
+
+private:
+    bool word(std::string_view w) {
+        if (text_.compare(at_, w.size(), w) != 0) return false;
+        at_ += w.size();
+        return true;
+    }
+    bool lineEnd() { return word("\n"); }
+    bool number(std::uint64_t& value) {
+        std::size_t start = at_;
+        value = 0;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') value = value * 10 + (text_[at_++] - '0');
+        return at_ > start;
+    }
+    bool name(std::string& value) {
+        std::uint64_t length;
+        if (!number(length) || !word(":") || length > text_.size() - at_) return false;
+        value = text_.substr(at_, length);
+        at_ += length;
+        return true;
+    }
+
+    std::string text_;
+    std::size_t at_ = 0;
+};
+
+// Whether `path` is there; not being able to tell is a failure, never a "no".
+bool exists(FileSystem& fs, const std::string& path) {
+    FileStatus st;
+    if (fs.linkStatus(path, st) == 0) return true;
+    if (errno == ENOENT) return false;
+    throwSystemError(errno, "look at " + path);
+}
+
+void removeIfThere(FileSystem& fs, const std::string& path) {
+    if (fs.remove(path) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + path);
+}
+
+void writeCopy(FileSystem& fs, const std::string& folder, const std::string& text) {
+    auto path = recordIn(folder);
+    int fd = fs.open(path, OpenFor::newExclusive);
+    if (fd < 0) throwSystemError(errno, "create " + path);
+    auto fail = [&](const char* step) {
+        int e = errno;
+        fs.close(fd);
+        fs.remove(path);
+        throwSystemError(e, step + (" " + path));
+    };
+    for (std::size_t done = 0; done < text.size();) {
+        long n = fs.write(fd, text.data() + done, text.size() - done);
+        if (n < 0) fail("write");
+        if (n == 0) {
+            errno = ENOSPC;
+            fail("write");
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (fs.sync(fd) != 0) fail("write to disk");
+    if (fs.close(fd) != 0) {
+        int e = errno;
+        fs.remove(path);
+        throwSystemError(e, "close " + path);
+    }
+    // The record's name, and the names of the new files beside it, must survive a crash.
+    if (fs.syncDirectory(folder) != 0) {
+        int e = errno;
+        fs.remove(path);
+        throwSystemError(e, "write to disk the folder " + folder);
+    }
+}
+
+std::optional<std::string> readWhole(FileSystem& fs, const std::string& path) {
+    int fd = fs.open(path, OpenFor::reading);
+    if (fd < 0) {
+        if (errno == ENOENT) return std::nullopt;
+        throwSystemError(errno, "open " + path);
+    }
+    std::string text;
+    char buffer[4096];
+    for (;;) {
+        long n = fs.read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            int e = errno;
+            fs.close(fd);
+            throwSystemError(e, "read " + path);
+        }
+        if (n == 0) break;
+        text.append(buffer, static_cast<std::size_t>(n));
+        if (text.size() > kLongestRecord) break;
+    }
+    fs.close(fd);
+    return text;
+}
+
+bool sameFolder(FileSystem& fs, const std::string& a, const std::string& b) {
+    FileStatus one, other;
+    if (fs.status(a.empty() ? "." : a, one) != 0 || fs.status(b.empty() ? "." : b, other) != 0) return false;
+    return one.device == other.device && one.inode == other.inode;
+}
+
+// One name in one folder, whatever names the folder goes by.
+bool sameEntry(FileSystem& fs, const std::string& a, const std::string& b) {
+    return lastPartOf(a) == lastPartOf(b) && sameFolder(fs, folderOf(a), folderOf(b));
+}
+
+// True when `folder` holds, under the record's name, a file of Dezidu's with exactly `text`: a
+// copy of the same record, which only one who may write that folder can have put there.
+bool holdsRecord(FileSystem& fs, const std::string& folder, const std::string& text) {
+    auto path = recordIn(folder);
+    FileStatus st;
+    if (fs.linkStatus(path, st) != 0) {
+        if (errno == ENOENT) return false;
+        throwSystemError(errno, "look at " + path);
+    }
+    if (!st.isRegular || (st.owner != fs.userId() && st.owner != 0)) return false;
+    auto held = readWhole(fs, path);
+    return held && *held == text;
+}
+
+// Throws error 70 unless every move and removal of `update`, read in `folder`, is one that
+// Dezidu makes for the news files `allowed` names.
+void checkRecord(FileSystem& fs, const std::string& folder, const PendingUpdate& update, const AllowedMoves& allowed) {
+    auto path = recordIn(folder);
+    FileStatus st;
+    if (fs.linkStatus(path, st) != 0) throwSystemError(errno, "look at " + path);
+    auto refuse = [&](const std::string& why) { throw notActedOn(fs, path, st.owner, why); };
+    for (const auto& move : update.moves) {
+        bool known = std::any_of(allowed.begin(), allowed.end(), [&](const PendingUpdate::Move& a) {
+            return folderOf(move.from) == folderOf(move.to) && sameEntry(fs, move.from, a.from) && sameEntry(fs, move.to, a.to);
+        });
+        if (!known) refuse("it would put " + move.from + " in place of " + move.to + ", which is not done for the news files of the current settings");
+        isOwnFile(fs, move.from);
+    }
+    auto text = recordText(update);
+    for (const auto& spent : update.spent) {
+        auto where = folderOf(spent.path);
+        bool body = sameNameIgnoringCase(lastPartOf(spent.path), kBodyFileName);
+        bool ofThisRecord = sameFolder(fs, where, folder) ||
+                            (std::any_of(update.copies.begin(), update.copies.end(),
+                                         [&](const std::string& copy) { return sameFolder(fs, copy, where); }) &&
+                             holdsRecord(fs, where, text));
+        if (!body || !ofThisRecord) refuse("it would delete " + spent.path + ", which is not the body of its own publication");
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> targetFoldersOf(const PendingUpdate& update) {
+    std::vector<std::string> folders;
+    for (const auto& move : update.moves) folders.push_back(folderOf(move.to));
+    return folders;
+}
+
+void writeUpdateRecord(FileSystem& fs, const PendingUpdate& update) {
+    auto text = recordText(update);
+    std::vector<std::string> written;
+    try {
+        for (const auto& folder : update.copies) {
+            writeCopy(fs, folder, text);
+            written.push_back(folder);
+        }
+    } catch (const PlatformError&) {
+        for (const auto& folder : written) fs.remove(recordIn(folder));
+        throw;
+    }
+}
+
+std::optional<PendingUpdate> readUpdateRecord(FileSystem& fs, const std::string& folder, const AllowedMoves& allowed) {
+    if (!isOwnFile(fs, recordIn(folder))) return std::nullopt;
+    auto text = readWhole(fs, recordIn(folder));
+    if (!text) return std::nullopt;
+    auto update = RecordReader(std::move(*text)).read();
+    if (update) checkRecord(fs, folder, *update, allowed);
+    return update;
+}
+
+void finishUpdate(FileSystem& fs, const PendingUpdate& update) {
+    // A new file that is gone has been renamed already.
+    for (const auto& move : update.moves)
+        if (exists(fs, move.from) && fs.rename(move.from, move.to) != 0) throwSystemError(errno, "put in place " + move.to);
+    // Each folder once, however many of the news files lie in it.
+    std::vector<std::string> synced;
+    for (const auto& folder : targetFoldersOf(update)) {
+        if (std::find(synced.begin(), synced.end(), folder) != synced.end()) continue;
+        if (fs.syncDirectory(folder) != 0) throwSystemError(errno, "write to disk the folder " + folder);
+        synced.push_back(folder);
+    }
+    for (const auto& spent : update.spent) {
+        FileStatus st;
+        if (fs.linkStatus(spent.path, st) != 0) {
+            if (errno == ENOENT) continue;
+            throwSystemError(errno, "look at " + spent.path);
+        }
+        if (st.isRegular && st.device == spent.device && st.inode == spent.inode) removeIfThere(fs, spent.path);
+    }
+    auto text = recordText(update);
+    for (const auto& folder : update.copies)
+        if (holdsRecord(fs, folder, text)) removeIfThere(fs, recordIn(folder));
+}
+
+void removeOwnLeftover(FileSystem& fs, const std::string& folder, const std::string& name) {
+    auto path = joinPath(folder, name);
+    if (isOwnFile(fs, path)) removeIfThere(fs, path);
+}
+
+void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock, NewsFormats formats, const AllowedMoves& allowed) {
+    for (bool again = true; again;) {
+        again = false;
+        auto folders = lock.folders();
+        for (const auto& folder : folders) {
+            auto update = readUpdateRecord(fs, folder, allowed);
+            if (!update) continue;
+            std::vector<std::string> missing;
+            for (const auto& target : targetFoldersOf(*update))
+                if (!lock.holds(target)) missing.push_back(target);
+            if (!missing.empty()) {
+                lock.extend(missing);
+                again = true;
+                break;
+            }
+            finishUpdate(fs, *update);
+        }
+    }
+    // Whatever Dezidu's names still stand for in these folders was left by a run that died
+    // before its record was whole: none of it was put in place.
+    for (const auto& folder : lock.folders()) {
+        for (const auto* format : formats) removeOwnLeftover(fs, folder, format->newFileName());
+        removeOwnLeftover(fs, folder, kUpdateRecordName);
+    }
+}
+
+}  // namespace dezidu
