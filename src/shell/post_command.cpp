@@ -17,6 +17,7 @@
 #include "publish/publication.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
+#include "shell/left_working_folders.hpp"
 
 namespace dezidu {
 
@@ -62,7 +63,8 @@ struct Post {
         if (isBlank(lines)) throw UsageError("the body in " + source + " is empty");
         // The body goes where the editor would have saved it, in a folder of this post's own, so
         // that a post never meets the working files of a full-screen run in the sysop's folder.
-        PrivateFolder work("dezidu-post");
+        reclaimLeftWorkingFolders(files, settings, context.err);
+        PrivateFolder work(kPostFolderPrefix);
         int number = files.open(joinPath(work.path(), kBodyFileName), FileMode::output);
         files.write(number, typedBody(lines, bulletinEditorParameters().wrapColumn, form.pipeCodes));
         files.close(number);
