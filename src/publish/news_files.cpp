@@ -6,7 +6,6 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/calendar_date.hpp"
 #include "publish/colour_table.hpp"
-#include "publish/update/news_paths.hpp"
 #include "publish/pipe_codes.hpp"
 
 namespace dezidu {
@@ -49,7 +48,7 @@ struct BuildFiles {
     }
 };
 
-// The colour sequences of one kind of news file: the plain file has none.
+// The colour sequences of a format: none in a format that carries no colours.
 struct NewsColours {
     bool on;
     std::string_view entry(int colour) const { return on ? ColourTable[colour] : std::string_view{}; }
@@ -83,9 +82,9 @@ std::vector<std::string> readBodyLines(Files& files, const std::string& bodyFile
     return lines;
 }
 
-std::string bulletinBlock(NewsKind kind, const Settings& settings, const BulletinHeading& heading,
+std::string bulletinBlock(const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
                           const std::vector<std::string>& body, BodyForm form) {
-    NewsColours colours{kind == NewsKind::coloured};
+    NewsColours colours{format.carriesColours()};
     auto divider = dividerLine(joined({colours.setting(settings.divider1Colour), settings.divider1}),
                                joined({colours.setting(settings.divider2Colour), settings.divider2}));
     PipeColours pipeColours;
@@ -115,27 +114,18 @@ std::string bulletinBlock(NewsKind kind, const Settings& settings, const Bulleti
     return block;
 }
 
-void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
-               const std::string& bodyFile, const std::string& workFile, bool sendOnToDisk,
-               const std::function<void(std::int64_t, std::int64_t)>& copied, BodyForm form) {
-    const std::string& newsPath = kind == NewsKind::coloured ? settings.ansiPath : settings.asciiPath;
-    auto body = readBodyLines(files, bodyFile);
+void buildNews(Files& files, const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
+               const NewsWriting& writing) {
+    auto body = readBodyLines(files, writing.bodyFile);
     // The first line goes behind the text colour, read without a test: the editor always saves one.
-    if (kind == NewsKind::coloured && body.empty())
-        throw PlatformError(err::inputPastEnd, "read past the end of " + bodyFile);
-    auto block = bulletinBlock(kind, settings, heading, body, form);
-    BuildFiles f(files, newsPath, workFile, sendOnToDisk);
+    if (format.carriesColours() && body.empty())
+        throw PlatformError(err::inputPastEnd, "read past the end of " + writing.bodyFile);
+    auto block = bulletinBlock(format, settings, heading, body, writing.form);
+    const auto& oldNews = writing.oldNews.empty() ? format.newsPath(settings) : writing.oldNews;
+    BuildFiles f(files, oldNews, writing.workFile, writing.sendOnToDisk);
     files.write(f.built, block);
-    f.copyPreviousNews(copied);
+    f.copyPreviousNews(writing.copied);
     f.close();
-}
-
-void buildAsciiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
-    buildNews(files, NewsKind::plain, settings, heading, kBodyFileName, kAsciiWorkFileName);
-}
-
-void buildAnsiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
-    buildNews(files, NewsKind::coloured, settings, heading, kBodyFileName, kAnsiWorkFileName);
 }
 
 }  // namespace dezidu

@@ -7,6 +7,7 @@
 #include "platform/machine/platform.hpp"
 #include "platform/machine/text_fields.hpp"
 #include "platform/machine/termination.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/publication.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/update/rescue_copy.hpp"
@@ -54,7 +55,7 @@ public:
 
     void stepBegins(PublicationStep step) override {
         auto& console = machine_.console;
-        if (step != PublicationStep::plainNews) console.lineEnd();
+        if (step != PublicationStep{newsFormats().front()->id()}) console.lineEnd();
         line_ = lineFor(step);
         row_ = console.cursor().row;
         console.printLine(line_);
@@ -79,13 +80,9 @@ private:
     // Old news of less than this is copied in a moment: its line shows no figure.
     static constexpr std::int64_t kShownFrom = std::int64_t{4} << 20;
 
-    static const char* lineFor(PublicationStep step) {
-        switch (step) {
-        case PublicationStep::plainNews: return "Formatting ASCII News File ... ";
-        case PublicationStep::colouredNews: return "Formatting ANSI News File ... ";
-        case PublicationStep::puttingInPlace: return "Cleaning up ... ";
-        }
-        return "";
+    static std::string lineFor(PublicationStep step) {
+        if (!step.building) return "Cleaning up ... ";
+        return std::string("Formatting ") + newsFormat(*step.building).title() + " ... ";
     }
 
     Platform& machine_;
@@ -133,7 +130,7 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
     // cleared screen the subject would be asked on.
     console.setColour(kLightGrey, kBlack);
     console.clearScreen();
-    checkNewsPaths(machine.files, settings);
+    checkNewsPaths(machine.files, newsFormats(), settings);
     auto subject = askSubject(machine);
     int editCode = editBody(machine, keys);
     console.clearScreen();

@@ -14,6 +14,7 @@
 #include "publish/news_files.hpp"
 #include "publish/update/news_paths.hpp"
 #include "shell/posted_text.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/publication.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
@@ -49,7 +50,7 @@ struct Post {
     NewsUpdateOptions options;
     BodyForm form = {};
     bool dryRun = false;
-    NewsKind previewKind = NewsKind::coloured;
+    NewsFormatId previewFormat = NewsFormatId::ansi;
 
     // Publishes `utf8`, the body read from `source`, or with a dry run writes the block it would
     // put into the news file to standard output.
@@ -70,7 +71,7 @@ struct Post {
         files.close(number);
         Bulletin bulletin{subject, context.today()};
         if (dryRun) {
-            context.out << bulletinPreview(files, settings, bulletin, previewKind, work.path(), form);
+            context.out << bulletinPreview(files, settings, bulletin, newsFormat(previewFormat), work.path(), form);
             return;
         }
         options.workingFolder = work.path();
@@ -135,7 +136,7 @@ int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     post.form.pipeCodes = command.has("codes");
     post.dryRun = command.has("dry-run");
     if (command.has("plain") && !post.dryRun) throw UsageError("--plain goes with --dry-run");
-    if (command.has("plain")) post.previewKind = NewsKind::plain;
+    if (command.has("plain")) post.previewFormat = NewsFormatId::plain;
     if (edit) {
         postFromEditor(post);
     } else if (command.arguments.empty() || command.arguments[0] == "-") {

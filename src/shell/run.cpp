@@ -8,6 +8,7 @@
 #include "platform/machine/platform.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/file_lookup.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/update/news_update.hpp"
 #include "publish/update/rescue_copy.hpp"
@@ -78,7 +79,7 @@ public:
         loadSettings(machine_.files, settings_);
         std::string notice;
         try {
-            finishInterruptedUpdatesOf(machine_.files, settings_);
+            finishInterruptedUpdatesOf(machine_.files, newsFormats(), settings_);
         } catch (const PlatformError& error) {
             // Reported, and the menu and the settings form are still reached; a publication
             // those files stand in the way of fails with the same line, keeping its body.
@@ -126,7 +127,7 @@ ProgramEnd runProgram(Platform& machine) {
             return {1, false, "Dezidu is already running in this folder (process " + std::to_string(claim.holder()) + ")", {}};
         // What a run killed in this folder left: its publication finished, its bulletin kept.
         try {
-            finishInterruptedUpdateIn(machine.files, settingsAtStart(machine.files), {});
+            finishInterruptedUpdateIn(machine.files, newsFormats(), settingsAtStart(machine.files), {});
         } catch (const PlatformError& error) {
             notices.push_back(error.detail() + " (error " + std::to_string(error.number()) + ")");
         }

@@ -19,6 +19,7 @@
 #include "platform/machine/platform.hpp"
 #include "publish/expected_news.hpp"
 #include "publish/news_files.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/publication.hpp"
 #include "shell/run.hpp"
 #include "support/fault_checks.hpp"
@@ -180,7 +181,7 @@ class SignalWhenPuttingInPlace : public PublicationProgress {
 public:
     SignalWhenPuttingInPlace(int ready, int& status) : ready_(ready), status_(status) {}
     void stepBegins(PublicationStep step) override {
-        if (step == PublicationStep::puttingInPlace && ::write(ready_, "r", 1) != 1) status_ = 4;
+        if (!step.building && ::write(ready_, "r", 1) != 1) status_ = 4;
     }
 
 private:
@@ -289,7 +290,7 @@ TEST_F(KilledPublicationTest, EachNewsFileIsWholeOldOrWholeNewWheneverTheProgram
 
         // The next start in the folder goes on from where the killed run was.
         Files files(systemFileSystem());
-        finishInterruptedUpdateIn(files, Settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"}, "");
+        finishInterruptedUpdateIn(files, newsFormats(), Settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"}, "");
         bool published = readFile("news.txt") == newAscii;
         EXPECT_EQ(readFile("news.txt"), published ? newAscii : oldAscii);
         EXPECT_EQ(readFile("news.ans"), published ? newAnsi : oldAnsi) << "the pair disagrees after the next start";

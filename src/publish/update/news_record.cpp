@@ -274,7 +274,7 @@ void removeOwnLeftover(FileSystem& fs, const std::string& folder, const std::str
     if (isOwnFile(fs, path)) removeIfThere(fs, path);
 }
 
-void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock, const AllowedMoves& allowed) {
+void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock, NewsFormats formats, const AllowedMoves& allowed) {
     for (bool again = true; again;) {
         again = false;
         auto folders = lock.folders();
@@ -294,8 +294,10 @@ void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock, const AllowedMoves
     }
     // Whatever Dezidu's names still stand for in these folders was left by a run that died
     // before its record was whole: none of it was put in place.
-    for (const auto& folder : lock.folders())
-        for (const char* name : {kPlainNewName, kColouredNewName, kUpdateRecordName}) removeOwnLeftover(fs, folder, name);
+    for (const auto& folder : lock.folders()) {
+        for (const auto* format : formats) removeOwnLeftover(fs, folder, format->newFileName());
+        removeOwnLeftover(fs, folder, kUpdateRecordName);
+    }
 }
 
 }  // namespace dezidu

@@ -36,13 +36,17 @@ struct NewsTarget {
 
 std::vector<NewsTarget> targetsOf(Files& files, const Settings& settings, const NewsWorkFiles& work) {
     std::vector<NewsTarget> targets;
-    auto add = [&](const std::string& newsPath, const std::string& workFile, const char* newName) {
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        const auto& newsPath = work[i].format->newsPath(settings);
+        // One file named twice ends up with the content of the format listed later; it is
+        // written only once.
+        bool namedLater = false;
+        for (std::size_t later = i + 1; later < work.size() && !namedLater; ++later)
+            namedLater = sameFile(files, newsPath, work[later].format->newsPath(settings));
+        if (namedLater) continue;
         auto file = resolvedFile(files, newsPath);
-        targets.push_back({file, workFile, joinPath(folderOf(file), newName), {}});
-    };
-    // One file named twice ends up with the coloured content; it is written only once.
-    if (!sameFile(files, settings.asciiPath, settings.ansiPath)) add(settings.asciiPath, work.plain, kPlainNewName);
-    add(settings.ansiPath, work.coloured, kColouredNewName);
+        targets.push_back({file, work[i].name, joinPath(folderOf(file), work[i].format->newFileName()), {}});
+    }
     return targets;
 }
 
@@ -203,12 +207,10 @@ PendingUpdate recordOf(Files& files, const std::vector<NewsTarget>& targets, con
 // files and the new files beside the news files unless the update got that far.
 class UpdateLeftovers {
 public:
-    UpdateLeftovers(FileSystem& fs, const std::vector<NewsTarget>& targets, std::string plainWork,
-                    std::string colouredWork)
-        : fs_(fs), targets_(targets), plainWork_(std::move(plainWork)), colouredWork_(std::move(colouredWork)) {}
+    UpdateLeftovers(FileSystem& fs, const std::vector<NewsTarget>& targets, std::vector<std::string> workFiles)
+        : fs_(fs), targets_(targets), workFiles_(std::move(workFiles)) {}
     ~UpdateLeftovers() {
-        fs_.remove(plainWork_);
-        fs_.remove(colouredWork_);
+        for (const auto& work : workFiles_) fs_.remove(work);
         if (committed_) return;
         for (const auto& target : targets_) fs_.remove(target.beside);
     }
@@ -217,16 +219,30 @@ public:
 private:
     FileSystem& fs_;
     const std::vector<NewsTarget>& targets_;
-    std::string plainWork_, colouredWork_;
+    std::vector<std::string> workFiles_;
     bool committed_ = false;
 };
 
+// The host paths of the working files.
+std::vector<std::string> hostPathsOf(Files& files, const NewsWorkFiles& work) {
+    std::vector<std::string> paths;
+    for (const auto& file : work) paths.push_back(files.hostPath(file.name));
+    return paths;
+}
+
+// The news paths of the settings, named in a message: "a, b or c".
+std::string newsPathsNamed(const Settings& settings, const NewsWorkFiles& work) {
+    std::string named;
+    for (std::size_t i = 0; i < work.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == work.size() ? " or " : ", ") + work[i].format->newsPath(settings);
+    return named;
+}
+
 }  // namespace
 
-NewsWorkFiles workFilesIn(const std::string& workingFolder) {
+NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder) {
     NewsWorkFiles work;
-    work.plain = joinPath(workingFolder, kAsciiWorkFileName);
-    work.coloured = joinPath(workingFolder, kAnsiWorkFileName);
+    for (const auto* format : formats) work.push_back({format, joinPath(workingFolder, format->workFileName())});
     return work;
 }
 
@@ -241,23 +257,31 @@ void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOpt
     auto& fs = files.fileSystem();
     auto read = identitiesOf(fs, targets);
     // Working files a killed run left behind: the working folder is this run's alone.
-    removeLeftWorkFile(fs, files.hostPath(work.plain));
-    removeLeftWorkFile(fs, files.hostPath(work.coloured));
-    UpdateLeftovers leftovers(fs, targets, files.hostPath(work.plain), files.hostPath(work.coloured));
-    auto workFolder = folderOf(files.hostPath(work.plain));
-    work.plainMoves = work.colouredMoves = false;  // a working file no news file takes is not kept
-    for (const auto& target : targets) {
-        bool plain = target.workFile == work.plain;
-        (plain ? work.plainMoves : work.colouredMoves) = onOneDisk(fs, workFolder, target.file);
-        (plain ? work.plainNews : work.colouredNews) = target.file;
+    auto workPaths = hostPathsOf(files, work);
+    for (const auto& path : workPaths) removeLeftWorkFile(fs, path);
+    UpdateLeftovers leftovers(fs, targets, workPaths);
+    auto workFolder = folderOf(workPaths.front());
+    for (auto& file : work) {
+        file.moves = false;  // a working file no news file takes is not kept
+        for (const auto& target : targets) {
+            if (target.workFile != file.name) continue;
+            file.moves = onOneDisk(fs, workFolder, target.file);
+            file.news = target.file;
+        }
     }
-    if (work.plainNews.empty()) work.plainNews = work.colouredNews;  // one file named twice
+    // A file named twice is read, for each format, from the file the format listed later writes.
+    for (std::size_t i = work.size(); i-- > 0;)
+        for (std::size_t later = i + 1; later < work.size() && work[i].news.empty(); ++later)
+            if (sameFile(files, work[i].format->newsPath(settings), work[later].format->newsPath(settings)))
+                work[i].news = work[later].news;
     update(work);
 
     for (auto& target : targets) target.work = files.hostPath(target.workFile);
     for (const auto& target : targets) prepareBeside(fs, target);
     // What is renamed over is what was read: the paths end where they did, at the same files.
-    if (!sameTargets(targetsOf(files, settings, workFilesIn(options.workingFolder)), targets) ||
+    std::vector<const NewsFormat*> formats;
+    for (const auto& file : work) formats.push_back(file.format);
+    if (!sameTargets(targetsOf(files, settings, workFilesIn(formats, options.workingFolder)), targets) ||
         identitiesOf(fs, targets) != read)
         throw NewsFilesMoved{};
     auto record = recordOf(files, targets, options);
@@ -275,18 +299,18 @@ bool allHeld(const NewsLock& lock, const std::vector<NewsTarget>& targets) {
 
 }  // namespace
 
-void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOptions& options,
+void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
                      const std::function<void(const NewsWorkFiles&)>& update) {
     auto& fs = files.fileSystem();
-    checkNewsPaths(files, settings, options.workingFolder);
-    auto work = workFilesIn(options.workingFolder);
+    checkNewsPaths(files, formats, settings, options.workingFolder);
+    auto work = workFilesIn(formats, options.workingFolder);
     for (int attempt = 1;; ++attempt) {
         auto targets = targetsOf(files, settings, work);
-        NewsLock lock(fs, foldersOf(targets), {options.waitLimit, options.onWaiting, settings.asciiPath});
-        finishInterruptedUpdates(fs, lock, allowedMovesOf(targets));
+        NewsLock lock(fs, foldersOf(targets), {options.waitLimit, options.onWaiting, formats.front()->newsPath(settings)});
+        finishInterruptedUpdates(fs, lock, formats, allowedMovesOf(targets));
         // Worked out again under the lock: what another update did meanwhile, or a link changed
         // meanwhile, may have changed which files the paths end at.
-        checkNewsPaths(files, settings, options.workingFolder);
+        checkNewsPaths(files, formats, settings, options.workingFolder);
         auto locked = targetsOf(files, settings, work);
         try {
             if (allHeld(lock, locked)) {
@@ -296,16 +320,17 @@ void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOpt
         } catch (const NewsFilesMoved&) {
         }
         if (attempt == kMostAttempts)
-            throw PlatformError(err::pathFileAccess, "the news file " + settings.asciiPath + " or " + settings.ansiPath +
+            throw PlatformError(err::pathFileAccess, "the news file " + newsPathsNamed(settings, work) +
                                                          " kept changing to other files (links changed) while it was "
                                                          "updated; nothing was changed");
     }
 }
 
-void finishInterruptedUpdateIn(Files& files, const Settings& settings, const std::string& workingFolder) {
+void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings& settings,
+                               const std::string& workingFolder) {
     auto& fs = files.fileSystem();
     auto folder = absoluteFolder(fs, files, workingFolder);
-    auto work = workFilesIn(workingFolder);
+    auto work = workFilesIn(formats, workingFolder);
     AllowedMoves allowed;
     try {
         allowed = allowedMovesOf(targetsOf(files, settings, work));
@@ -316,21 +341,21 @@ void finishInterruptedUpdateIn(Files& files, const Settings& settings, const std
         // Whole: so are the copies beside the news files, which come first, and the new files.
         NewsLock lock(fs, targetFoldersOf(*update), {});
         finishUpdate(fs, *update);
-        finishInterruptedUpdates(fs, lock, allowed);
+        finishInterruptedUpdates(fs, lock, formats, allowed);
     } else {
         // Not whole: the run died while writing the working folder's copy, which comes after those
         // beside the news files; they see the update through.
         removeOwnLeftover(fs, folder, kUpdateRecordName);
     }
     // The working files of a run that died while building them hold a copy of the old news.
-    removeLeftWorkFile(fs, files.hostPath(work.plain));
-    removeLeftWorkFile(fs, files.hostPath(work.coloured));
+    for (const auto& path : hostPathsOf(files, work)) removeLeftWorkFile(fs, path);
 }
 
-void finishInterruptedUpdatesOf(Files& files, const Settings& settings) {
+void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Settings& settings) {
     std::vector<std::string> folders;
     std::vector<NewsTarget> targets;
-    for (const auto* path : {&settings.asciiPath, &settings.ansiPath}) {
+    for (const auto* format : formats) {
+        const auto* path = &format->newsPath(settings);
         if (path->find_first_not_of(' ') == std::string::npos) return;
         try {
             auto file = resolvedFile(files, *path);
@@ -342,14 +367,14 @@ void finishInterruptedUpdatesOf(Files& files, const Settings& settings) {
         }
     }
     try {
-        targets = targetsOf(files, settings, workFilesIn({}));
+        targets = targetsOf(files, settings, workFilesIn(formats, {}));
     } catch (const PlatformError&) {
         return;
     }
     LockWaiting waiting;
     waiting.skipWhenBusy = true;
     NewsLock lock(files.fileSystem(), folders, waiting);
-    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, allowedMovesOf(targets));
+    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, formats, allowedMovesOf(targets));
 }
 
 }  // namespace dezidu
