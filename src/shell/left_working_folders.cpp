@@ -1,6 +1,8 @@
 #include "shell/left_working_folders.hpp"
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "config/settings.hpp"
 #include "platform/base/platform_error.hpp"
@@ -8,6 +10,7 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/private_folder.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/update/news_record.hpp"
 #include "publish/update/news_update.hpp"
@@ -22,7 +25,7 @@ void reclaim(Files& files, const Settings& settings, const std::string& folder, 
     auto& fs = files.fileSystem();
     try {
         // An update it had committed is seen through; the body it published goes with it.
-        finishInterruptedUpdateIn(files, settings, folder);
+        finishInterruptedUpdateIn(files, newsFormats(), settings, folder);
     } catch (const PlatformError&) {
         // Its record names other news files than these settings do, or one is blocked: the copy
         // beside those news files finishes it. The body stays, and is kept below.
@@ -35,7 +38,9 @@ void reclaim(Files& files, const Settings& settings, const std::string& folder, 
             << "\n";
     }
     // What else Dezidu made there: copies of the news, and the record's copy.
-    for (const char* name : {kAsciiWorkFileName, kAnsiWorkFileName, kUpdateRecordName, kBodyFileName})
+    std::vector<std::string> made = {kUpdateRecordName, kBodyFileName};
+    for (const auto* format : newsFormats()) made.push_back(format->workFileName());
+    for (const auto& name : made)
         if (fs.remove(joinPath(folder, name)) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + joinPath(folder, name));
 }
 
@@ -45,7 +50,7 @@ void reclaimLeftWorkingFolders(Files& files, const Settings& settings, std::ostr
     // An update of these news files that a killed run had committed is finished first: a body it
     // published is then gone from its folder, and not kept as though it were not.
     try {
-        finishInterruptedUpdatesOf(files, settings);
+        finishInterruptedUpdatesOf(files, newsFormats(), settings);
     } catch (const PlatformError&) {
         // What stands in the way is reported by the command's own update.
     }
