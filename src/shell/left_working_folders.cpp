@@ -34,7 +34,7 @@ void reclaim(Files& files, const Settings& settings, const std::string& folder, 
     FileStatus st;
     if (fs.linkStatus(body, st) == 0 && st.isRegular) {
         auto kept = keepAsRescueCopy(files, body);
-        err << "dezidu: " << shownName("a bulletin that an earlier post did not publish (it was stopped) is kept in " + kept)
+        err << "dezidu: " << shownName("a bulletin that an earlier post did not publish (it was stopped) is kept in " + kept.where())
             << "\n";
     }
     // What else Dezidu made there: copies of the news, and the record's copy.
