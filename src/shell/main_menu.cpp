@@ -75,8 +75,12 @@ std::optional<MenuEnd> choose(Choice choice, Platform& machine, KeyReader& keys,
         runConfigForm(machine, settings);
         return std::nullopt;
     case Choice::compose:
-        return composeBulletin(machine, keys, settings) == CompositionEnd::published ? MenuEnd::published
-                                                                                      : MenuEnd::restart;
+        switch (composeBulletin(machine, keys, settings)) {
+        case CompositionEnd::published: return MenuEnd::published;
+        case CompositionEnd::abandoned: return MenuEnd::restart;
+        case CompositionEnd::refused: return std::nullopt;  // the menu screen again
+        }
+        return MenuEnd::restart;
     case Choice::leave:
         break;
     }

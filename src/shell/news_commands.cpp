@@ -12,6 +12,7 @@
 #include "publish/readers/news_bulletins.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
+#include "shell/left_working_folders.hpp"
 #include "shell/json_text.hpp"
 
 namespace dezidu {
@@ -43,6 +44,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
+    reclaimLeftWorkingFolders(files, settings, context.err);
     PrivateFolder work("dezidu-" + command.name);
     options.workingFolder = work.path();
     std::vector<int> numbers;

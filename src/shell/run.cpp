@@ -35,8 +35,9 @@ void showStartupScreen(Platform& machine) {
 std::string keepLeftBody(Platform& machine) {
     auto& files = machine.files;
     if (!fileExists(files, kBodyFileName)) return {};
+    // Its subject was never written down: the command to post it has the sysop fill it in.
     return "a bulletin left in " + std::string(kBodyFileName) + " by an earlier run is kept in " +
-           keepAsRescueCopy(files, kBodyFileName);
+           keptWithPostCommand(keepAsRescueCopy(files, kBodyFileName), {});
 }
 
 // Written and deleted on every start.

@@ -279,6 +279,7 @@ void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOpt
         for (std::size_t later = i + 1; later < work.size() && work[i].news.empty(); ++later)
             if (sameFile(files, work[i].format->newsPath(settings), work[later].format->newsPath(settings)))
                 work[i].news = work[later].news;
+    if (options.beforeWriting) options.beforeWriting();
     update(work);
 
     for (auto& target : targets) target.work = files.hostPath(target.workFile);

@@ -45,6 +45,10 @@ struct NewsUpdateOptions {
     // record of the update are on disk. A failure after this is finished by the next update of
     // those news files, or the next start in the working folder.
     std::function<void()> onCommitted;
+    // Called under the lock, with an interrupted update finished, right before the new content
+    // is written: it may throw to leave the news files as they are (a post refusing files that
+    // are out of step).
+    std::function<void()> beforeWriting;
 };
 
 // The working files of an update of `formats` in `workingFolder`.
