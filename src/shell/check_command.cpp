@@ -16,6 +16,7 @@
 #include "publish/news_formats.hpp"
 #include "publish/readers/news_check.hpp"
 #include "publish/readers/news_source.hpp"
+#include "shell/command_settings.hpp"
 #include "shell/json_text.hpp"
 #include "shell/news_reading.hpp"
 
@@ -130,10 +131,7 @@ private:
 // Reads the settings and the news file of each format once, printing each finding as it is
 // found. Gives how many.
 int checkSettingsFiles(Files& files, const CheckOptions& options, std::ostream& out) {
-    if (!fileExists(files, kSettingsFileName))
-        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": no settings file in this folder");
-    Settings settings;
-    loadSettings(files, settings);
+    auto settings = loadFolderSettings(files, "no settings file in this folder");
     auto formats = newsFormats();
     std::vector<CheckedFile> checked;
     std::deque<NewsSource> sources;

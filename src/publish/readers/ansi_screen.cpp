@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
+#include "platform/files/files.hpp"
+#include "platform/machine/pc_colours.hpp"
+
 namespace dezidu {
 
 namespace {
 
-constexpr std::uint8_t kEscape = 27, kEndOfFile = 26;
+constexpr std::uint8_t kEscape = 27;
 constexpr int kLargestNumber = 9999;  // a parameter is counted no higher
-
-// ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white) as PC colours.
-constexpr std::array<int, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
@@ -35,7 +35,7 @@ void AnsiInterpreter::finish(AnsiListener& listener) {
 
 void AnsiInterpreter::byte(unsigned char b, AnsiListener& listener) {
     if (parse_ != Parse::text) return sequenceByte(b, listener);
-    if (b == kEndOfFile) {
+    if (b == static_cast<unsigned char>(kEndOfFileMark)) {
         ended_ = true;
         return;
     }
@@ -182,8 +182,8 @@ bool AnsiInterpreter::rendition() {
     bool understood = true;
     auto attribute = [this] {
         const auto& r = rendition_;
-        int fg = kPcColour[static_cast<std::size_t>(r.foreground)];
-        int bg = kPcColour[static_cast<std::size_t>(r.background)];
+        int fg = kAnsiOrder[static_cast<std::size_t>(r.foreground)];
+        int bg = kAnsiOrder[static_cast<std::size_t>(r.background)];
         bool fgBright = r.bold, bgBright = r.blink;  // bit 7: blink, or the bright background
         if (r.reverse) {
             std::swap(fg, bg);

@@ -3,14 +3,13 @@
 #include <optional>
 
 #include "platform/files/file_reader.hpp"
+#include "platform/files/files.hpp"
 #include "publish/readers/bulletin_block.hpp"
 
 namespace dezidu {
 
 namespace {
 
-constexpr std::string_view kSubjectLabel = "Subject : ";
-constexpr std::string_view kDateLabel = "Date    : ";
 constexpr std::size_t kHeaderLines = 5;  // divider, empty, subject, date, empty
 // Longer lines are not taken for divider lines: no settings write one that long.
 constexpr std::size_t kLongestDivider = 64 * 1024;
@@ -30,25 +29,6 @@ std::optional<std::string_view> labelledValue(std::string_view line, std::string
     std::size_t at = skipColours(line, 0);
     if (line.substr(at, label.size()) != label) return std::nullopt;
     return line.substr(skipColours(line, at + label.size()));
-}
-
-int digitsValue(std::string_view digits) {
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// MM-DD-YYYY, as the news files write a date.
-std::optional<CalendarDate> parseNewsDate(std::string_view text) {
-    if (text.size() != 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
-    int month = digitsValue(text.substr(0, 2));
-    int day = digitsValue(text.substr(3, 2));
-    int year = digitsValue(text.substr(6, 4));
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0) return std::nullopt;
-    return CalendarDate{year, month, day};
 }
 
 bool isFooter(const NewsLine& line) {
@@ -88,7 +68,7 @@ bool BulletinScanner::headerAhead() {
     if (!whole(ahead(0)) || !whole(ahead(2)) || !whole(ahead(3))) return false;
     if (!labelledValue(ahead(2).text, kSubjectLabel)) return false;
     auto dateText = labelledValue(ahead(3).text, kDateLabel);
-    if (!dateText || !parseNewsDate(*dateText)) return false;
+    if (!dateText || !parseDate(*dateText)) return false;
     return isDividerLine(ahead(0).text);
 }
 
@@ -109,7 +89,7 @@ BulletinScanner::Step BulletinScanner::begin() {
     bulletin_.offset = ahead(0).offset;
     bulletin_.firstLine = ahead(0).number;
     bulletin_.subject = std::string(*labelledValue(ahead(2).text, kSubjectLabel));
-    bulletin_.date = *parseNewsDate(*labelledValue(ahead(3).text, kDateLabel));
+    bulletin_.date = *parseDate(*labelledValue(ahead(3).text, kDateLabel));
     std::size_t bodyOffset = ahead(4).next;
     for (std::size_t i = 0; i < kHeaderLines; ++i) take();
     bulletin_.bodyOffset = bodyOffset;

@@ -15,11 +15,6 @@ constexpr std::size_t kShownBefore = 15;  // of them before the first that diffe
 
 using Step = BulletinScanner::Step;
 
-std::string isoDate(const CalendarDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
 
 std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
 

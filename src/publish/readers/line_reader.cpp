@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/files/file_reader.hpp"
+#include "platform/files/files.hpp"
 
 namespace dezidu {
 
@@ -37,7 +38,7 @@ bool LineReader::fill() {
         return false;
     }
     if (!stopped_) {
-        const void* mark = std::memchr(buffer_.data() + end_, 26, n);
+        const void* mark = std::memchr(buffer_.data() + end_, kEndOfFileMark, n);
         limit_ = mark ? static_cast<std::size_t>(static_cast<const char*>(mark) - buffer_.data()) : end_ + n;
         if (mark) stopped_ = true;
     }

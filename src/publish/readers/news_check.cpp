@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "platform/files/file_reader.hpp"
+#include "platform/files/files.hpp"
 #include "publish/readers/bulletins_in_step.hpp"
 #include "publish/readers/line_reader.hpp"
 
@@ -14,7 +15,7 @@ namespace dezidu {
 namespace {
 
 constexpr std::size_t kLongestShownSequence = 24;
-constexpr std::uint8_t kEscape = 27, kEndOfFile = 26;
+constexpr std::uint8_t kEscape = 27;
 
 std::string hexByte(unsigned char b) {
     char text[8];
@@ -35,7 +36,7 @@ std::string shownSequence(std::string_view head, std::size_t length) {
 }
 
 bool actedOnByTerminals(unsigned char b) {
-    return (b < 32 || b == 127) && b != '\t' && b != '\n' && b != '\r' && b != kEscape && b != kEndOfFile;
+    return (b < 32 || b == 127) && b != '\t' && b != '\n' && b != '\r' && b != kEscape && b != static_cast<unsigned char>(kEndOfFileMark);
 }
 
 // The length of the escape sequence at the start of `text`.
@@ -86,7 +87,7 @@ void FileCheck::add(int line, FindingKind kind, std::string message) {
 void FileCheck::feed(std::string_view bytes) {
     total_ += bytes.size();
     if (shownEnded_) return;
-    if (const void* mark = std::memchr(bytes.data(), kEndOfFile, bytes.size())) {
+    if (const void* mark = std::memchr(bytes.data(), kEndOfFileMark, bytes.size())) {
         bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data()));
         shownEnded_ = true;
     }
