@@ -1,11 +1,11 @@
 #include "shell/repair_command.hpp"
 
-#include <cstdio>
 #include <ostream>
 
 #include "platform/base/platform_error.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/private_folder.hpp"
+#include "platform/machine/calendar_date.hpp"
 #include "platform/machine/cp437.hpp"
 #include "publish/news_formats.hpp"
 #include "publish/news_repair.hpp"
@@ -25,12 +25,6 @@ const NewsFormat& formatNamed(const std::string* name) {
     }
     if (!name) throw UsageError("repair needs --from " + names + ": the news file to repair from");
     throw UsageError("--from takes " + names + ", not '" + *name + "'");
-}
-
-std::string isoDate(const CalendarDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
 }
 
 std::string bulletinWords(const RepairStep& step) {
