@@ -1,5 +1,6 @@
 #include "publish/readers/bulletin_index.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "platform/files/file_reader.hpp"
@@ -35,6 +36,23 @@ bool isFooter(const NewsLine& line) {
     return whole(line) && std::string_view(line.text).substr(skipColours(line.text, 0)) == kFooterText;
 }
 
+// Whether the five lines `line(0)` to `line(4)` are a bulletin's heading. The cheap tests come
+// first: this is asked of every line a body could end at.
+template <typename Lines>
+bool beginsHeading(const Lines& line) {
+    if (!line(1).text.empty() || !line(4).text.empty()) return false;
+    if (!whole(line(0)) || !whole(line(2)) || !whole(line(3))) return false;
+    if (!labelledValue(line(2).text, kSubjectLabel)) return false;
+    auto dateText = labelledValue(line(3).text, kDateLabel);
+    if (!dateText || !parseDate(*dateText)) return false;
+    return isDividerLine(line(0).text);
+}
+
+// The body without its colours.
+std::string bodyTextOf(std::string_view file, const IndexedBulletin& b) {
+    return withoutColours(file.substr(b.bodyOffset, b.bodyLength));
+}
+
 }  // namespace
 
 std::size_t skipColours(std::string_view text, std::size_t at) {
@@ -59,17 +77,10 @@ const NewsLine& BulletinScanner::take() {
     return line;
 }
 
-// Whether the lines ahead begin a bulletin's heading. The cheap tests come first: this is asked
-// of every line a body could end at.
+// Whether the lines ahead begin a bulletin's heading.
 bool BulletinScanner::headerAhead() {
     lookAhead(kHeaderLines);
-    if (count_ < kHeaderLines) return false;
-    if (!ahead(1).text.empty() || !ahead(4).text.empty()) return false;
-    if (!whole(ahead(0)) || !whole(ahead(2)) || !whole(ahead(3))) return false;
-    if (!labelledValue(ahead(2).text, kSubjectLabel)) return false;
-    auto dateText = labelledValue(ahead(3).text, kDateLabel);
-    if (!dateText || !parseDate(*dateText)) return false;
-    return isDividerLine(ahead(0).text);
+    return count_ >= kHeaderLines && beginsHeading([this](std::size_t i) -> const NewsLine& { return ahead(i); });
 }
 
 BulletinScanner::Step BulletinScanner::next() {
@@ -125,9 +136,9 @@ BulletinScanner::Step BulletinScanner::inBody() {
     return Step::bodyLine;
 }
 
-bool isDividerLine(std::string_view line) {
+std::optional<DividerUnits> dividerUnits(std::string_view line) {
     const std::size_t n = line.size();
-    if (n > kLongestDivider) return false;
+    if (n > kLongestDivider) return std::nullopt;
     constexpr std::size_t kFirsts = kDividerPositions / 2 + 1, kSeconds = kDividerPositions / 2;
     for (std::size_t a = 0; a * kFirsts <= n; ++a) {
         if ((n - a * kFirsts) % kSeconds != 0) continue;
@@ -141,9 +152,41 @@ bool isDividerLine(std::string_view line) {
             matches = line.substr(at, unit.size()) == unit;
             at += unit.size();
         }
-        if (matches) return true;
+        if (matches) return DividerUnits{first, second};
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isDividerLine(std::string_view line) { return dividerUnits(line).has_value(); }
+
+std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t from) {
+    auto shown = newsFile.substr(0, newsFile.find(kEndOfFileMark));
+    if (from >= shown.size()) return std::nullopt;
+    MemoryBytes bytes(shown.substr(from));
+    LineReader lines(bytes);
+    std::array<NewsLine, kHeaderLines> ring;  // the last five lines read, line n at n % 5
+    std::size_t read = 0;
+    while (lines.next(ring[read % kHeaderLines])) {
+        if (++read < kHeaderLines) continue;
+        std::size_t first = read - kHeaderLines;
+        if (beginsHeading([&](std::size_t i) -> const NewsLine& { return ring[(first + i) % kHeaderLines]; }))
+            return from + ring[first % kHeaderLines].offset;
+    }
+    return std::nullopt;
+}
+
+int firstDifferingBulletin(std::string_view oneFile, const BulletinIndex& one, std::string_view otherFile,
+                           const BulletinIndex& other) {
+    std::size_t count = std::max(one.bulletins.size(), other.bulletins.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i >= one.bulletins.size() || i >= other.bulletins.size()) return static_cast<int>(i) + 1;
+        const auto& a = one.bulletins[i];
+        const auto& b = other.bulletins[i];
+        if (a.subject != b.subject || a.date != b.date || a.bodyLines != b.bodyLines ||
+            bodyTextOf(oneFile, a) != bodyTextOf(otherFile, b))
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
 }
 
 std::string withoutColours(std::string_view text) {

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -97,8 +98,24 @@ BulletinIndex indexBulletins(std::string_view newsFile);
 // line is written: units of any length (colour sequence and divider text), empty ones too.
 bool isDividerLine(std::string_view line);
 
+// The two units of such a line (the shortest first unit that makes it one), if it is one.
+struct DividerUnits {
+    std::string_view first, second;
+};
+std::optional<DividerUnits> dividerUnits(std::string_view line);
+
+// Where the first bulletin header at or after `from` (a line's start) begins: the offset of its
+// divider line, whether a footer closes its block or not. None before byte 26 or the end.
+std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t from);
+
 // The text without its SGR sequences (ESC [ digits and semicolons m).
 std::string withoutColours(std::string_view text);
+
+// Where two news files that should hold the same bulletins part, if they do: the number
+// (from 1) of the first bulletin that differs, or that one file has and the other has not.
+// 0 when they hold the same bulletins (subject, date and body, colours aside) in the same order.
+int firstDifferingBulletin(std::string_view oneFile, const BulletinIndex& one, std::string_view otherFile,
+                           const BulletinIndex& other);
 
 // Where the SGR sequences at the start of `text` end.
 std::size_t skipColours(std::string_view text, std::size_t at = 0);
