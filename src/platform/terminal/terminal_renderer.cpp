@@ -280,10 +280,19 @@ void TerminalRenderer::renderRow(int row, const Row& want) {
     State before = state_;
     paintRow(row, want);
     State best = std::move(state_);
-    for (const auto& shift : shifts) {
-        state_ = before;
-        if (applyShifts(row, shift) && (paintRow(row, want), motion_.wireSize(state_.out) < motion_.wireSize(best.out)))
-            best = std::move(state_);
+    // Where erasing may not fill in the current background, the pen may be made plain first, so
+    // that the cells shifted in are known blanks.
+    for (bool plainFirst : {false, true}) {
+        if (plainFirst && terminal_.backgroundColourErase) break;
+        for (const auto& shift : shifts) {
+            state_ = before;
+            if (plainFirst && (!state_.pen || !(*state_.pen == Pen{}))) {
+                state_.out += pens_.reset(state_.pen);
+                state_.pen = Pen{};
+            }
+            if (applyShifts(row, shift) && (paintRow(row, want), motion_.wireSize(state_.out) < motion_.wireSize(best.out)))
+                best = std::move(state_);
+        }
     }
     state_ = std::move(best);
 }
