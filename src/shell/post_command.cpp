@@ -19,6 +19,7 @@
 #include "publish/publication.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
+#include "shell/left_working_folders.hpp"
 
 namespace dezidu {
 
@@ -92,7 +93,8 @@ struct Post {
         auto body = savedText(bytes, source);
         // The body goes where the editor would have saved it, in a folder of this post's own, so
         // that a post never meets the working files of a full-screen run in the sysop's folder.
-        PrivateFolder work("dezidu-post");
+        reclaimLeftWorkingFolders(files, settings, context.err);
+        PrivateFolder work(kPostFolderPrefix);
         int number = files.open(joinPath(work.path(), kBodyFileName), FileMode::output);
         files.write(number, body);
         files.close(number);

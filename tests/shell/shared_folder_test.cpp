@@ -139,10 +139,13 @@ TEST_F(SharedFolderTest, WhatAnotherUserPlantsIsLeftAloneAndNamed) {
         {"a record deleting a file elsewhere", nullptr,
          [&] { writeFile(at("news/.dezidu-publication"), recordOf({spentLine(at("private/dezidu.cfg"))})); },
          "news/.dezidu-publication"},
-        {"a record deleting a body in a folder that holds no such record", nullptr,
+        {"a record deleting a body outside its own folders", nullptr,
+         [&] { writeFile(at("news/.dezidu-publication"), recordOf({spentLine(at("private/DEZIDU.TMP")), copyLine(at("news"))})); },
+         "news/.dezidu-publication"},
+        {"a record deleting another file of a folder it names", nullptr,
          [&] {
              writeFile(at("news/.dezidu-publication"),
-                       recordOf({spentLine(at("private/DEZIDU.TMP")), copyLine(at("private")), copyLine(at("news"))}));
+                       recordOf({spentLine(at("private/secret.txt")), copyLine(at("private")), copyLine(at("news"))}));
          },
          "news/.dezidu-publication"},
         {"a record that is a link", nullptr,

@@ -165,18 +165,23 @@ bool sameEntry(FileSystem& fs, const std::string& a, const std::string& b) {
     return lastPartOf(a) == lastPartOf(b) && sameFolder(fs, folderOf(a), folderOf(b));
 }
 
-// True when `folder` holds, under the record's name, a file of Dezidu's with exactly `text`: a
-// copy of the same record, which only one who may write that folder can have put there.
-bool holdsRecord(FileSystem& fs, const std::string& folder, const std::string& text) {
+// What `folder` holds under the record's name, against the record `text`: nothing, a part of it
+// (a run died while writing it there), the same record, or something else. Only a file of
+// Dezidu's counts as a copy; only one who may write that folder can have put it there.
+enum class CopyHeld { none, part, same, other };
+
+CopyHeld copyIn(FileSystem& fs, const std::string& folder, const std::string& text) {
     auto path = recordIn(folder);
     FileStatus st;
     if (fs.linkStatus(path, st) != 0) {
-        if (errno == ENOENT) return false;
+        if (errno == ENOENT || errno == ENOTDIR) return CopyHeld::none;
         throwSystemError(errno, "look at " + path);
     }
-    if (!st.isRegular || (st.owner != fs.userId() && st.owner != 0)) return false;
+    if (!st.isRegular || (st.owner != fs.userId() && st.owner != 0)) return CopyHeld::other;
     auto held = readWhole(fs, path);
-    return held && *held == text;
+    if (!held) return CopyHeld::none;
+    if (*held == text) return CopyHeld::same;
+    return text.compare(0, held->size(), *held) == 0 ? CopyHeld::part : CopyHeld::other;
 }
 
 // Throws error 70 unless every move and removal of `update`, read in `folder`, is one that
@@ -193,15 +198,14 @@ void checkRecord(FileSystem& fs, const std::string& folder, const PendingUpdate&
         if (!known) refuse("it would put " + move.from + " in place of " + move.to + ", which is not done for the news files of the current settings");
         isOwnFile(fs, move.from);
     }
-    auto text = recordText(update);
     for (const auto& spent : update.spent) {
+        FileStatus there;
+        if (fs.linkStatus(spent.path, there) != 0) continue;  // nothing to delete
         auto where = folderOf(spent.path);
         bool body = sameNameIgnoringCase(lastPartOf(spent.path), kBodyFileName);
-        bool ofThisRecord = sameFolder(fs, where, folder) ||
-                            (std::any_of(update.copies.begin(), update.copies.end(),
-                                         [&](const std::string& copy) { return sameFolder(fs, copy, where); }) &&
-                             holdsRecord(fs, where, text));
-        if (!body || !ofThisRecord) refuse("it would delete " + spent.path + ", which is not the body of its own publication");
+        bool working = std::any_of(update.copies.begin(), update.copies.end(),
+                                   [&](const std::string& copy) { return sameFolder(fs, copy, where); });
+        if (!body || !working) refuse("it would delete " + spent.path + ", which is not the body of its own publication");
     }
 }
 
@@ -237,6 +241,7 @@ std::optional<PendingUpdate> readUpdateRecord(FileSystem& fs, const std::string&
 }
 
 void finishUpdate(FileSystem& fs, const PendingUpdate& update) {
+    auto text = recordText(update);
     // A new file that is gone has been renamed already.
     for (const auto& move : update.moves)
         if (exists(fs, move.from) && fs.rename(move.from, move.to) != 0) throwSystemError(errno, "put in place " + move.to);
@@ -253,11 +258,15 @@ void finishUpdate(FileSystem& fs, const PendingUpdate& update) {
             if (errno == ENOENT) continue;
             throwSystemError(errno, "look at " + spent.path);
         }
-        if (st.isRegular && st.device == spent.device && st.inode == spent.inode) removeIfThere(fs, spent.path);
+        // Not where another record lies: that folder's body is another publication's.
+        if (st.isRegular && st.device == spent.device && st.inode == spent.inode &&
+            copyIn(fs, folderOf(spent.path), text) != CopyHeld::other)
+            removeIfThere(fs, spent.path);
     }
-    auto text = recordText(update);
-    for (const auto& folder : update.copies)
-        if (holdsRecord(fs, folder, text)) removeIfThere(fs, recordIn(folder));
+    for (const auto& folder : update.copies) {
+        auto held = copyIn(fs, folder, text);
+        if (held == CopyHeld::same || held == CopyHeld::part) removeIfThere(fs, recordIn(folder));
+    }
 }
 
 void removeOwnLeftover(FileSystem& fs, const std::string& folder, const std::string& name) {
