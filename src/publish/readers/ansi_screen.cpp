@@ -250,9 +250,12 @@ void AnsiInterpreter::blank(std::int64_t row1, int col1, std::int64_t row2, int 
     if (row2 == rows_ - 1) lastRowDrawn_ = true;
 }
 
-// A move lands at most one screen below what is drawn, and never above the screen's top.
+// A move lands at most one screen below what is drawn (and never below the most rows), and never
+// above the screen's top.
 void AnsiInterpreter::moveToRow(std::int64_t row, AnsiListener& listener) {
-    row_ = std::clamp<std::int64_t>(row, screenTop(), rows_ + kAnsiScreenRows - 1);
+    std::int64_t lowest = rows_ + kAnsiScreenRows - 1;
+    if (options_.mostRows > 0) lowest = std::min(lowest, options_.mostRows - 1);
+    row_ = std::clamp<std::int64_t>(row, screenTop(), std::max(lowest, screenTop()));
     openRowsTo(row_, listener);
 }
 
@@ -288,6 +291,7 @@ private:
 }  // namespace
 
 AnsiPicture drawAnsi(std::string_view bytes, AnsiOptions options) {
+    options.mostRows = kAnsiMostRows;
     AnsiPicture picture;
     picture.iceColours = options.iceColours;
     PictureCollector collector(picture);

@@ -19,6 +19,9 @@ namespace dezidu {
 
 constexpr int kAnsiColumns = 80;
 constexpr int kAnsiScreenRows = 25;  // a caller's screen
+// The most rows a picture held whole in memory has (see drawAnsi): a file that goes on below
+// them is drawn on over its last row, so the picture's size stays bounded whatever the file holds.
+constexpr int kAnsiMostRows = 1'000'000;
 
 struct AnsiOptions {
     // Blink (SGR 5) gives a bright background instead: bit 7 of the attribute is then the
@@ -26,6 +29,9 @@ struct AnsiOptions {
     bool iceColours = false;
     // False draws the file as a terminal without ANSI does: ESC is a glyph like any other byte.
     bool sequences = true;
+    // The most rows the picture gets; 0: as many as the file fills (the interpreter itself holds
+    // only 25 of them).
+    std::int64_t mostRows = 0;
 };
 
 // A sequence that was not drawn: what the interpreter does not know, skipped whole.
@@ -138,7 +144,7 @@ private:
 };
 
 // The whole picture of a file held in memory, for callers that want every row at once: `rows`
-// rows of 80 cells.
+// rows of 80 cells, at most kAnsiMostRows of them.
 struct AnsiPicture {
     int rows = 0;
     std::vector<Cell> cells;  // rows * 80 cells, row by row
@@ -150,7 +156,9 @@ struct AnsiPicture {
     std::size_t shownLength = 0;
 
     // Row counted from 1, column 1-80.
-    Cell cell(int row, int col) const { return cells[static_cast<std::size_t>((row - 1) * kAnsiColumns + col - 1)]; }
+    Cell cell(int row, int col) const {
+        return cells[static_cast<std::size_t>(row - 1) * kAnsiColumns + static_cast<std::size_t>(col - 1)];
+    }
 };
 
 AnsiPicture drawAnsi(std::string_view bytes, AnsiOptions options = {});
