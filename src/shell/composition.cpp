@@ -17,6 +17,7 @@
 #include "publish/publication.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/update/rescue_copy.hpp"
+#include "shell/rescue_notice.hpp"
 #include "toolkit/boxes.hpp"
 #include "toolkit/message_box.hpp"
 
