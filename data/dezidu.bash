@@ -12,7 +12,7 @@ _dezidu() {
         cword=$COMP_CWORD
     fi
 
-    local commands="post list remove trim view check"
+    local commands="post list remove trim view check export"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -28,6 +28,10 @@ _dezidu() {
             return
             ;;
         -s | --subject | --wait | --keep | --days)
+            return
+            ;;
+        --html | --feed)
+            COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
     esac
@@ -48,6 +52,7 @@ _dezidu() {
         trim) options="--keep --days --wait --help" ;;
         view) options="--plain --ice --help" ;;
         check) options="--json --help" ;;
+        export) options="--html --feed --help" ;;
         *) return ;;
     esac
 

@@ -8,6 +8,7 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
 #include "shell/check_command.hpp"
+#include "shell/export_command.hpp"
 #include "shell/news_commands.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
@@ -187,6 +188,10 @@ const std::vector<CommandSpec>& commandTable() {
          0, 1, runView},
         {"check", "", "what callers would see wrong in the news files, or what breaks Dezidu's commands",
          {{"json", 0, nullptr, "the findings as JSON"}}, 0, 0, runCheck},
+        {"export", "", "write the web page or the Atom feed of the news once, from the news files as they are",
+         {{"html", 0, "FILE", "the web page, to FILE (- for standard output)"},
+          {"feed", 0, "FILE", "the Atom feed, to FILE (- for standard output)"}},
+         0, 0, runExportCommand},
     };
     return table;
 }
@@ -194,7 +199,7 @@ const std::vector<CommandSpec>& commandTable() {
 std::string versionText() { return std::string("dezidu ") + DEZIDU_VERSION + "\n"; }
 
 std::string shortUsage() {
-    return "Usage: dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]  (commands: post, list, remove, trim, view, check)\n"
+    return "Usage: dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]  (commands: post, list, remove, trim, view, check, export)\n"
            "       dezidu                  the full-screen program\n"
            "Try 'dezidu --help' for more.\n";
 }
