@@ -8,30 +8,16 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
 #include "platform/machine/cp437.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/readers/news_bulletins.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
+#include "shell/left_working_folders.hpp"
 #include "shell/json_text.hpp"
 
 namespace dezidu {
 
 namespace {
-
-std::string isoDate(const CalendarDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
-
-// Days since 1970-01-01 of a day of the Gregorian calendar.
-long daysSinceEpoch(const CalendarDate& d) {
-    long y = d.year - (d.month <= 2 ? 1 : 0);
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yearOfEra = y - era * 400;
-    long dayOfYear = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
-    long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
 
 // One line of list, and of what remove and trim took out.
 std::string listLine(int number, const IndexedBulletin& b) {
@@ -58,6 +44,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
+    reclaimLeftWorkingFolders(files, settings, context.err);
     PrivateFolder work("dezidu-" + command.name);
     options.workingFolder = work.path();
     std::vector<int> numbers;
@@ -69,7 +56,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.onCommitted = [&] { committed = true; };
     std::vector<IndexedBulletin> taken;
     try {
-        taken = takeOutBulletins(files, settings, options, chooseAndRemember);
+        taken = takeOutBulletins(files, newsFormats(), settings, options, chooseAndRemember);
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; nothing was changed");
     } catch (const PlatformError& e) {
@@ -89,7 +76,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
 int runListCommand(const ParsedCommand& command, CommandContext& context) {
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
-    auto news = readNewsBulletins(files, settings);
+    auto news = readNewsBulletins(files, newsFormats(), settings);
     if (command.has("json")) {
         printJson(context.out, news.bulletins);
     } else {

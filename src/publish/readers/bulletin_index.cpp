@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/files/files.hpp"
 #include "publish/readers/bulletin_block.hpp"
 
 namespace dezidu {
 
 namespace {
 
-constexpr std::string_view kSubjectLabel = "Subject : ";
-constexpr std::string_view kDateLabel = "Date    : ";
 constexpr int kHeaderLines = 5;  // divider, empty, subject, date, empty
 // The fewest lines after the divider's to the footer's: the rest of the header, one body line, the
 // empty line.
@@ -60,25 +59,6 @@ std::optional<std::string_view> labelledValue(std::string_view line, std::string
     return line.substr(skipColours(line, at + label.size()));
 }
 
-int twoOrFourDigits(std::string_view digits) {
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// MM-DD-YYYY, as the news files write a date.
-std::optional<CalendarDate> parseNewsDate(std::string_view text) {
-    if (text.size() != 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
-    int month = twoOrFourDigits(text.substr(0, 2));
-    int day = twoOrFourDigits(text.substr(3, 2));
-    int year = twoOrFourDigits(text.substr(6, 4));
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0) return std::nullopt;
-    return CalendarDate{year, month, day};
-}
-
 bool isFooter(std::string_view line) { return line.substr(skipColours(line, 0)) == kFooterText; }
 
 struct Header {
@@ -95,7 +75,7 @@ std::optional<Header> headerAt(const std::vector<Line>& lines, std::size_t first
     if (!subject) return std::nullopt;
     auto dateText = labelledValue(lines[first + 3].text, kDateLabel);
     if (!dateText) return std::nullopt;
-    auto date = parseNewsDate(*dateText);
+    auto date = parseDate(*dateText);
     if (!date || !isDividerLine(lines[first].text)) return std::nullopt;
     return Header{*subject, *date};
 }
@@ -135,10 +115,10 @@ std::optional<IndexedBulletin> bulletinAt(const std::vector<Line>& lines, std::s
     return b;
 }
 
-// The body without the text colour that the coloured file puts in front of it.
-std::string_view bodyOf(std::string_view file, const IndexedBulletin& b) {
-    auto body = file.substr(b.bodyOffset, b.bodyLength);
-    return body.substr(skipColours(body, 0));
+// The body's text without its colours: the text colour that the coloured file puts in front of
+// it, and those that pipe codes in it became.
+std::string bodyTextOf(std::string_view file, const IndexedBulletin& b) {
+    return withoutColours(file.substr(b.bodyOffset, b.bodyLength));
 }
 
 }  // namespace
@@ -178,7 +158,7 @@ std::string withoutColours(std::string_view text) {
 
 BulletinIndex indexBulletins(std::string_view newsFile) {
     // Byte 26 ends the file for Dezidu's own reading and for callers: no bulletin lies after it.
-    auto lines = splitLines(newsFile.substr(0, newsFile.find('\x1a')));
+    auto lines = splitLines(newsFile.substr(0, newsFile.find(kEndOfFileMark)));
     BulletinIndex index;
     std::size_t line = 0;
     while (line < lines.size()) {
@@ -194,15 +174,15 @@ BulletinIndex indexBulletins(std::string_view newsFile) {
     return index;
 }
 
-int firstDifferingBulletin(std::string_view plainFile, const BulletinIndex& plain, std::string_view colouredFile,
-                           const BulletinIndex& coloured) {
-    std::size_t count = std::max(plain.bulletins.size(), coloured.bulletins.size());
+int firstDifferingBulletin(std::string_view oneFile, const BulletinIndex& one, std::string_view otherFile,
+                           const BulletinIndex& other) {
+    std::size_t count = std::max(one.bulletins.size(), other.bulletins.size());
     for (std::size_t i = 0; i < count; ++i) {
-        if (i >= plain.bulletins.size() || i >= coloured.bulletins.size()) return static_cast<int>(i) + 1;
-        const auto& p = plain.bulletins[i];
-        const auto& c = coloured.bulletins[i];
+        if (i >= one.bulletins.size() || i >= other.bulletins.size()) return static_cast<int>(i) + 1;
+        const auto& p = one.bulletins[i];
+        const auto& c = other.bulletins[i];
         if (p.subject != c.subject || p.date != c.date || p.bodyLines != c.bodyLines ||
-            bodyOf(plainFile, p) != bodyOf(colouredFile, c))
+            bodyTextOf(oneFile, p) != bodyTextOf(otherFile, c))
             return static_cast<int>(i) + 1;
     }
     return 0;
