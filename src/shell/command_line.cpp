@@ -8,7 +8,9 @@
 #include "platform/files/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
 #include "shell/check_command.hpp"
+#include "shell/door_command.hpp"
 #include "shell/news_commands.hpp"
+#include "shell/news_output_command.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
 #include "shell/post_command.hpp"
@@ -21,6 +23,9 @@
 namespace dezidu {
 
 namespace {
+
+const OptionSpec kNewestOption{"newest", 0, "N",
+                               "a caller with no mark and no last-call date gets the newest N bulletins (default 3)"};
 
 const OptionSpec kWaitOption{"wait", 0, "SECONDS",
                              "wait at most SECONDS for another change of the news files to end (default: no bound)"};
@@ -187,6 +192,17 @@ const std::vector<CommandSpec>& commandTable() {
          0, 1, runView},
         {"check", "", "what callers would see wrong in the news files, or what breaks Dezidu's commands",
          {{"json", 0, nullptr, "the findings as JSON"}}, 0, 0, runCheck},
+        {"door", "DROPFILE",
+         "as a door of the board: show the caller of DROPFILE (DOOR.SYS or DOOR32.SYS) the bulletins new to them",
+         {{"idle", 0, "MINUTES", "end the door after MINUTES without a key at a prompt (default 3)"},
+          kNewestOption},
+         1, 1, runDoorCommand},
+        {"news", "", "the bulletins' bytes on standard output, for a logon script, a web server or mail",
+         {{"since", 0, "YYYY-MM-DD", "only the bulletins dated on or after that day"},
+          {"plain", 0, nullptr, "from the plain news file (default: the ANSI one)"},
+          {"for", 0, "NAME", "only the bulletins new to the caller NAME (nothing is marked)"},
+          kNewestOption},
+         0, 0, runNewsOutputCommand},
     };
     return table;
 }
@@ -194,7 +210,7 @@ const std::vector<CommandSpec>& commandTable() {
 std::string versionText() { return std::string("dezidu ") + DEZIDU_VERSION + "\n"; }
 
 std::string shortUsage() {
-    return "Usage: dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]  (commands: post, list, remove, trim, view, check)\n"
+    return "Usage: dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]  (commands: post, list, remove, trim, view, check, door, news)\n"
            "       dezidu                  the full-screen program\n"
            "Try 'dezidu --help' for more.\n";
 }
