@@ -14,9 +14,9 @@
 #include <string>
 
 #include "bench_folder.hpp"
-#include "publish/ansi_screen.hpp"
+#include "publish/readers/ansi_screen.hpp"
 #include "publish/colour_table.hpp"
-#include "publish/news_check.hpp"
+#include "publish/readers/news_check.hpp"
 #include "publish/news_files.hpp"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "headless/headless_front_end.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "platform/machine/platform.hpp"
-#include "publish/composition.hpp"
+#include "shell/composition.hpp"
 #include "pty_session.hpp"
 #include "toolkit/key_reader.hpp"
 

@@ -17,7 +17,7 @@
 #include "headless/headless_front_end.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "platform/machine/platform.hpp"
-#include "publish/composition.hpp"
+#include "shell/composition.hpp"
 #include "toolkit/key_reader.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The settings reader on any bytes: dezidu.cfg holding the input, then loadSettings. It either
 // reads seven settings or fails with error 62 (the file ends before the seventh); nothing else
 // may come out of it, and reading never changes the file. Settings that the file can hold are
-// written back and read again unchanged.
+// written back, with the lines after the seventh as they were read, and read again unchanged.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,7 +15,7 @@
 #include "fuzz_folder.hpp"
 #include "headless/headless_front_end.hpp"
 #include "platform/machine/platform.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace {
 
@@ -67,8 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         expected += settingsLineFor(settings.*field) + "\r\n";
     }
     if (!fits) return 0;
+    for (const auto& line : settings.moreLines) expected += line + "\r\n";
     saveSettings(machine.files, settings);
-    if (readWhole("dezidu.cfg") != expected) fail("the saved file is not the seven lines");
+    if (readWhole("dezidu.cfg") != expected) fail("the saved file is not the seven lines and the lines after them");
     auto again = load(machine, read);
     if (!read || !(again == settings)) fail("saved settings read back differently");
     return 0;

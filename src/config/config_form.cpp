@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/settings_file.hpp"
 #include "platform/machine/key_codes.hpp"
@@ -17,6 +18,9 @@ namespace {
 constexpr int kLightGrey = 7, kBlack = 0, kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kYellow = 14,
               kWhite = 15;
 constexpr int kFirstColour = 1, kLastColour = 15;
+// The lines after the seventh that the form shows, under the seven; each is cut to one row.
+constexpr std::size_t kShownMoreLines = 8;
+constexpr std::size_t kShownLineWidth = 79;
 
 struct FormRow {
     std::string_view label;  // 27 characters, ending in a blank
@@ -46,6 +50,17 @@ std::string trimBlanks(const std::string& text) {
     return text.substr(first, text.find_last_not_of(' ') - first + 1);
 }
 
+// The lines after the seventh, in light grey as they stand in the file: the form keeps them and
+// saves them unchanged; they are edited by hand.
+void drawMoreLines(Platform& machine, const std::vector<std::string>& lines) {
+    auto& console = machine.console;
+    console.setForeground(kLightGrey);
+    bool allFit = lines.size() <= kShownMoreLines;
+    std::size_t shown = allFit ? lines.size() : kShownMoreLines - 1;
+    for (std::size_t i = 0; i < shown; ++i) console.printLine(lines[i].substr(0, kShownLineWidth));
+    if (!allFit) console.printLine("... and " + std::to_string(lines.size() - shown) + " more lines of dezidu.cfg, kept as they are");
+}
+
 void drawForm(Platform& machine, const Settings& settings) {
     auto& console = machine.console;
     console.setColour(kLightGrey, kBlack);
@@ -57,6 +72,7 @@ void drawForm(Platform& machine, const Settings& settings) {
         console.print(settings.*row.setting);
         console.lineEnd();
     }
+    drawMoreLines(machine, settings.moreLines);
     console.setForeground(kLightCyan);
     console.lineEnd();
     console.lineEnd();

@@ -1,8 +1,12 @@
 #include "config/settings_file.hpp"
 
+#include <vector>
+
+#include "config/settings_lines.hpp"
+
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu {
 
@@ -24,6 +28,23 @@ PlatformError tooFewSettings(int found) {
                                                 " settings: fix it by hand, or remove it to start with empty settings");
 }
 
+// The rest of the file, after the seventh setting and its line end, as lines; blank lines at its
+// end left out. A line ends at CR LF, CR or LF; byte 26 ends the file.
+std::vector<std::string> restOfLines(Files& files, int number) {
+    std::vector<std::string> lines;
+    while (!files.atEnd(number)) {
+        auto text = files.readLine(number);  // up to a CR: LF line ends are still inside
+        std::size_t at = 0;
+        for (auto lf = text.find('\n'); lf != std::string::npos; lf = text.find('\n', at)) {
+            lines.push_back(text.substr(at, lf - at));
+            at = lf + 1;
+        }
+        if (at < text.size() || at == 0) lines.push_back(text.substr(at));
+    }
+    while (!lines.empty() && lines.back().find_first_not_of(" \t") == std::string::npos) lines.pop_back();
+    return lines;
+}
+
 }  // namespace
 
 void loadSettings(Files& files, Settings& settings) {
@@ -39,17 +60,20 @@ void loadSettings(Files& files, Settings& settings) {
             settings.*field = files.readField(number);
             ++found;
         }
+        settings.moreLines = restOfLines(files, number);
     } catch (const PlatformError& error) {
         files.close(number);
         if (error.number() == err::inputPastEnd) throw tooFewSettings(found);
         throw;
     }
     files.close(number);
+    applySettingsLines(settings);
 }
 
 void saveSettings(Files& files, const Settings& settings) {
     int number = files.open(kSettingsFileName, FileMode::replace);
     for (auto field : kFields) files.writeLine(number, settingsLineFor(settings.*field));
+    for (const auto& line : settings.moreLines) files.writeLine(number, line);
     files.close(number);
 }
 

@@ -5,7 +5,7 @@
 
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
-#include "publish/bulletin_index.hpp"
+#include "publish/readers/bulletin_index.hpp"
 
 namespace dezidu {
 

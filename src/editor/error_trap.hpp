@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu {
 

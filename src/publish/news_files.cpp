@@ -5,7 +5,7 @@
 #include "platform/files/files.hpp"
 #include "platform/machine/calendar_date.hpp"
 #include "publish/colour_table.hpp"
-#include "publish/news_paths.hpp"
+#include "publish/update/news_paths.hpp"
 
 namespace dezidu {
 

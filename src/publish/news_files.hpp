@@ -7,14 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "publish/readers/bulletin_block.hpp"
+
 namespace dezidu {
 
 class Files;
 struct CalendarDate;
 struct Settings;
-
-constexpr std::string_view kFooterText = "Posted with Dezidu";
-constexpr int kDividerPositions = 79;
 
 // 79 positions, the first unit at the odd ones and the second at the even ones.
 std::string dividerLine(std::string_view firstUnit, std::string_view secondUnit);

@@ -4,7 +4,7 @@
 #include "platform/files/dos_path.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_files.hpp"
-#include "publish/news_paths.hpp"
+#include "publish/update/news_paths.hpp"
 
 namespace dezidu {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/machine/calendar_date.hpp"
-#include "publish/news_update.hpp"
+#include "publish/update/news_update.hpp"
 
 namespace dezidu {
 

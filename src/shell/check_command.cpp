@@ -5,14 +5,15 @@
 
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
+#include "config/settings_lines.hpp"
 #include "platform/files/file_lookup.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
 #include "platform/files/file_identity.hpp"
 #include "platform/files/files.hpp"
-#include "publish/bulletin_index.hpp"
-#include "publish/news_check.hpp"
-#include "publish/news_paths.hpp"
+#include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/news_check.hpp"
+#include "publish/update/news_paths.hpp"
 #include "shell/json_text.hpp"
 #include "shell/news_reading.hpp"
 
@@ -25,6 +26,8 @@ struct CheckedFiles {
     bool oneFile = false;             // both settings name the same file
     std::size_t plainBulletins = 0, ansiBulletins = 0;
     std::vector<NewsFinding> findings;
+    std::vector<SettingsLineProblem> settingsProblems;  // lines after the seventh of dezidu.cfg
+    std::size_t count() const { return findings.size() + settingsProblems.size(); }
 };
 
 CheckedFiles checkSettingsFiles(Files& files) {
@@ -33,6 +36,7 @@ CheckedFiles checkSettingsFiles(Files& files) {
     Settings settings;
     loadSettings(files, settings);
     CheckedFiles checked;
+    checked.settingsProblems = settingsLineProblems(settings.moreLines);
     checked.plainName = shownName(settings.asciiPath);
     checked.ansiName = shownName(settings.ansiPath);
     std::string ansi = readWholeFile(files, settings.ansiPath);
@@ -61,13 +65,15 @@ std::string place(const CheckedFiles& c, const NewsFinding& f) {
 }
 
 void printText(const CheckedFiles& c, std::ostream& out) {
+    for (const auto& p : c.settingsProblems)
+        out << kSettingsFileName << ':' << p.line << ": " << cp437ToUtf8(p.message) << '\n';
     for (const auto& f : c.findings) out << place(c, f) << ": " << cp437ToUtf8(f.message) << '\n';
     std::string files = c.oneFile ? c.ansiName : c.plainName + ", " + c.ansiName;
-    if (c.findings.empty()) {
+    if (c.count() == 0) {
         out << files << ": nothing found (" << c.ansiBulletins << (c.ansiBulletins == 1 ? " bulletin" : " bulletins")
             << ")\n";
     } else {
-        out << files << ": " << c.findings.size() << (c.findings.size() == 1 ? " finding" : " findings") << '\n';
+        out << files << ": " << c.count() << (c.count() == 1 ? " finding" : " findings") << '\n';
     }
 }
 
@@ -85,13 +91,18 @@ void printJson(const CheckedFiles& c, std::ostream& out) {
         << ",\n  \"bulletins\": {\"plain\": " << c.plainBulletins << ", \"ansi\": " << c.ansiBulletins
         << "},\n  \"findings\": [";
     const char* separator = "\n";
+    for (const auto& p : c.settingsProblems) {
+        out << separator << "    {\"file\": \"settings\", \"line\": " << p.line
+            << ", \"kind\": \"setting\", \"message\": " << jsonString(cp437ToUtf8(p.message)) << "}";
+        separator = ",\n";
+    }
     for (const auto& f : c.findings) {
         out << separator << "    {\"file\": \"" << fileWord(f.file) << "\", \"line\": " << f.line;
         if (f.file == NewsFile::both) out << ", \"ansiLine\": " << f.ansiLine;
         out << ", \"kind\": \"" << f.kind << "\", \"message\": " << jsonString(cp437ToUtf8(f.message)) << "}";
         separator = ",\n";
     }
-    out << (c.findings.empty() ? "]\n}\n" : "\n  ]\n}\n");
+    out << (c.count() == 0 ? "]\n}\n" : "\n  ]\n}\n");
 }
 
 }  // namespace
@@ -106,7 +117,7 @@ int runCheckCommand(Files& files, const CheckOptions& options, std::ostream& out
     }
     if (options.json) printJson(checked, out);
     else printText(checked, out);
-    return checked.findings.empty() ? 0 : 1;
+    return checked.count() == 0 ? 0 : 1;
 }
 
 }  // namespace dezidu

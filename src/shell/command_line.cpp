@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "platform/files/files.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
 #include "shell/check_command.hpp"
 #include "shell/door_command.hpp"

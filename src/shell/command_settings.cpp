@@ -4,7 +4,7 @@
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "shell/command_line.hpp"
 
 namespace dezidu {

@@ -7,7 +7,7 @@
 #include "config/config_form.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "platform/machine/platform.hpp"
-#include "publish/composition.hpp"
+#include "shell/composition.hpp"
 #include "shell/screen_image.hpp"
 
 namespace dezidu {

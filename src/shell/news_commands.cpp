@@ -5,10 +5,10 @@
 #include <ostream>
 
 #include "platform/files/files.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
 #include "platform/machine/cp437.hpp"
-#include "publish/news_bulletins.hpp"
+#include "publish/readers/news_bulletins.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
 #include "shell/json_text.hpp"

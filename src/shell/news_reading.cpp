@@ -4,7 +4,7 @@
 
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu {
 

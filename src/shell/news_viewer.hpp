@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "publish/ansi_screen.hpp"
+#include "publish/readers/ansi_screen.hpp"
 
 namespace dezidu {
 

@@ -5,7 +5,7 @@
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
 #include "platform/files/file_lookup.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
 #include "platform/files/files.hpp"
 #include "shell/news_reading.hpp"

@@ -4,7 +4,7 @@
 
 #include "config/config_form.hpp"
 #include "config/settings_file.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu::testing {

@@ -312,5 +312,45 @@ TEST_F(ConfigFormTest, SaveDoesNotReadTheFileBack) {
     EXPECT_EQ(shownChar(2, 28), ' ');
 }
 
+// The lines after the seventh are shown under the seven, as they stand, and saved unchanged.
+TEST_F(ConfigFormTest, TheLinesAfterTheSeventhAreShownAndSavedUnchanged) {
+    const std::string more = "html = /var/www/news.html\r\n# the feed\r\nfeed = news.xml\r\nsomething odd\r\n";
+    writeFile("dezidu.cfg", kFileBytes + more);
+    loadSettings(machine.files, settings);
+    runFormUntilItWaits("");
+    EXPECT_EQ(terminal.row(7), "7]. ANSI News File Path  : C:\\BBS\\NEWS.ANS");
+    EXPECT_EQ(terminal.row(8), "html = /var/www/news.html");
+    EXPECT_EQ(terminal.row(9), "# the feed");
+    EXPECT_EQ(terminal.row(10), "feed = news.xml");
+    EXPECT_EQ(terminal.row(11), "something odd");
+    EXPECT_EQ(shownAttr(8, 1), 7);
+    EXPECT_EQ(terminal.row(14), "Select a number to edit, [S]ave, or [C]ancel ]>");
+
+    runForm("6x.txt<Enter>s");
+    EXPECT_EQ(readFile("dezidu.cfg"), "=\r\n-\r\n12\r\n14\r\n7\r\nx.txt\r\nC:\\BBS\\NEWS.ANS\r\n" + more);
+}
+
+TEST_F(ConfigFormTest, ManyLinesAfterTheSeventhAreShownInPartAndAllSaved) {
+    std::string more;
+    for (int i = 1; i <= 12; ++i) more += "# note " + std::to_string(i) + "\r\n";
+    more += "board = " + std::string(100, 'B') + "\r\n";
+    writeFile("dezidu.cfg", kFileBytes + more);
+    loadSettings(machine.files, settings);
+    runFormUntilItWaits("");
+    EXPECT_EQ(terminal.row(8), "# note 1");
+    EXPECT_EQ(terminal.row(14), "# note 7");
+    EXPECT_EQ(terminal.row(15), "... and 6 more lines of dezidu.cfg, kept as they are");
+    EXPECT_EQ(terminal.row(18), "Select a number to edit, [S]ave, or [C]ancel ]>");
+
+    // A line too long for a row is cut to one.
+    settings.moreLines = {settings.moreLines.back()};
+    runFormUntilItWaits("");
+    EXPECT_EQ(terminal.row(8), "board = " + std::string(71, 'B'));
+    EXPECT_EQ(terminal.row(9), "");
+
+    runForm("s");
+    EXPECT_EQ(readFile("dezidu.cfg"), std::string(kFileBytes) + "board = " + std::string(100, 'B') + "\r\n");
+}
+
 }  // namespace
 }  // namespace dezidu

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "config/settings_file.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu {
@@ -114,13 +114,90 @@ TEST_F(SettingsFileTest, LeadingBlanksAreDroppedAndTrailingBlanksKept) {
     EXPECT_EQ(settings, (Settings{"*  ", "-", "8", "14 ", "7", "NEWS.TXT", "NEWS.ANS  "}));
 }
 
-TEST_F(SettingsFileTest, OnlyTheFirstSevenLinesOfANewFileAreRead) {
-    writeFile("dezidu.cfg", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n8\r\n9\r\n10\r\n");
+TEST_F(SettingsFileTest, TheEmptyLinesOfANewFileAreNotKept) {
+    writeFile("dezidu.cfg", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n\r\n  \r\n\r\n");
     Settings settings;
     loadSettings(machine.files, settings);
     EXPECT_EQ(settings, (Settings{"1", "2", "3", "4", "5", "6", "7"}));
     saveSettings(machine.files, settings);
     EXPECT_EQ(readFile("dezidu.cfg"), "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n7\r\n");
+}
+
+// The lines after the seventh: the named settings they set, and the lines kept as they stand,
+// which a save writes back after the seven.
+TEST_F(SettingsFileTest, TheLinesAfterTheSeventhAreReadAndSavedBackUnchanged) {
+    const std::string seven = "=\r\n-\r\n12\r\n14\r\n7\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+    auto with = [](auto change) {
+        Settings s{"=", "-", "12", "14", "7", "NEWS.TXT", "NEWS.ANS"};
+        change(s);
+        return s;
+    };
+    const struct {
+        const char* name;
+        std::string after;       // the bytes after the seventh line
+        Settings expected;
+        std::string savedAfter;  // what a save writes after the seven lines
+    } cases[] = {
+        {"every known name",
+         "html = /var/www/news.html\r\nfeed=/var/www/news.xml\r\nboard = The \x8e Board  \r\n"
+         "url = https://bbs.example/news.html\r\nentries = 20\r\nice = on\r\n",
+         with([](Settings& s) {
+             s.htmlPath = "/var/www/news.html";
+             s.feedPath = "/var/www/news.xml";
+             s.boardName = "The \x8e Board";
+             s.boardUrl = "https://bbs.example/news.html";
+             s.feedEntries = 20;
+             s.ice = true;
+             s.moreLines = {"html = /var/www/news.html", "feed=/var/www/news.xml", "board = The \x8e Board  ",
+                            "url = https://bbs.example/news.html", "entries = 20", "ice = on"};
+         }),
+         "html = /var/www/news.html\r\nfeed=/var/www/news.xml\r\nboard = The \x8e Board  \r\n"
+         "url = https://bbs.example/news.html\r\nentries = 20\r\nice = on\r\n"},
+        {"LF line ends, names in capitals, tabs around",
+         "HTML\t=\tpage.html\nIce = OFF\n",
+         with([](Settings& s) {
+             s.htmlPath = "page.html";
+             s.moreLines = {"HTML\t=\tpage.html", "Ice = OFF"};
+         }),
+         "HTML\t=\tpage.html\r\nIce = OFF\r\n"},
+        {"comments, blank lines between and lines it cannot read are kept; blank lines at the end are not",
+         "# the web\r\n\r\nhtml = a.html\r\nwhat is this\r\nentries = many\r\ncolour = 3\r\n\r\n \r\n",
+         with([](Settings& s) {
+             s.htmlPath = "a.html";
+             s.moreLines = {"# the web", "", "html = a.html", "what is this", "entries = many", "colour = 3"};
+         }),
+         "# the web\r\n\r\nhtml = a.html\r\nwhat is this\r\nentries = many\r\ncolour = 3\r\n"},
+        {"a later line of one name counts; an empty value unsets",
+         "board = Old\r\nboard = New\r\nhtml = a.html\r\nhtml =\r\n",
+         with([](Settings& s) {
+             s.boardName = "New";
+             s.moreLines = {"board = Old", "board = New", "html = a.html", "html ="};
+         }),
+         "board = Old\r\nboard = New\r\nhtml = a.html\r\nhtml =\r\n"},
+        {"the last line without its line end; byte 26 ends the file",
+         "entries = 7\r\nice = on\x1a" "entries = 9\r\n",
+         with([](Settings& s) {
+             s.feedEntries = 7;
+             s.ice = true;
+             s.moreLines = {"entries = 7", "ice = on"};
+         }),
+         "entries = 7\r\nice = on\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("dezidu.cfg", seven + c.after);
+        Settings settings;
+        settings.feedEntries = 3;  // loading sets every named setting, to its default if no line names it
+        settings.ice = true;
+        settings.boardName = "stale";
+        loadSettings(machine.files, settings);
+        EXPECT_EQ(settings, c.expected);
+        saveSettings(machine.files, settings);
+        EXPECT_EQ(readFile("dezidu.cfg"), seven + c.savedAfter);
+        Settings again;
+        loadSettings(machine.files, again);
+        EXPECT_EQ(again, settings);
+    }
 }
 
 TEST_F(SettingsFileTest, AFileOfFewerThanSevenSettingsIsInputPastEnd) {

@@ -1,5 +1,6 @@
 // The editor as bulletin composition calls it: window rows 3-24, columns 2-77, under light cyan
-// on black, on a headless machine in a temporary folder.
+// on black, on a headless machine in a temporary folder. The composition's own parameters are
+// checked against these by its tests.
 #pragma once
 
 #include <string>
@@ -7,15 +8,25 @@
 #include "editor/edit_text.hpp"
 #include "editor/editor.hpp"
 #include "platform/machine/key_codes.hpp"
-#include "publish/composition.hpp"
 #include "support/test_machine.hpp"
 #include "toolkit/key_reader.hpp"
 
 namespace dezidu::testing {
 
+// The bulletin's window: cyan on blue in a light blue frame, word wrap at column 70, F2 saving
+// to DEZIDU.TMP.
 inline EditParameters bulletinParameters(std::string text = {}) {
-    auto p = bulletinEditorParameters();
+    EditParameters p;
     p.text = std::move(text);
+    p.topRow = 3;
+    p.leftCol = 2;
+    p.bottomRow = 24;
+    p.rightEdge = 78;
+    p.fileName = "DEZIDU.TMP";
+    p.textAttr = 0x13;
+    p.frameAttr = 0x19;
+    p.wrapColumn = 70;
+    p.editCode = edit_code::editing;
     return p;
 }
 

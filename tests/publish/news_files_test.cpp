@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "config/settings.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "publish/colour_table.hpp"
 #include "publish/news_files.hpp"
 #include "publish/expected_news.hpp"

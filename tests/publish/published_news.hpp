@@ -10,7 +10,7 @@
 #include "config/settings_file.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
-#include "publish/news_paths.hpp"
+#include "publish/update/news_paths.hpp"
 #include "publish/publication.hpp"
 #include "support/test_machine.hpp"
 

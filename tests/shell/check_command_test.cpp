@@ -39,6 +39,27 @@ TEST_F(CheckCommandTest, CleanFilesExitZeroAndSaySo) {
     EXPECT_EQ(outcome.err, "");
 }
 
+// The named settings after the seventh line: a line that cannot be read is a finding of check.
+TEST_F(CheckCommandTest, ASettingsLineThatCannotBeReadIsAFinding) {
+    publishThreeBulletins(machine.files);
+    auto good = readFile("dezidu.cfg");
+    writeFile("dezidu.cfg", good + "html = news.html\r\n# a comment\r\nice = blinking\r\n");
+    auto outcome = check();
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.out,
+              "dezidu.cfg:10: ice takes on or off, not \"blinking\"\n"
+              "NEWS.TXT, NEWS.ANS: 1 finding\n");
+    auto json = check({"--json"});
+    EXPECT_EQ(json.status, 1);
+    EXPECT_NE(json.out.find("\"findings\": [\n    {\"file\": \"settings\", \"line\": 10, \"kind\": \"setting\", "
+                            "\"message\": \"ice takes on or off, not \\\"blinking\\\"\"}\n  ]"),
+              std::string::npos)
+        << json.out;
+
+    writeFile("dezidu.cfg", good + "html = news.html\r\n# a comment\r\nice = on\r\n");
+    EXPECT_EQ(check().status, 0);
+}
+
 TEST_F(CheckCommandTest, EveryFaultIsReportedWithItsFileAndLine) {
     publishThreeBulletins(machine.files);
     std::string plain = readFile("NEWS.TXT"), ansi = readFile("NEWS.ANS");

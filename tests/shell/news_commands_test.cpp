@@ -2,7 +2,7 @@
 // by hand.
 #include <gtest/gtest.h>
 
-#include "publish/bulletin_index.hpp"
+#include "publish/readers/bulletin_index.hpp"
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
 #include "publish/published_news.hpp"

@@ -11,7 +11,7 @@
 
 #include "platform/files/file_system.hpp"
 #include "platform/machine/key_codes.hpp"
-#include "publish/ansi_screen.hpp"
+#include "publish/readers/ansi_screen.hpp"
 #include "publish/published_news.hpp"
 #include "shell/command_line.hpp"
 #include "shell/view_command.hpp"

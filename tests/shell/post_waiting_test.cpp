@@ -12,7 +12,7 @@
 #include "config/settings.hpp"
 #include "platform/files/files.hpp"
 #include "publish/expected_news.hpp"
-#include "publish/news_paths.hpp"
+#include "publish/update/news_paths.hpp"
 #include "publish/publication.hpp"
 #include "shell/command_runs.hpp"
 #include "support/faulty_file_system.hpp"

@@ -4,7 +4,7 @@
 #include <new>
 #include <optional>
 
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "shell/run.hpp"
 #include "support/test_machine.hpp"
 

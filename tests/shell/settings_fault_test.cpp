@@ -10,7 +10,7 @@
 #include <map>
 
 #include "config/settings_file.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "shell/run.hpp"
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"

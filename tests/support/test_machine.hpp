@@ -11,7 +11,7 @@
 
 #include "headless/headless_front_end.hpp"
 #include "platform/machine/platform.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu::testing {
 

@@ -6,7 +6,7 @@
 
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_system.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu {
 

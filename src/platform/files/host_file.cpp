@@ -3,7 +3,7 @@
 #include <cerrno>
 
 #include "platform/files/file_system.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu {
 

@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <vector>
 
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu {
 

@@ -1,7 +1,7 @@
 // PC console output rules on the screen memory.
 #include "platform/machine/console.hpp"
 
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/front_end.hpp"
 
 namespace dezidu {

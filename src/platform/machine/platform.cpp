@@ -1,7 +1,7 @@
 #include "platform/machine/platform.hpp"
 
 #include "platform/files/file_system.hpp"
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 
 namespace dezidu {
 

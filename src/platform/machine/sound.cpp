@@ -1,6 +1,6 @@
 #include "platform/machine/sound.hpp"
 
-#include "platform/files/platform_error.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/console.hpp"
 
 namespace dezidu {

@@ -1,0 +1,13 @@
+// The fixed words of a bulletin's block, the same for the writer of the news files and for their
+// readers.
+#pragma once
+
+#include <string_view>
+
+namespace dezidu {
+
+constexpr std::string_view kFooterText = "Posted with Dezidu";
+// The divider line's positions: the first unit at the odd ones and the second at the even ones.
+constexpr int kDividerPositions = 79;
+
+}  // namespace dezidu

@@ -1,0 +1,211 @@
+#include "publish/readers/bulletin_index.hpp"
+
+#include <algorithm>
+#include <optional>
+
+#include "publish/readers/bulletin_block.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr std::string_view kSubjectLabel = "Subject : ";
+constexpr std::string_view kDateLabel = "Date    : ";
+constexpr int kHeaderLines = 5;  // divider, empty, subject, date, empty
+// The fewest lines after the divider's to the footer's: the rest of the header, one body line, the
+// empty line.
+constexpr std::size_t kShortestToFooter = kHeaderLines + 2;
+// Longer lines are not taken for divider lines: no settings write one that long.
+constexpr std::size_t kLongestDivider = 64 * 1024;
+
+struct Line {
+    std::size_t offset = 0;
+    std::string_view text;  // without its line end
+    std::size_t next = 0;   // offset of the line after it
+};
+
+std::vector<Line> splitLines(std::string_view file) {
+    std::vector<Line> lines;
+    std::size_t start = 0;
+    while (start < file.size()) {
+        std::size_t lf = file.find('\n', start);
+        if (lf == std::string_view::npos) {
+            lines.push_back({start, file.substr(start), file.size()});
+            break;
+        }
+        std::size_t end = lf > start && file[lf - 1] == '\r' ? lf - 1 : lf;
+        lines.push_back({start, file.substr(start, end - start), lf + 1});
+        start = lf + 1;
+    }
+    return lines;
+}
+
+// The length of the SGR sequence at `at`, or 0 when none begins there.
+std::size_t colourLength(std::string_view text, std::size_t at) {
+    if (text.substr(at, 2) != "\x1b[") return 0;
+    std::size_t i = at + 2;
+    while (i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ';')) ++i;
+    return i < text.size() && text[i] == 'm' ? i + 1 - at : 0;
+}
+
+std::size_t skipColours(std::string_view text, std::size_t at) {
+    while (std::size_t length = colourLength(text, at)) at += length;
+    return at;
+}
+
+// What follows `label` on a line made of colours, the label, colours and the value.
+std::optional<std::string_view> labelledValue(std::string_view line, std::string_view label) {
+    std::size_t at = skipColours(line, 0);
+    if (line.substr(at, label.size()) != label) return std::nullopt;
+    return line.substr(skipColours(line, at + label.size()));
+}
+
+int twoOrFourDigits(std::string_view digits) {
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// MM-DD-YYYY, as the news files write a date.
+std::optional<CalendarDate> parseNewsDate(std::string_view text) {
+    if (text.size() != 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
+    int month = twoOrFourDigits(text.substr(0, 2));
+    int day = twoOrFourDigits(text.substr(3, 2));
+    int year = twoOrFourDigits(text.substr(6, 4));
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0) return std::nullopt;
+    return CalendarDate{year, month, day};
+}
+
+bool isFooter(std::string_view line) { return line.substr(skipColours(line, 0)) == kFooterText; }
+
+struct Header {
+    std::string_view subject;
+    CalendarDate date;
+};
+
+// The header of a bulletin whose divider is lines[first], if one begins there. The cheap tests
+// come first: this is asked of every line a body could end at.
+std::optional<Header> headerAt(const std::vector<Line>& lines, std::size_t first) {
+    if (first + kHeaderLines > lines.size()) return std::nullopt;
+    if (!lines[first + 1].text.empty() || !lines[first + 4].text.empty()) return std::nullopt;
+    auto subject = labelledValue(lines[first + 2].text, kSubjectLabel);
+    if (!subject) return std::nullopt;
+    auto dateText = labelledValue(lines[first + 3].text, kDateLabel);
+    if (!dateText) return std::nullopt;
+    auto date = parseNewsDate(*dateText);
+    if (!date || !isDividerLine(lines[first].text)) return std::nullopt;
+    return Header{*subject, *date};
+}
+
+bool isFooterAt(const std::vector<Line>& lines, std::size_t footer) {
+    return lines[footer - 1].text.empty() && isFooter(lines[footer].text);
+}
+
+// The footer's line of the bulletin whose header begins at lines[first]: the first footer after
+// an empty line. A body never runs on into another header. (A body that itself holds an empty
+// line and then the footer's text ends there: taking a later footer could take in news written
+// by hand below it.)
+std::optional<std::size_t> footerOf(const std::vector<Line>& lines, std::size_t first) {
+    for (std::size_t line = first + kHeaderLines; line < lines.size(); ++line) {
+        if (line >= first + kShortestToFooter && isFooterAt(lines, line)) return line;
+        if (headerAt(lines, line)) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<IndexedBulletin> bulletinAt(const std::vector<Line>& lines, std::size_t first) {
+    auto header = headerAt(lines, first);
+    if (!header) return std::nullopt;
+    auto footer = footerOf(lines, first);
+    if (!footer) return std::nullopt;
+    std::size_t body = first + kHeaderLines;
+    IndexedBulletin b;
+    b.offset = lines[first].offset;
+    b.length = lines[*footer].next - b.offset;
+    b.firstLine = static_cast<int>(first) + 1;
+    b.lineCount = static_cast<int>(*footer - first) + 1;
+    b.bodyOffset = lines[body].offset;
+    b.bodyLength = lines[*footer - 1].offset - b.bodyOffset;
+    b.bodyLines = static_cast<int>(*footer - 1 - body);
+    b.subject = std::string(header->subject);
+    b.date = header->date;
+    return b;
+}
+
+// The body without the text colour that the coloured file puts in front of it.
+std::string_view bodyOf(std::string_view file, const IndexedBulletin& b) {
+    auto body = file.substr(b.bodyOffset, b.bodyLength);
+    return body.substr(skipColours(body, 0));
+}
+
+}  // namespace
+
+bool isDividerLine(std::string_view line) {
+    const std::size_t n = line.size();
+    if (n > kLongestDivider) return false;
+    constexpr std::size_t kFirsts = kDividerPositions / 2 + 1, kSeconds = kDividerPositions / 2;
+    for (std::size_t a = 0; a * kFirsts <= n; ++a) {
+        if ((n - a * kFirsts) % kSeconds != 0) continue;
+        std::size_t b = (n - a * kFirsts) / kSeconds;
+        std::string_view first = line.substr(0, a), second = line.substr(a, b);
+        if (line.substr(n - a) != first) continue;
+        bool matches = true;
+        std::size_t at = 0;
+        for (int position = 1; matches && position <= kDividerPositions; ++position) {
+            auto unit = position % 2 == 1 ? first : second;
+            matches = line.substr(at, unit.size()) == unit;
+            at += unit.size();
+        }
+        if (matches) return true;
+    }
+    return false;
+}
+
+std::string withoutColours(std::string_view text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size();) {
+        if (std::size_t length = colourLength(text, i)) {
+            i += length;
+            continue;
+        }
+        plain += text[i++];
+    }
+    return plain;
+}
+
+BulletinIndex indexBulletins(std::string_view newsFile) {
+    // Byte 26 ends the file for Dezidu's own reading and for callers: no bulletin lies after it.
+    auto lines = splitLines(newsFile.substr(0, newsFile.find('\x1a')));
+    BulletinIndex index;
+    std::size_t line = 0;
+    while (line < lines.size()) {
+        auto bulletin = bulletinAt(lines, line);
+        if (!bulletin) break;
+        line += static_cast<std::size_t>(bulletin->lineCount);
+        index.bulletins.push_back(std::move(*bulletin));
+    }
+    index.restOffset = line < lines.size() ? lines[line].offset
+                       : line == 0                ? 0
+                                                  : lines[line - 1].next;
+    index.restLine = static_cast<int>(line) + 1;
+    return index;
+}
+
+int firstDifferingBulletin(std::string_view plainFile, const BulletinIndex& plain, std::string_view colouredFile,
+                           const BulletinIndex& coloured) {
+    std::size_t count = std::max(plain.bulletins.size(), coloured.bulletins.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i >= plain.bulletins.size() || i >= coloured.bulletins.size()) return static_cast<int>(i) + 1;
+        const auto& p = plain.bulletins[i];
+        const auto& c = coloured.bulletins[i];
+        if (p.subject != c.subject || p.date != c.date || p.bodyLines != c.bodyLines ||
+            bodyOf(plainFile, p) != bodyOf(colouredFile, c))
+            return static_cast<int>(i) + 1;
+    }
+    return 0;
+}
+
+}  // namespace dezidu

@@ -1,0 +1,112 @@
+#include "publish/readers/news_bulletins.hpp"
+
+#include <algorithm>
+#include <set>
+
+#include "config/settings.hpp"
+#include "platform/files/files.hpp"
+#include "platform/files/host_file.hpp"
+#include "platform/machine/cp437.hpp"
+
+namespace dezidu {
+
+namespace {
+
+// Every byte of a news file, to its real end.
+std::string wholeFile(Files& files, const std::string& path) { return readHostFile(files.fileSystem(), files.hostPath(path)); }
+
+std::string isoDate(const CalendarDate& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+std::string described(const IndexedBulletin& b) {
+    return "\"" + cp437ToUtf8(b.subject) + "\" of " + isoDate(b.date) + " (line " + std::to_string(b.firstLine) + ")";
+}
+
+std::string whatHas(const std::string& path, const BulletinIndex& index, int number) {
+    if (number > static_cast<int>(index.bulletins.size())) return path + " has no bulletin " + std::to_string(number);
+    return path + " has " + described(index.bulletins[static_cast<std::size_t>(number) - 1]);
+}
+
+struct BothFiles {
+    std::string plain, coloured;
+    BulletinIndex plainIndex, colouredIndex;
+    int partsAt = 0;
+    std::string parting;
+};
+
+BothFiles readBoth(Files& files, const Settings& settings) {
+    BothFiles both;
+    both.plain = wholeFile(files, settings.asciiPath);
+    both.coloured = wholeFile(files, settings.ansiPath);
+    both.plainIndex = indexBulletins(both.plain);
+    both.colouredIndex = indexBulletins(both.coloured);
+    both.partsAt = firstDifferingBulletin(both.plain, both.plainIndex, both.coloured, both.colouredIndex);
+    if (both.partsAt != 0)
+        both.parting = "the news files part at bulletin " + std::to_string(both.partsAt) + ": " +
+                       whatHas(settings.asciiPath, both.plainIndex, both.partsAt) + ", " +
+                       whatHas(settings.ansiPath, both.colouredIndex, both.partsAt);
+    return both;
+}
+
+// The file without the chosen bulletins: every other byte as it was.
+std::string without(const std::string& file, const BulletinIndex& index, const std::set<int>& numbers) {
+    std::string kept;
+    std::size_t at = 0;
+    for (int number : numbers) {
+        const auto& b = index.bulletins[static_cast<std::size_t>(number) - 1];
+        kept.append(file, at, b.offset - at);
+        at = b.offset + b.length;
+    }
+    kept.append(file, at);
+    return kept;
+}
+
+void writeWhole(Files& files, const std::string& path, const std::string& bytes) {
+    int number = files.open(path, FileMode::output);
+    files.write(number, bytes);
+    files.close(number);
+}
+
+// Leaves the update before anything is put in place.
+struct NothingChosen {};
+
+}  // namespace
+
+NewsBulletins readNewsBulletins(Files& files, const Settings& settings) {
+    auto both = readBoth(files, settings);
+    NewsBulletins result;
+    result.bulletins = both.plainIndex.bulletins;
+    result.partsAt = both.partsAt;
+    result.parting = both.parting;
+    if (both.partsAt != 0) result.bulletins.resize(static_cast<std::size_t>(both.partsAt) - 1);
+    return result;
+}
+
+std::vector<IndexedBulletin> takeOutBulletins(Files& files, const Settings& settings,
+                                              const NewsUpdateOptions& options, const BulletinChoice& choose) {
+    std::vector<IndexedBulletin> taken;
+    try {
+        updateNewsFiles(files, settings, options, [&](const NewsWorkFiles& work) {
+            auto both = readBoth(files, settings);
+            if (both.partsAt != 0) throw NewsFilesOutOfStep(both.parting);
+            auto chosen = choose(both.plainIndex.bulletins);
+            std::set<int> numbers(chosen.begin(), chosen.end());
+            if (numbers.empty()) throw NothingChosen{};
+            for (int number : numbers) {
+                if (number < 1 || number > static_cast<int>(both.plainIndex.bulletins.size()))
+                    throw std::out_of_range("no bulletin " + std::to_string(number));
+                taken.push_back(both.plainIndex.bulletins[static_cast<std::size_t>(number) - 1]);
+            }
+            writeWhole(files, work.plain, without(both.plain, both.plainIndex, numbers));
+            writeWhole(files, work.coloured, without(both.coloured, both.colouredIndex, numbers));
+        });
+    } catch (const NothingChosen&) {
+        return {};
+    }
+    return taken;
+}
+
+}  // namespace dezidu

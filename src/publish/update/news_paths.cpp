@@ -1,0 +1,96 @@
+#include "publish/update/news_paths.hpp"
+
+#include <cerrno>
+#include <string>
+
+#include "config/settings.hpp"
+#include "platform/files/atomic_file.hpp"
+#include "platform/files/dos_path.hpp"
+#include "platform/files/file_identity.hpp"
+#include "platform/files/file_system.hpp"
+#include "platform/files/files.hpp"
+#include "platform/base/platform_error.hpp"
+#include "publish/update/rescue_copy.hpp"
+
+namespace dezidu {
+
+namespace {
+
+// The files of the current folder that Dezidu itself reads or writes.
+constexpr const char* kOwnFiles[] = {"dezidu.cfg", "data1.dat", "data2.dat"};
+
+bool blank(std::string_view path) { return path.find_first_not_of(' ') == std::string_view::npos; }
+
+[[noreturn]] void refuse(std::string_view newsPath, const std::string& why) {
+    throw PlatformError(err::badFileName, "the news file " + std::string(newsPath) + " " + why);
+}
+
+bool isRescueCopyName(const std::string& name) {
+    std::string lower;
+    for (char c : name) lower += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    std::string base = kRescueFileName;
+    if (lower == base) return true;
+    if (lower.rfind(base + ".", 0) != 0 || lower.size() == base.size() + 1) return false;
+    return lower.find_first_not_of("0123456789", base.size() + 1) == std::string::npos;
+}
+
+// The news file must not be one that Dezidu writes or deletes for other ends.
+void refuseOwnFile(Files& files, std::string_view newsPath, const std::string& workingFolder) {
+    for (const char* workingFile : {kBodyFileName, kAsciiWorkFileName, kAnsiWorkFileName}) {
+        if (sameFile(files, newsPath, joinPath(workingFolder, workingFile)))
+            refuse(newsPath, std::string("is the working file ") + workingFile + ", which publishing overwrites and deletes");
+    }
+    for (const char* own : kOwnFiles)
+        if (sameFile(files, newsPath, own)) refuse(newsPath, std::string("is Dezidu's own file ") + own);
+    auto resolved = resolvedFile(files, newsPath);
+    auto name = lastPartOf(resolved);
+    auto folder = folderOf(resolved);
+    auto& fs = files.fileSystem();
+    bool rescueFolder = sameFile(files, folder.empty() ? "." : folder, ".");
+    if (!rescueFolder && !fs.homeDirectory().empty()) {
+        FileStatus a, b;
+        rescueFolder = fs.status(folder.empty() ? "." : folder, a) == 0 && fs.status(fs.homeDirectory(), b) == 0 &&
+                       a.device == b.device && a.inode == b.inode;
+    }
+    if (rescueFolder && isRescueCopyName(name)) refuse(newsPath, "is a rescue copy of a bulletin");
+    if (name.rfind(".dezidu-", 0) == 0) refuse(newsPath, "has a name that Dezidu keeps for its own files beside the news files");
+}
+
+void checkNewsPath(Files& files, std::string_view newsPath, const std::string& workingFolder) {
+    if (blank(newsPath)) throw PlatformError(err::badFileName, "the news file path is empty: set it on the settings form");
+    checkFileName(newsPath);
+    auto& fs = files.fileSystem();
+    auto host = hostPathFor(fs, newsPath);
+    if (!host.folderExists) throw PlatformError(err::pathNotFound, "the folder of the news file " + std::string(newsPath) + " does not exist");
+    refuseOwnFile(files, newsPath, workingFolder);
+    auto file = followLinks(fs, host.path);
+    auto folder = folderOf(file);
+    auto shownFolder = folder.empty() ? std::string(".") : folder;
+    auto ofNews = " of the news file " + std::string(newsPath);
+    FileStatus st;
+    if (fs.status(shownFolder, st) != 0) throwSystemError(errno, "the folder " + shownFolder + ofNews);
+    if (!st.isDirectory) throw PlatformError(err::pathNotFound, "the folder " + shownFolder + ofNews + " is not a folder");
+    bool exists = fs.status(file, st) == 0;
+    if (!exists && errno != ENOENT) throwSystemError(errno, "the news file " + std::string(newsPath) + " (" + file + ")");
+    // Looked at, never opened: a FIFO would block, a terminal would be read as old news.
+    if (exists && !st.isRegular)
+        refuse(newsPath, st.isDirectory ? "is a folder" : "is not a regular file (a device, a FIFO or a socket)");
+    // The new file is made beside the old one and renamed over it: the folder must take both.
+    if (fs.checkWritable(shownFolder) != 0) throwSystemError(errno, "the folder " + shownFolder + ofNews + " may not be written");
+    if (exists && fs.checkWritable(file) != 0)
+        throwSystemError(errno, "the news file " + std::string(newsPath) + " (" + file + ") may not be written");
+}
+
+}  // namespace
+
+void refuseWorkingFileAsNewsPath(Files& files, std::string_view newsPath, const std::string& workingFolder) {
+    if (blank(newsPath)) return;
+    refuseOwnFile(files, newsPath, workingFolder);
+}
+
+void checkNewsPaths(Files& files, const Settings& settings, const std::string& workingFolder) {
+    checkNewsPath(files, settings.asciiPath, workingFolder);
+    checkNewsPath(files, settings.ansiPath, workingFolder);
+}
+
+}  // namespace dezidu

@@ -1,0 +1,140 @@
+// The health check of the news files: clean files give nothing, and each fault gives its finding
+// at its line.
+#include "publish/readers/news_check.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "publish/readers/bulletin_index.hpp"
+#include "publish/published_news.hpp"
+
+namespace dezidu {
+namespace {
+
+using testing::MachineTest;
+using testing::readFile;
+
+std::string describe(const std::vector<NewsFinding>& findings) {
+    std::string text;
+    for (const auto& f : findings)
+        text += std::to_string(static_cast<int>(f.file)) + ":" + std::to_string(f.line) + ":" +
+                std::to_string(f.ansiLine) + ": " + f.kind + ": " + f.message + "\n";
+    return text;
+}
+
+void replaceOnce(std::string& text, const std::string& from, const std::string& to) {
+    auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+}
+
+// Three bulletins (lines 1-10, 11-18 and 19-28) over three lines of old news (29-31).
+class NewsCheckTest : public MachineTest {
+protected:
+    void SetUp() override {
+        testing::publishThreeBulletins(machine.files);
+        plain = readFile("NEWS.TXT");
+        ansi = readFile("NEWS.ANS");
+    }
+    std::string plain, ansi;
+};
+
+TEST_F(NewsCheckTest, FilesAsDezidusPublicationsLeaveThemAreClean) {
+    EXPECT_EQ(describe(checkNewsFiles(plain, ansi)), "");
+    // A line of 79 columns is still clean, and so is a file ending in byte 26 alone.
+    replaceOnce(ansi, "Old news: the board opens.", std::string(79, 'x'));
+    EXPECT_EQ(describe(checkNewsFiles(plain + "\x1a", ansi + "\x1a")), "");
+}
+
+TEST_F(NewsCheckTest, EachFaultIsFoundAtItsLine) {
+    const struct {
+        const char* fault;
+        std::function<void(std::string& plain, std::string& ansi)> spoil;
+        NewsFile file;
+        int line, ansiLine;
+        const char* kind;
+    } cases[] = {
+        {"a line of 80 columns in the ANSI file",
+         [](std::string&, std::string& a) { replaceOnce(a, "Old news: the board opens.", std::string(80, 'x')); },
+         NewsFile::ansi, 31, 0, "wide-line"},
+        {"a line of 100 columns in the plain file",
+         [](std::string& p, std::string&) { replaceOnce(p, "Welcome to the board!", std::string(100, 'x')); },
+         NewsFile::plain, 29, 0, "wide-line"},
+        {"a bell in the plain body",
+         [](std::string& p, std::string&) { replaceOnce(p, "Back at 03:00.", "Back at 03:00.\x07"); },
+         NewsFile::plain, 7, 0, "control-byte"},
+        {"a form feed in the ANSI old news",
+         [](std::string&, std::string& a) { replaceOnce(a, "Welcome", "\x0cWelcome"); },
+         NewsFile::ansi, 29, 0, "control-byte"},
+        {"a sequence callers' terminals do not share",
+         [](std::string&, std::string& a) { replaceOnce(a, "A 28.8k", "\x1b[?25lA 28.8k"); },
+         NewsFile::ansi, 16, 0, "skipped-sequence"},
+        {"a byte 26 with more after it",
+         [](std::string&, std::string& a) { a += "\x1aSAUCE00"; },
+         NewsFile::ansi, 32, 0, "end-of-file-mark"},
+        {"a byte 26 in the middle of the plain file",
+         [](std::string& p, std::string&) { replaceOnce(p, "Welcome to the board!\r\n", "Welcome to the board!\r\n\x1a"); },
+         NewsFile::plain, 30, 0, "end-of-file-mark"},
+        {"a last line without its line end",
+         [](std::string& p, std::string&) { p.resize(p.size() - 2); },
+         NewsFile::plain, 31, 0, "no-line-end"},
+        {"colours in the plain file",
+         [](std::string& p, std::string&) { replaceOnce(p, "We are online.", "\x1b[1;31mWe are \x1b[0monline."); },
+         NewsFile::plain, 24, 0, "ansi-in-plain"},
+        {"the oldest bulletin missing from the ANSI file",
+         [](std::string&, std::string& a) {
+             auto index = indexBulletins(a);
+             a.erase(index.bulletins[2].offset, index.bulletins[2].length);
+         },
+         NewsFile::both, 0, 0, "bulletin-count"},
+        {"another subject in the ANSI file",
+         [](std::string&, std::string& a) { replaceOnce(a, "New modem", "New modems"); },
+         NewsFile::both, 13, 13, "bulletin-subject"},
+        {"another date in the plain file",
+         [](std::string& p, std::string&) { replaceOnce(p, "03-07-1994", "03-08-1994"); },
+         NewsFile::both, 22, 22, "bulletin-date"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        std::string p = plain, a = ansi;
+        c.spoil(p, a);
+        auto findings = checkNewsFiles(p, a);
+        ASSERT_EQ(findings.size(), 1u) << describe(findings);
+        EXPECT_EQ(findings[0].file, c.file);
+        EXPECT_EQ(findings[0].line, c.line);
+        EXPECT_EQ(findings[0].ansiLine, c.ansiLine);
+        EXPECT_EQ(findings[0].kind, c.kind);
+        EXPECT_FALSE(findings[0].message.empty());
+    }
+}
+
+TEST(NewsCheck, OneFindingForEachLineInTheOrderOfTheLines) {
+    std::string file = "a\x07" "b\x07\x0c\r\n" + std::string(90, '=') + "\x1b[?7h\r\n\x1b[6n\x1b[6n\r\nend";
+    auto findings = checkNewsFile(NewsFile::ansi, file);
+    ASSERT_EQ(findings.size(), 6u) << describe(findings);
+    EXPECT_EQ(findings[0].kind, "control-byte");
+    EXPECT_EQ(findings[0].line, 1);
+    EXPECT_NE(findings[0].message.find("0x07, 0x0C"), std::string::npos) << findings[0].message;
+    EXPECT_EQ(findings[1].kind, "wide-line");
+    EXPECT_EQ(findings[1].line, 2);
+    EXPECT_EQ(findings[2].kind, "skipped-sequence");
+    EXPECT_EQ(findings[2].line, 2);
+    EXPECT_NE(findings[2].message.find("ESC[?7h"), std::string::npos) << findings[2].message;
+    EXPECT_EQ(findings[3].line, 3);  // each skipped sequence on its own
+    EXPECT_EQ(findings[4].line, 3);
+    EXPECT_EQ(findings[5].kind, "no-line-end");
+    EXPECT_EQ(findings[5].line, 4);
+}
+
+TEST(NewsCheck, SequencesInThePlainFileAreNamedOncePerLine) {
+    auto findings = checkNewsFile(NewsFile::plain, "\x1b[1;31mRed\x1b[0m\r\nplain\r\n\x1b(B\r\n");
+    ASSERT_EQ(findings.size(), 2u) << describe(findings);
+    EXPECT_EQ(findings[0].line, 1);
+    EXPECT_NE(findings[0].message.find("ESC[1;31m "), std::string::npos) << findings[0].message;
+    EXPECT_EQ(findings[1].line, 3);
+    EXPECT_NE(findings[1].message.find("ESC(B "), std::string::npos) << findings[1].message;
+}
+
+}  // namespace
+}  // namespace dezidu

@@ -1,0 +1,171 @@
+// The ways out of the program in a real terminal: the terminal is always given back as it was,
+// and what the program last said can still be read.
+#include <signal.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "system/terminal_fixture.hpp"
+
+namespace dezidu::testing {
+namespace {
+
+using ExitTerminal = TerminalTest;
+
+bool onScreen(TmuxSession& session, std::string_view text) {
+    for (const auto& row : session.screen())
+        if (row.find(text) != std::string::npos) return true;
+    return false;
+}
+
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
+    return text;
+}
+
+TEST_F(ExitTerminal, LeavingFromTheMenuEndsWithStatusZeroAndTheTerminalAsItWas) {
+    for (const char* keys : {"<Esc>", "<Down><Esc>", "<Up><Enter>"}) {
+        SCOPED_TRACE(keys);
+        installScreenImages();
+        writeSettings();
+        auto session = start();
+        ASSERT_TRUE(reachMenu(*session)) << session->dump();
+        session->send(keys);
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        EXPECT_EQ(session->exitStatus(), 0);
+        EXPECT_FALSE(session->sttyBefore().empty());
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        // The full screen is left: the shell's screen is back, without the menu or a closing word.
+        EXPECT_FALSE(onScreen(*session, "Edit Configuration")) << session->dump();
+        EXPECT_FALSE(onScreen(*session, "Thanks for using Dezidu!")) << session->dump();
+        EXPECT_EQ(session->errors(), "");
+        // Leaving touches no file: the settings stay, no scratch file is left.
+        EXPECT_EQ(readFile(folder.path() / "dezidu.cfg"), "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+        EXPECT_FALSE(fileExists(folder.path() / "dezidu.tmp"));
+    }
+}
+
+TEST_F(ExitTerminal, AltKeysAndUnknownKeySequencesAreNoEsc) {
+    installScreenImages();
+    writeSettings();
+    auto session = start();
+    ASSERT_TRUE(reachMenu(*session)) << session->dump();
+    // Alt-x, Alt-1, a function key the terminal description does not name, and an odd SS3 key:
+    // each begins with the Esc byte, none of them leaves the menu.
+    for (const char* bytes : {"\x1bx", "\x1b" "1", "\x1b[99~", "\x1b[1;9Z", "\x1bOZ"}) session->sendBytes(bytes);
+    session->send("<Down>");
+    ASSERT_TRUE(session->waitUntil([](const StyledScreen& s) { return menuSelectionIs(s, 2); })) << session->dump();
+    EXPECT_FALSE(session->waitForExit(300ms));
+    // A lone Esc still leaves at once.
+    session->send("<Esc>");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    EXPECT_EQ(session->exitStatus(), 0);
+}
+
+TEST_F(ExitTerminal, AMissingScreenImageIsReportedOnScreenAndOnStandardError) {
+    const struct {
+        bool startup, menu;
+        const char* missing;
+    } cases[] = {{false, true, "data1.dat"}, {true, false, "data2.dat"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.missing);
+        for (const char* name : {"data1.dat", "data2.dat"}) std::filesystem::remove(folder.path() / name);
+        installScreenImages(c.startup, c.menu);
+        writeSettings();
+        auto session = start();
+        if (c.startup) {
+            ASSERT_TRUE(session->waitFor("Press any key to continue")) << session->dump();
+            session->send("<Enter>");
+        }
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        EXPECT_NE(session->exitStatus(), 0);
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        // Read in the shell after the end: the report is still there, on a line of its own.
+        auto rows = session->screen();
+        EXPECT_TRUE(std::find(rows.begin(), rows.end(), "Error 53") != rows.end()) << session->dump();
+        // One line on standard error that names the file.
+        auto errors = session->errors();
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+        EXPECT_NE(lowerCase(errors).find(c.missing), std::string::npos) << errors;
+        EXPECT_NE(errors.find("53"), std::string::npos) << errors;
+    }
+}
+
+// An error at start-up is reported over the full start-up screen; printed back to the shell, the
+// screen leaves room for the report, the error line and the prompt in an 80x25 terminal.
+TEST_F(ExitTerminal, AnErrorAtStartUpStaysInViewWithItsErrorLine) {
+    installScreenImages();
+    writeFile(folder.path() / "dezidu.cfg", "=\n-\n12\n");  // three settings of seven
+    auto session = start();
+    ASSERT_TRUE(session->waitFor("Press any key to continue")) << session->dump();
+    session->send("<Enter>");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    EXPECT_EQ(session->exitStatus(), 1);
+    auto errors = session->errors();
+    EXPECT_EQ(errors, "dezidu: error 62: dezidu.cfg holds 3 of its 7 settings: fix it by hand, or remove it to "
+                      "start with empty settings\n");
+    // Standard error goes to a file here, so the terminal shows only the screen printed back.
+    // Below it, the error line and then the shell's prompt must still fit in the 25 rows.
+    auto rows = session->screen();
+    while (!rows.empty() && rows.back().empty()) rows.pop_back();
+    ASSERT_FALSE(rows.empty()) << session->dump();
+    EXPECT_EQ(rows.front().rfind("Error 62", 0), 0u) << session->dump();
+    int errorRows = static_cast<int>((errors.size() - 1 + 79) / 80);
+    EXPECT_LE(static_cast<int>(rows.size()) + errorRows + 1, 25) << session->dump();
+    // What was left out is the bottom of the start-up screen, not its top.
+    EXPECT_NE(rows[1].find("║"), std::string::npos) << session->dump();
+}
+
+// Bytes of a name that would act on the terminal are shown as codes on the error line, the
+// C1 controls 128-159 as well as those below 32.
+TEST_F(ExitTerminal, ControlBytesOnTheErrorLineAreShownAsCodes) {
+    installScreenImages();
+    writeFile(folder.path() / "dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nnews\x9b" "2J\x85\x1b.txt\r\nNEWS.ANS\r\n");
+    auto session = start();
+    ASSERT_TRUE(reachMenu(*session)) << session->dump();
+    // The news path is refused before the subject is asked; the error line names it.
+    session->send("<Down><Enter>");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    auto errors = session->errors();
+    EXPECT_NE(errors.find("news\\x9B2J\\x85\\x1B.txt"), std::string::npos) << errors;
+    for (unsigned char c : errors) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << errors;
+}
+
+TEST_F(ExitTerminal, AnEndingSignalAtTheMenuGivesTheTerminalBack) {
+    for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(signal);
+        installScreenImages();
+        writeSettings();
+        auto session = start();
+        ASSERT_TRUE(reachMenu(*session)) << session->dump();
+        pid_t pid = session->programPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        EXPECT_EQ(session->exitStatus(), 128 + signal);
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        EXPECT_FALSE(onScreen(*session, "Edit Configuration")) << session->dump();
+        EXPECT_FALSE(fileExists(folder.path() / "dezidu.tmp"));
+    }
+}
+
+TEST_F(ExitTerminal, ACrashStillGivesTheTerminalBack) {
+    for (int signal : {SIGSEGV, SIGABRT, SIGBUS}) {
+        SCOPED_TRACE(signal);
+        installScreenImages();
+        writeSettings();
+        auto session = start();
+        ASSERT_TRUE(reachMenu(*session)) << session->dump();
+        pid_t pid = session->programPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        // The program dies of the signal, as a crash should, but only after the terminal is back.
+        EXPECT_EQ(session->exitStatus(), 128 + signal);
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        EXPECT_FALSE(onScreen(*session, "Edit Configuration")) << session->dump();
+    }
+}
+
+}  // namespace
+}  // namespace dezidu::testing

@@ -1,0 +1,167 @@
+// `dezidu view` in a real terminal: the rows it shows are the ANSI interpreter's cells, glyph,
+// foreground and background, on every page from the top to the end and back.
+#include <memory>
+
+#include "headless/headless_front_end.hpp"
+#include "platform/machine/platform.hpp"
+#include "publish/readers/ansi_screen.hpp"
+#include "publish/published_news.hpp"
+#include "system/terminal_fixture.hpp"
+
+namespace dezidu::testing {
+namespace {
+
+constexpr int kShownRows = 24, kPage = 23;
+
+class ViewTerminal : public TerminalTest {
+protected:
+    // Three bulletins under three settings, over old news written by hand in many colours, blink
+    // and reverse among them: more rows than three pages.
+    void writeNewsFiles() {
+        HeadlessFrontEnd headless;
+        Platform machine(headless);
+        publishThreeBulletins(machine.files);
+        std::string old = readFile("NEWS.ANS");
+        for (int line = 1; line <= 60; ++line) {
+            int fg = line % 8, bg = (line / 8) % 8;
+            old += "\x1b[0;" + std::string(line % 3 == 0 ? "1;" : "") + (line % 7 == 0 ? "5;" : "") +
+                   (line % 11 == 0 ? "7;" : "") + "3" + std::to_string(fg) + ";4" + std::to_string(bg) + "m" +
+                   "Old news " + std::to_string(line) + ": \xB0\xB1\xB2\xDB \xC9\xCD\xBB caf\x82\r\n";
+        }
+        writeFile("NEWS.ANS", old);
+    }
+
+    std::unique_ptr<TmuxSession> view(const std::vector<std::string>& arguments) {
+        return std::make_unique<TmuxSession>(folder.path(), "tmux-256color", "C.UTF-8", DEZIDU_BINARY_DIR "/dezidu",
+                                             arguments);
+    }
+
+    // Rows 1-24 of the terminal show the picture's rows from `top` + 1, cell by cell.
+    static void expectShows(const StyledScreen& shown, const AnsiPicture& picture, int top) {
+        int mismatches = 0;
+        for (int row = 1; row <= kShownRows; ++row)
+            for (int col = 1; col <= kScreenCols; ++col) {
+                Cell cell = top + row <= picture.rows ? picture.cell(top + row, col) : Cell{' ', 0x07};
+                const auto& got = shown[static_cast<std::size_t>(row - 1)][static_cast<std::size_t>(col - 1)];
+                bool bright = picture.iceColours && (cell.attr & 0x80);
+                int bg = ((cell.attr >> 4) & 7) + (bright ? 8 : 0);
+                // A blank (bytes 0, 32 and 255) shows only its background.
+                bool blank = cell.ch == 0 || cell.ch == ' ' || cell.ch == 255;
+                bool same = blank ? got.glyph == " " && got.bg == terminalColour(bg)
+                                  : got.glyph == glyphOf(cell.ch) && got.fg == terminalColour(cell.attr & 15) &&
+                                        got.bg == terminalColour(bg) &&
+                                        got.blink == (!picture.iceColours && (cell.attr & 0x80));
+                if (!same && ++mismatches <= 5)
+                    ADD_FAILURE() << "row " << row << ", column " << col << " (picture row " << top + row << "): shows "
+                                  << got.glyph << " fg " << got.fg << " bg " << got.bg << " blink " << got.blink
+                                  << ", the interpreter drew " << glyphOf(cell.ch) << " attribute " << int(cell.attr);
+            }
+        EXPECT_EQ(mismatches, 0);
+    }
+
+    static std::string rowsShown(int top, int rows) {
+        return "rows " + std::to_string(top + 1) + "-" + std::to_string(std::min(rows, top + kShownRows)) + " of " +
+               std::to_string(rows);
+    }
+};
+
+TEST_F(ViewTerminal, EveryPageFromTheTopToTheEndAndBackIsTheInterpretersPicture) {
+    writeNewsFiles();
+    auto picture = drawAnsi(readFile("NEWS.ANS"));
+    ASSERT_GT(picture.rows, 3 * kShownRows);
+    auto session = view({"view"});
+    int last = picture.rows - kShownRows;
+    // PgDn from the top to the end, 23 rows at a time, the last page ending at the last row;
+    // then PgUp from the end back to the top.
+    std::vector<int> tops;
+    for (int top = 0; top < last; top += kPage) tops.push_back(top);
+    tops.push_back(last);
+    for (int top = last - kPage; top > 0; top -= kPage) tops.push_back(top);
+    tops.push_back(0);
+    bool forward = true;
+    for (std::size_t i = 0; i < tops.size(); ++i) {
+        int top = tops[i];
+        SCOPED_TRACE("top " + std::to_string(top));
+        if (i > 0) {
+            forward = forward && top > tops[i - 1];
+            session->send(forward ? "<PgDn>" : "<PgUp>");
+        }
+        ASSERT_TRUE(session->waitFor(rowsShown(top, picture.rows))) << session->dump();
+        expectShows(session->styledScreen(), picture, top);
+        EXPECT_NE(session->screen()[24].find("NEWS.ANS"), std::string::npos);
+    }
+    session->send("<End>");
+    ASSERT_TRUE(session->waitFor(rowsShown(last, picture.rows))) << session->dump();
+    expectShows(session->styledScreen(), picture, last);
+    session->send("<Home><Down><Down>");
+    ASSERT_TRUE(session->waitFor(rowsShown(2, picture.rows))) << session->dump();
+    expectShows(session->styledScreen(), picture, 2);
+    session->send("q");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    EXPECT_EQ(session->exitStatus(), 0) << session->errors();
+    EXPECT_EQ(session->errors(), "");
+    EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+}
+
+TEST_F(ViewTerminal, IceColoursShowBrightBackgroundsAndThePlainFileItsEscapes) {
+    std::string art;
+    for (int bg = 0; bg < 8; ++bg)
+        art += "\x1b[0;5;3" + std::to_string(7 - bg) + ";4" + std::to_string(bg) + "m bright " + std::to_string(bg) +
+               " \x1b[25m dark \r\n";
+    writeFile("art.ans", art);
+    {
+        auto session = view({"view", "--ice", "art.ans"});
+        ASSERT_TRUE(session->waitFor("rows 1-9 of 9")) << session->dump();
+        expectShows(session->styledScreen(), drawAnsi(art, {.iceColours = true}), 0);
+        session->send("<Esc>");
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        EXPECT_EQ(session->exitStatus(), 0) << session->errors();
+    }
+    {
+        auto session = view({"view", "art.ans"});
+        ASSERT_TRUE(session->waitFor("rows 1-9 of 9")) << session->dump();
+        expectShows(session->styledScreen(), drawAnsi(art), 0);  // blink as blink
+        session->send("q");
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+    }
+    {
+        auto session = view({"view", "--plain", "art.ans"});
+        ASSERT_TRUE(session->waitFor("rows 1-9 of 9")) << session->dump();
+        expectShows(session->styledScreen(), drawAnsi(art, {.sequences = false}), 0);
+        EXPECT_EQ(session->screen()[0].substr(0, 11), "\u2190[0;5;37;");
+        session->send("q");
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+    }
+}
+
+TEST_F(ViewTerminal, AFileThatCannotBeReadNeverTakesTheScreen) {
+    auto session = view({"view", "missing.ans"});
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    EXPECT_EQ(session->exitStatus(), 1);
+    EXPECT_EQ(session->errors(), "dezidu: view: open missing.ans: No such file or directory (error 53)\n");
+    EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+}
+
+// dezidu check as a script runs it: no terminal, standard input from /dev/null.
+TEST_F(ViewTerminal, CheckRunsWithoutATerminalAndTellsByItsExitStatus) {
+    const std::string program = DEZIDU_BINARY_DIR "/dezidu";
+    writeNewsFiles();
+    auto clean = runCommand({program, "check"});
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "NEWS.TXT, NEWS.ANS: nothing found (3 bulletins)\n");
+
+    writeFile("NEWS.TXT", readFile("NEWS.TXT") + "\x1b[1mbold\r\n");
+    auto found = runCommand({program, "check", "--json"});
+    EXPECT_EQ(found.status, 1) << found.err;
+    EXPECT_NE(found.out.find("\"kind\": \"ansi-in-plain\""), std::string::npos) << found.out;
+    EXPECT_EQ(found.err, "");
+
+    auto usage = runCommand({program, "check", "--verbose"});
+    EXPECT_EQ(usage.status, 2);
+    EXPECT_EQ(usage.err.substr(0, usage.err.find("\n")), "dezidu: check: unknown option '--verbose' for check");
+    EXPECT_NE(usage.err.find("\nUsage: dezidu"), std::string::npos) << usage.err;
+    EXPECT_EQ(usage.out, "");
+}
+
+}  // namespace
+}  // namespace dezidu::testing
