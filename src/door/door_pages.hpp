@@ -15,7 +15,7 @@ namespace dezidu {
 struct DoorPaging {
     int screenRows = 24;                         // the last row holds the prompt
     bool ansi = false;                           // colours are reset after the bulletins
-    std::chrono::seconds idle{180};              // without a key at a prompt, the door ends
+    std::chrono::milliseconds idle{180000};      // without a key at a prompt, the door ends
     LineClock::time_point deadline = LineClock::time_point::max();  // the caller's time is up
     bool closingPrompt = true;                   // after the last page, wait for one key
 };

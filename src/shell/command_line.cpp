@@ -194,7 +194,7 @@ const std::vector<CommandSpec>& commandTable() {
          {{"json", 0, nullptr, "the findings as JSON"}}, 0, 0, runCheck},
         {"door", "DROPFILE",
          "as a door of the board: show the caller of DROPFILE (DOOR.SYS or DOOR32.SYS) the bulletins new to them",
-         {{"idle", 0, "MINUTES", "end the door after MINUTES without a key at a prompt (default 3)"},
+         {{"idle", 0, "MINUTES", "end the door after MINUTES without a key at a prompt (default 3; 0.5 is half a minute)"},
           kNewestOption},
          1, 1, runDoorCommand},
         {"news", "", "the bulletins' bytes on standard output, for a logon script, a web server or mail",

@@ -43,6 +43,25 @@ DropFileCaller callerOf(FileSystem& fs, const std::string& path) {
     }
 }
 
+// --idle MINUTES: whole minutes, or a part of one ("0.5" is half a minute).
+std::chrono::milliseconds idleOf(const ParsedCommand& command) {
+    const auto* value = command.value("idle");
+    if (!value) return std::chrono::minutes(3);
+    const auto& text = *value;
+    auto point = text.find('.');
+    auto whole = text.substr(0, point);
+    auto part = point == std::string::npos ? std::string() : text.substr(point + 1);
+    bool digits = whole.size() <= 6 && part.size() <= 6 && !(whole + part).empty() &&
+                  (whole + part).find_first_not_of("0123456789") == std::string::npos;
+    long long milliseconds = 0;
+    if (digits) {
+        part.resize(6, '0');
+        milliseconds = (whole.empty() ? 0 : std::stoll(whole)) * 60000 + std::stoll(part) * 60000 / 1000000;
+    }
+    if (milliseconds <= 0) throw UsageError("--idle must be a number of minutes above 0, not '" + text + "'");
+    return std::chrono::milliseconds(milliseconds);
+}
+
 int optionalNumber(const ParsedCommand& command, const char* option, int otherwise) {
     const auto* value = command.value(option);
     return value ? wholeNumberArgument(*value, std::string("--") + option) : otherwise;
@@ -51,8 +70,7 @@ int optionalNumber(const ParsedCommand& command, const char* option, int otherwi
 }  // namespace
 
 int runDoorCommand(const ParsedCommand& command, CommandContext& context) {
-    int idleMinutes = optionalNumber(command, "idle", 3);
-    if (idleMinutes < 1) throw UsageError("--idle must be at least 1 minute");
+    auto idle = idleOf(command);
     FirstCall firstCall;
     firstCall.newest = optionalNumber(command, "newest", 3);
     const auto& path = command.arguments[0];
@@ -83,7 +101,7 @@ int runDoorCommand(const ParsedCommand& command, CommandContext& context) {
         DoorPaging paging;
         paging.screenRows = caller.screenRows;
         paging.ansi = caller.ansi;
-        paging.idle = std::chrono::minutes(idleMinutes);
+        paging.idle = idle;
         paging.deadline = LineClock::now() + std::chrono::minutes(caller.minutesLeft);
         if (blocks.empty()) {
             line.send(kNothingNew, paging.deadline);
