@@ -12,7 +12,7 @@ _dezidu() {
         cword=$COMP_CWORD
     fi
 
-    local commands="post list remove trim view check"
+    local commands="post list remove trim view check door news"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -27,7 +27,7 @@ _dezidu() {
             COMPREPLY=($(compgen -d -- "$cur"))
             return
             ;;
-        -s | --subject | --wait | --keep | --days)
+        -s | --subject | --wait | --keep | --days | --idle | --newest | --since | --for)
             return
             ;;
     esac
@@ -48,12 +48,14 @@ _dezidu() {
         trim) options="--keep --days --wait --help" ;;
         view) options="--plain --ice --help" ;;
         check) options="--json --help" ;;
+        door) options="--idle --newest --help" ;;
+        news) options="--since --plain --for --newest --help" ;;
         *) return ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [[ $command == post || $command == view ]]; then
+    elif [[ $command == post || $command == view || $command == door ]]; then
         COMPREPLY=($(compgen -f -- "$cur"))
     fi
 }

@@ -183,7 +183,8 @@ int rowsOfLine(std::string_view line) {
         else if (byte >= 32) ++column;
         widest = std::max(widest, column);
     }
-    return widest == 0 ? 1 : (widest - 1) / kColumns + 1;
+    // A glyph in column 80 takes the cursor to the next row at once, as on callers' terminals.
+    return widest / kColumns + 1;
 }
 
 std::size_t showBlocks(CallerLine& line, const std::vector<std::string_view>& blocks, const DoorPaging& paging) {

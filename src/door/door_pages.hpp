@@ -30,7 +30,8 @@ constexpr std::string_view kColourReset = "\x1b[0m";
 // the idle time, or the time is up.
 std::size_t showBlocks(CallerLine& line, const std::vector<std::string_view>& blocks, const DoorPaging& paging);
 
-// The rows a line of a news file takes on an 80-column screen (at least one).
+// The rows a line of a news file takes on a caller's 80-column screen: one, and one more for
+// each 80 columns (a line of exactly 80 moves the cursor to a new row before its line end).
 int rowsOfLine(std::string_view line);
 
 }  // namespace dezidu

@@ -408,3 +408,26 @@ TEST_F(DoorCallerTest, AnUnusableDropFileIsRefusedBeforeTheCallerGetsAByte) {
 
 }  // namespace
 }  // namespace dezidu::testing
+
+namespace dezidu::testing {
+namespace {
+
+TEST_F(DoorCallerTest, ACommandLineThatMakesNoDoorIsAUsageError) {
+    writeDropFile("door.sys", doorSys());
+    const std::vector<std::string> cases[] = {
+        {"door"}, {"door", ""}, {"door", "door.sys", "other.sys"}, {"door", "door.sys", "--idle", "0"},
+        {"door", "door.sys", "--idle", "-1"}, {"door", "door.sys", "--idle", "soon"}, {"door", "door.sys", "--idle", "."},
+        {"door", "door.sys", "--newest", "x"},
+    };
+    for (const auto& arguments : cases) {
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        CallerTerminal door(arguments);
+        EXPECT_EQ(door.receiveRest(), "");
+        auto end = door.waitForExit();
+        EXPECT_EQ(end.status, 2);
+        EXPECT_EQ(end.err.rfind("dezidu: door: ", 0), 0u) << end.err;
+    }
+}
+
+}  // namespace
+}  // namespace dezidu::testing
