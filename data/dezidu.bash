@@ -42,7 +42,7 @@ _dezidu() {
             fi
             return
             ;;
-        post) options="-s --subject --edit --wait --help" ;;
+        post) options="-s --subject --edit --codes --dry-run --plain --wait --help" ;;
         list) options="--json --help" ;;
         remove) options="--wait --help" ;;
         trim) options="--keep --days --wait --help" ;;

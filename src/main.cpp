@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files/file_system.hpp"
+#include "platform/machine/host_process.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/terminal/terminal_session.hpp"
 #include "platform/terminal/terminal_signals.hpp"
@@ -21,6 +22,7 @@ namespace {
 int showNewsOnTerminal(const dezidu::NewsView& view) {
     using namespace dezidu;
     try {
+        takeKeysFromTerminal();  // the news may have come through standard input
         TerminalSession terminal;
         Platform machine(terminal.frontEnd());
         try {
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     dezidu::CommandContext context{dezidu::systemFileSystem(), std::cin, std::cout, std::cerr};
     context.showNews = showNewsOnTerminal;
+    context.fullScreen = runFullScreen;
     int status = dezidu::runCommandLine(arguments, context);
     std::cout.flush();
     if (!std::cout) {

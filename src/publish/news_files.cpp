@@ -3,9 +3,10 @@
 #include "config/settings.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/machine/calendar_date.hpp"
 #include "publish/colour_table.hpp"
-#include "publish/update/news_paths.hpp"
+#include "publish/pipe_codes.hpp"
 
 namespace dezidu {
 
@@ -13,22 +14,19 @@ namespace {
 
 constexpr int kWhite = 15, kLightGreen = 10, kYellow = 14;
 
-// The files one build reads and writes, opened in the order the build needs them. A news file
-// that the directory search does not find reads as one empty line, the content it is first
-// made with; it is not created before the new one is put in place. The working file is new,
+// The files one build reads and writes besides the body, opened in the order the build needs
+// them. A news file that the directory search does not find reads as one empty line, the content
+// it is first made with; it is not created before the new one is put in place. The working file is new,
 // readable by its owner only (it holds the old news, which others may not be allowed to read),
 // and may go on to the disk while it is built, so that syncing it before it is put in place is quick.
 struct BuildFiles {
     Files& files;
     int previousNews;  // 0: none yet
-    int body;
     int built;
 
-    BuildFiles(Files& f, const std::string& newsPath, const std::string& bodyFile, const std::string& workFile,
-               bool sendOnToDisk)
+    BuildFiles(Files& f, const std::string& newsPath, const std::string& workFile, bool sendOnToDisk)
         : files(f),
           previousNews(fileExists(f, newsPath) ? f.open(newsPath, FileMode::input) : 0),
-          body(f.open(bodyFile, FileMode::input)),
           built(f.open(workFile, FileMode::newFile)) {
         if (sendOnToDisk) f.writeBackAsWritten(built);
     }
@@ -46,12 +44,11 @@ struct BuildFiles {
 
     void close() {
         if (previousNews) files.close(previousNews);
-        files.close(body);
         files.close(built);
     }
 };
 
-// The colour sequences of one kind of news file: the plain file has none.
+// The colour sequences of a format: none in a format that carries no colours.
 struct NewsColours {
     bool on;
     std::string_view entry(int colour) const { return on ? ColourTable[colour] : std::string_view{}; }
@@ -77,37 +74,58 @@ std::string dividerLine(std::string_view firstUnit, std::string_view secondUnit)
 
 BulletinHeading headingFor(std::string subject, const CalendarDate& date) { return {std::move(subject), formatDate(date)}; }
 
-void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
-               const std::string& bodyFile, const std::string& workFile, bool sendOnToDisk,
-               const std::function<void(std::int64_t, std::int64_t)>& copied) {
-    NewsColours colours{kind == NewsKind::coloured};
-    const std::string& newsPath = kind == NewsKind::coloured ? settings.ansiPath : settings.asciiPath;
+std::vector<std::string> readBodyLines(Files& files, const std::string& bodyFile) {
+    std::vector<std::string> lines;
+    int body = files.open(bodyFile, FileMode::input);
+    while (!files.atEnd(body)) lines.push_back(files.readLine(body));
+    files.close(body);
+    return lines;
+}
+
+std::string bulletinBlock(const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
+                          const std::vector<std::string>& body, BodyForm form) {
+    NewsColours colours{format.carriesColours()};
     auto divider = dividerLine(joined({colours.setting(settings.divider1Colour), settings.divider1}),
                                joined({colours.setting(settings.divider2Colour), settings.divider2}));
-    BuildFiles f(files, newsPath, bodyFile, workFile, sendOnToDisk);
-    files.writeLine(f.built, divider);
-    files.writeLineEnd(f.built);
-    files.writeLine(f.built, joined({colours.entry(kWhite), "Subject : ", colours.entry(kLightGreen), heading.subject}));
-    files.writeLine(f.built, joined({colours.entry(kWhite), "Date    : ", colours.entry(kLightGreen), heading.date}));
-    files.writeLineEnd(f.built);
+    PipeColours pipeColours;
+    auto bodyLine = [&](const std::string& line) {
+        if (!form.pipeCodes) return line;
+        return colours.on ? pipeColours.coloured(line) : withoutPipeCodes(line);
+    };
+    std::string block;
+    auto line = [&](std::string_view text) {
+        block += text;
+        block += "\r\n";
+    };
+    line(divider);
+    line("");
+    line(joined({colours.entry(kWhite), "Subject : ", colours.entry(kLightGreen), heading.subject}));
+    line(joined({colours.entry(kWhite), "Date    : ", colours.entry(kLightGreen), heading.date}));
+    line("");
+    std::size_t first = 0;
     if (colours.on) {
-        // The text colour goes in front of the first body line. The editor always saves at least
-        // one line, so it is read without a test.
-        files.writeLine(f.built, joined({colours.setting(settings.textColour), files.readLine(f.body)}));
+        // The text colour goes in front of the first body line.
+        line(joined({colours.setting(settings.textColour), body.empty() ? std::string() : bodyLine(body[0])}));
+        first = 1;
     }
-    files.copyLines(f.body, f.built);
-    files.writeLineEnd(f.built);
-    files.writeLine(f.built, joined({colours.entry(kYellow), kFooterText}));
-    f.copyPreviousNews(copied);
+    for (std::size_t i = first; i < body.size(); ++i) line(bodyLine(body[i]));
+    line("");
+    line(joined({colours.entry(kYellow), kFooterText}));
+    return block;
+}
+
+void buildNews(Files& files, const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
+               const NewsWriting& writing) {
+    auto body = readBodyLines(files, writing.bodyFile);
+    // The first line goes behind the text colour, read without a test: the editor always saves one.
+    if (format.carriesColours() && body.empty())
+        throw PlatformError(err::inputPastEnd, "read past the end of " + writing.bodyFile);
+    auto block = bulletinBlock(format, settings, heading, body, writing.form);
+    const auto& oldNews = writing.oldNews.empty() ? format.newsPath(settings) : writing.oldNews;
+    BuildFiles f(files, oldNews, writing.workFile, writing.sendOnToDisk);
+    files.write(f.built, block);
+    f.copyPreviousNews(writing.copied);
     f.close();
-}
-
-void buildAsciiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
-    buildNews(files, NewsKind::plain, settings, heading, kBodyFileName, kAsciiWorkFileName);
-}
-
-void buildAnsiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
-    buildNews(files, NewsKind::coloured, settings, heading, kBodyFileName, kAnsiWorkFileName);
 }
 
 }  // namespace dezidu

@@ -4,30 +4,42 @@
 #include "platform/files/dos_path.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_files.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/update/news_paths.hpp"
 
 namespace dezidu {
 
 void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin, PublicationProgress* progress,
-                     const NewsUpdateOptions& options) {
+                     const NewsUpdateOptions& options, BodyForm form) {
     auto step = [&](PublicationStep s) {
         if (progress) progress->stepBegins(s);
     };
     auto body = joinPath(options.workingFolder, kBodyFileName);
     auto heading = headingFor(bulletin.subject, bulletin.date);
-    // The body goes only once both news files are in place.
+    // The body goes only once all news files are in place.
     auto update = options;
     update.spentFiles.push_back(body);
     auto copied = [&](std::int64_t done, std::int64_t total) {
         if (progress) progress->oldNewsCopied(done, total);
     };
-    step(PublicationStep::plainNews);
-    updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
-        buildNews(files, NewsKind::plain, settings, heading, body, work.plain, work.plainMoves, copied);
-        step(PublicationStep::colouredNews);
-        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured, work.colouredMoves, copied);
-        step(PublicationStep::puttingInPlace);
+    auto formats = newsFormats();
+    // The first step is told before the update waits for the lock, each later one as it begins.
+    step({formats.front()->id()});
+    updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
+        for (std::size_t i = 0; i < work.size(); ++i) {
+            if (i > 0) step({work[i].format->id()});
+            // The old news is read from the file the update replaces.
+            work[i].format->writeBulletin(files, settings, heading,
+                                          {body, work[i].name, work[i].news, work[i].moves, copied, form});
+        }
+        step({});
     });
+}
+
+std::string bulletinPreview(Files& files, const Settings& settings, const Bulletin& bulletin, const NewsFormat& format,
+                            const std::string& workingFolder, BodyForm form) {
+    auto body = readBodyLines(files, joinPath(workingFolder, kBodyFileName));
+    return bulletinBlock(format, settings, headingFor(bulletin.subject, bulletin.date), body, form);
 }
 
 }  // namespace dezidu

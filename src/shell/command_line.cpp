@@ -1,6 +1,9 @@
 #include "shell/command_line.hpp"
 
+#include <algorithm>
 #include <climits>
+#include <istream>
+#include <iterator>
 #include <new>
 #include <ostream>
 
@@ -29,6 +32,10 @@ const OptionSpec kNewestOption{"newest", 0, "N",
 
 const OptionSpec kWaitOption{"wait", 0, "SECONDS",
                              "wait at most SECONDS for another change of the news files to end (default: no bound)"};
+
+const OptionSpec kDryRunOption{"dry-run", 0, nullptr,
+                               "write the bulletin to standard output as it would go into the ANSI news file; change nothing"};
+const OptionSpec kPlainPreviewOption{"plain", 0, nullptr, "with --dry-run: as it would go into the plain news file"};
 
 // What the parser found before the command: the folders of -C and whether help or the version
 // was asked for.
@@ -130,16 +137,18 @@ void parseCommand(const CommandSpec& entry, const std::vector<std::string>& args
                          parsed.arguments[static_cast<std::size_t>(entry.mostArguments)] + "'");
 }
 
-std::string synopsisOf(const CommandSpec& command) {
-    std::string line = std::string("dezidu ") + command.name;
+// The pieces of a command's synopsis: "dezidu", its name, each option, its arguments.
+std::vector<std::string> synopsisOf(const CommandSpec& command) {
+    std::vector<std::string> pieces = {"dezidu", command.name};
     for (const auto& option : command.options) {
-        line += option.required ? " " : " [";
-        line += option.shortName ? std::string("-") + option.shortName : std::string("--") + option.longName;
-        if (option.valueName) line += std::string(" ") + option.valueName;
-        if (!option.required) line += "]";
+        std::string piece = option.required ? "" : "[";
+        piece += option.shortName ? std::string("-") + option.shortName : std::string("--") + option.longName;
+        if (option.valueName) piece += std::string(" ") + option.valueName;
+        if (!option.required) piece += "]";
+        pieces.push_back(piece);
     }
-    if (*command.arguments) line += std::string(" ") + command.arguments;
-    return line;
+    if (*command.arguments) pieces.push_back(command.arguments);
+    return pieces;
 }
 
 int runView(const ParsedCommand& command, CommandContext& context) {
@@ -152,7 +161,9 @@ int runView(const ParsedCommand& command, CommandContext& context) {
         options.file = command.arguments[0];
     }
     Files files(context.fileSystem);
-    auto view = loadNewsView(files, options);  // read before the terminal is taken over
+    // Read before the terminal is taken over; news piped in is read to its end first.
+    auto view = options.file == "-" ? newsViewOf(readStandardInput(context.in), "standard input", options)
+                                    : loadNewsView(files, options);
     if (!context.showNews) throw CommandFailure("there is no terminal to show the news on");
     return context.showNews(view);
 }
@@ -176,7 +187,14 @@ const std::vector<CommandSpec>& commandTable() {
         {"post", "[FILE]", "publish the body in FILE (or standard input, or -) as a bulletin on top of both news files",
          {{"subject", 's', "SUBJECT", "the bulletin's subject (required)", true},
           {"edit", 0, nullptr, "write the body in $VISUAL or $EDITOR (else vi) first"},
-          kWaitOption},
+          {"cp437", 0, nullptr,
+           "the body is PC text (CP437) as the full-screen editor saves it, such as a rescue copy dezidu.sav: "
+           "posted byte for byte, not typed again"},
+          {"strict", 0, nullptr,
+           "refuse typographic characters (dashes, curly quotes, ...) instead of replacing them by plain ones"},
+          {"force", 0, nullptr, "post even when the two news files are out of step (see check and repair)"},
+          {"codes", 0, nullptr, "pipe codes in the body are colours: |00-|15 foreground, |16-|23 background"},
+          kDryRunOption, kPlainPreviewOption, kWaitOption},
          0, 1, runPostCommand},
         {"list", "", "the bulletins of the news files, newest first: number, date, subject",
          {{"json", 0, nullptr, "as a JSON array of {number, date, subject, lines}"}}, 0, 0, runListCommand},
@@ -187,7 +205,7 @@ const std::vector<CommandSpec>& commandTable() {
           {"days", 0, "D", "take out the bulletins dated more than D days before today"},
           kWaitOption},
          0, 0, runTrimCommand},
-        {"view", "[FILE]", "the ANSI news file (or the plain one, or FILE) full screen, as a caller sees it",
+        {"view", "[FILE|-]", "the ANSI news file (or the plain one, FILE, or standard input) full screen, as a caller sees it",
          {{"plain", 0, nullptr, "the plain news file"}, {"ice", 0, nullptr, "blink as bright backgrounds (iCE colours)"}},
          0, 1, runView},
         {"check", "", "what callers would see wrong in the news files, or what breaks Dezidu's commands",
@@ -215,23 +233,61 @@ std::string shortUsage() {
            "Try 'dezidu --help' for more.\n";
 }
 
+namespace {
+
+constexpr std::size_t kHelpWidth = 79;  // every line of the help fits a terminal of 80 columns
+
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) words.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// The words in lines of at most kHelpWidth columns, the first after `indent` blanks, the others
+// after `more`. A word longer than a line stands alone on its line.
+std::string wrapped(const std::vector<std::string>& words, std::size_t indent, std::size_t more) {
+    std::string out;
+    std::string line(indent, ' ');
+    bool lineHasWord = false;
+    for (const auto& word : words) {
+        if (lineHasWord && line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line = std::string(more, ' ');
+            lineHasWord = false;
+        }
+        if (lineHasWord) line += ' ';
+        line += word;
+        lineHasWord = true;
+    }
+    return out + line + "\n";
+}
+
+std::string wrapped(std::string_view text, std::size_t indent) { return wrapped(wordsOf(text), indent, indent); }
+
+}  // namespace
+
 std::string helpText() {
     std::string text =
-        "Usage: dezidu                     the full-screen program\n"
+        "Usage: dezidu [-C DIR]            the full-screen program (in DIR)\n"
         "       dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]\n"
-        "\n"
-        "Adds news bulletins to a bulletin board's plain and ANSI news files, with the settings of\n"
-        "dezidu.cfg in the current folder. Options may come before or after the arguments; '--' ends\n"
-        "them; a long option's value follows '=' or comes as the next argument.\n"
-        "\n"
-        "Commands:\n";
+        "\n";
+    text += wrapped("Adds news bulletins to a bulletin board's plain and ANSI news files, with the settings of "
+                    "dezidu.cfg in the current folder. Options may come before or after the arguments; '--' ends "
+                    "them; a long option's value follows '=' or comes as the next argument.",
+                    0);
+    text += "\nCommands:\n";
     for (const auto& command : commandTable()) {
-        text += "  " + synopsisOf(command) + "\n      " + command.summary + "\n";
+        text += wrapped(synopsisOf(command), 2, 10);
+        text += wrapped(command.summary, 6);
         for (const auto& option : command.options) {
             std::string spelled = std::string("--") + option.longName;
             if (option.shortName) spelled = std::string("-") + option.shortName + ", " + spelled;
             if (option.valueName) spelled += std::string(" ") + option.valueName;
-            text += "      " + spelled + "\n          " + option.help + "\n";
+            text += "      " + spelled + "\n" + wrapped(option.help, 10);
         }
     }
     text +=
@@ -243,10 +299,16 @@ std::string helpText() {
         "\n"
         "Exit status: 0 success, 1 failure (one line on standard error), 2 usage error.\n"
         "Examples:\n"
-        "  echo 'The board goes down at 02:00 for maintenance.' | dezidu -C ~/bbs post -s 'Maintenance'\n"
+        "  echo 'The board goes down at 02:00.' | dezidu -C ~/bbs post -s 'Maintenance'\n"
         "  dezidu trim --keep 50\n"
         "See dezidu(1).\n";
     return text;
+}
+
+std::string readStandardInput(std::istream& in) {
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) throw CommandFailure("standard input: it cannot be read");
+    return bytes;
 }
 
 int wholeNumberArgument(const std::string& text, const std::string& what) {
@@ -267,6 +329,10 @@ int runCommandLine(const std::vector<std::string>& args, CommandContext& context
         if (global.version) {
             context.out << versionText();
             return exit_status::success;
+        }
+        if (at == args.size() && !global.folders.empty() && context.fullScreen) {
+            for (const auto& folder : global.folders) changeDirectory(folder);
+            return context.fullScreen();
         }
         if (at == args.size()) throw UsageError("no command given");
         const auto& entry = commandNamed(args[at]);

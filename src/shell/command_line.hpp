@@ -42,6 +42,9 @@ struct CommandContext {
     // The descriptors a board connects a door's caller to: standard input and output.
     int callerIn = 0;
     int callerOut = 1;
+    // The full-screen program (`dezidu -C DIR` with no command), in the current folder; gives
+    // the exit status.
+    std::function<int()> fullScreen = nullptr;
 };
 
 // The arguments do not make a command: the message goes to stderr with the short usage, status 2.
@@ -92,13 +95,17 @@ struct CommandSpec {
 const std::vector<CommandSpec>& commandTable();
 
 // Runs `dezidu` with `arguments` (argv without the program's name, at least one) and gives the
-// exit status: 0 success, 1 failure (one line on stderr), 2 usage error.
+// exit status: 0 success, 1 failure (one line on stderr), 2 usage error. Folders of -C and no
+// command start the full-screen program in the last of them.
 int runCommandLine(const std::vector<std::string>& arguments, CommandContext& context);
 
 // The help of --help, and the short usage that follows a usage error.
 std::string helpText();
 std::string shortUsage();
 std::string versionText();
+
+// All of standard input; a read error is a CommandFailure.
+std::string readStandardInput(std::istream& in);
 
 // A whole number of the command line ("3", not "3x" or "-1"); a usage error otherwise.
 int wholeNumberArgument(const std::string& text, const std::string& what);

@@ -5,6 +5,7 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
+#include "publish/news_formats.hpp"
 #include "shell/command_line.hpp"
 
 namespace dezidu {
@@ -16,10 +17,10 @@ Settings loadCommandSettings(Files& files) {
                                                    " (run dezidu there, or name the folder with -C)");
     Settings settings;
     loadSettings(files, settings);
-    if (settings.asciiPath.empty())
-        throw PlatformError(err::badFileName, std::string(kSettingsFileName) + ": the plain news file's path is empty");
-    if (settings.ansiPath.empty())
-        throw PlatformError(err::badFileName, std::string(kSettingsFileName) + ": the ANSI news file's path is empty");
+    for (const auto* format : newsFormats())
+        if (format->newsPath(settings).empty())
+            throw PlatformError(err::badFileName, std::string(kSettingsFileName) + ": the " + format->shownName() +
+                                                      " news file's path is empty");
     return settings;
 }
 

@@ -9,6 +9,8 @@
 #include "platform/machine/platform.hpp"
 #include "shell/composition.hpp"
 #include "shell/screen_image.hpp"
+#include "toolkit/message_box.hpp"
+#include "toolkit/video.hpp"
 
 namespace dezidu {
 
@@ -73,19 +75,32 @@ std::optional<MenuEnd> choose(Choice choice, Platform& machine, KeyReader& keys,
         runConfigForm(machine, settings);
         return std::nullopt;
     case Choice::compose:
-        return composeBulletin(machine, keys, settings) == CompositionEnd::published ? MenuEnd::published
-                                                                                      : MenuEnd::restart;
+        switch (composeBulletin(machine, keys, settings)) {
+        case CompositionEnd::published: return MenuEnd::published;
+        case CompositionEnd::abandoned: return MenuEnd::restart;
+        case CompositionEnd::refused: return std::nullopt;  // the menu screen again
+        }
+        return MenuEnd::restart;
     case Choice::leave:
         break;
     }
     return MenuEnd::leave;
 }
 
+void showNotice(Platform& machine, const std::string& notice) {
+    auto saved = SaveScreen(machine);
+    machine.console.setColour(kYellow, kRed);
+    ShowMessageBox(machine, notice);
+    machine.keyboard.waitForKey();
+    RestoreScreen(machine, saved);
+}
+
 }  // namespace
 
-MenuEnd runMainMenu(Platform& machine, KeyReader& keys, Settings& settings) {
-    for (;;) {
+MenuEnd runMainMenu(Platform& machine, KeyReader& keys, Settings& settings, const std::string& notice) {
+    for (bool first = true;; first = false) {
         drawMenuScreen(machine);
+        if (first && !notice.empty()) showNotice(machine, notice);
         int item = 0;
         bool backToMenuScreen = false;
         while (!backToMenuScreen) {

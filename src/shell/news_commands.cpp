@@ -8,9 +8,11 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
 #include "platform/machine/cp437.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/readers/news_bulletins.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
+#include "shell/left_working_folders.hpp"
 #include "shell/json_text.hpp"
 
 namespace dezidu {
@@ -58,6 +60,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
+    reclaimLeftWorkingFolders(files, settings, context.err);
     PrivateFolder work("dezidu-" + command.name);
     options.workingFolder = work.path();
     std::vector<int> numbers;
@@ -69,7 +72,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.onCommitted = [&] { committed = true; };
     std::vector<IndexedBulletin> taken;
     try {
-        taken = takeOutBulletins(files, settings, options, chooseAndRemember);
+        taken = takeOutBulletins(files, newsFormats(), settings, options, chooseAndRemember);
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; nothing was changed");
     } catch (const PlatformError& e) {
@@ -89,7 +92,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
 int runListCommand(const ParsedCommand& command, CommandContext& context) {
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
-    auto news = readNewsBulletins(files, settings);
+    auto news = readNewsBulletins(files, newsFormats(), settings);
     if (command.has("json")) {
         printJson(context.out, news.bulletins);
     } else {

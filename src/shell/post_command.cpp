@@ -10,39 +10,51 @@
 #include "platform/files/host_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
-#include "shell/composition.hpp"
+#include "publish/news_files.hpp"
+#include "publish/readers/news_step.hpp"
 #include "publish/update/news_paths.hpp"
+#include "shell/composition.hpp"
 #include "shell/posted_text.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/publication.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
+#include "shell/left_working_folders.hpp"
 
 namespace dezidu {
 
 namespace {
 
 constexpr const char* kEditedFileName = "bulletin.txt";
+constexpr const char* kNothingPosted = "; nothing was posted";
 
-std::string readStandardInput(std::istream& in) {
-    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad()) throw CommandFailure("standard input: it cannot be read");
-    return bytes;
-}
+// The widest line callers see whole on a screen of 80 columns.
+constexpr int kWidestLine = 79;
+constexpr std::string_view kSubjectLabel = "Subject : ";
 
-// The subject as the news files hold it: one line of CP437, as given (no field rule).
-std::string postedSubject(const std::string* given) {
+// The subject as the news files hold it: one line of CP437, as given (no field rule), that leaves
+// its line within kWidestLine columns. Characters replaced by stand-ins are counted in `replaced`.
+std::string postedSubject(const std::string* given, StandIns standIns, int& replaced) {
     if (!given) throw UsageError("the subject is missing (-s SUBJECT)");
     if (given->find_first_of("\r\n") != std::string::npos) throw UsageError("the subject must be one line");
-    std::vector<std::string> lines;
+    PostedLines posted;
     try {
-        lines = postedLines(*given);
+        posted = postedLines(*given, standIns);
     } catch (const PostedTextError& e) {
         throw CommandFailure("the subject, column " + std::to_string(e.column()) + ": " + e.reason() +
                              "; nothing was posted");
     }
-    if (isBlank(lines)) throw UsageError("the subject is empty");
-    if (lines[0].find('\t') != std::string::npos) throw CommandFailure("the subject holds a tab; nothing was posted");
-    return lines[0];
+    if (isBlank(posted.lines)) throw UsageError("the subject is empty");
+    const auto& subject = posted.lines[0];
+    if (subject.find('\t') != std::string::npos) throw CommandFailure("the subject holds a tab; nothing was posted");
+    auto width = static_cast<int>(kSubjectLabel.size() + subject.size());
+    if (width > kWidestLine)
+        throw CommandFailure("the subject makes its line " + std::to_string(width) + " columns wide; at most " +
+                             std::to_string(kWidestLine) + " fit (a subject of " +
+                             std::to_string(kWidestLine - static_cast<int>(kSubjectLabel.size())) +
+                             " characters); nothing was posted");
+    replaced += posted.replaced;
+    return subject;
 }
 
 struct Post {
@@ -51,31 +63,66 @@ struct Post {
     Settings settings;
     std::string subject;
     NewsUpdateOptions options;
+    bool cp437 = false;       // the body is CP437 as the editor saves it, not UTF-8
+    StandIns standIns = StandIns::replace;
+    bool force = false;       // posted even on news files out of step
+    int replaced = 0;         // characters replaced by their stand-ins
+    BodyForm form = {};
+    bool dryRun = false;
+    NewsFormatId previewFormat = NewsFormatId::ansi;
 
-    // Publishes `utf8`, the body read from `source`.
-    void publish(const std::string& utf8, const std::string& source) {
-        std::vector<std::string> lines;
+    // The bytes the editor would have saved for the body `bytes`, read from `source`.
+    std::string savedText(const std::string& bytes, const std::string& source) {
         try {
-            lines = postedLines(utf8);
+            if (cp437) {
+                if (isBlankText(bytes)) throw UsageError("the body in " + source + " is empty");
+                return savedBody(bytes);
+            }
+            auto posted = postedLines(bytes, standIns);
+            if (isBlank(posted.lines)) throw UsageError("the body in " + source + " is empty");
+            replaced += posted.replaced;
+            return typedBody(posted.lines, bulletinEditorParameters().wrapColumn, form.pipeCodes);
         } catch (const PostedTextError& e) {
-            throw CommandFailure(source + ", " + e.what() + "; nothing was posted");
+            throw CommandFailure(source + ", " + e.what() + kNothingPosted);
         }
-        if (isBlank(lines)) throw UsageError("the body in " + source + " is empty");
+    }
+
+    // Publishes the body `bytes`, read from `source`, or with a dry run writes the block it would
+    // put into the news file to standard output.
+    void publish(const std::string& bytes, const std::string& source) {
+        auto body = savedText(bytes, source);
         // The body goes where the editor would have saved it, in a folder of this post's own, so
         // that a post never meets the working files of a full-screen run in the sysop's folder.
-        PrivateFolder work("dezidu-post");
+        reclaimLeftWorkingFolders(files, settings, context.err);
+        PrivateFolder work(kPostFolderPrefix);
         int number = files.open(joinPath(work.path(), kBodyFileName), FileMode::output);
-        files.write(number, typedBody(lines, bulletinEditorParameters().wrapColumn));
+        files.write(number, body);
         files.close(number);
+        Bulletin bulletin{subject, context.today()};
+        if (dryRun) {
+            context.out << bulletinPreview(files, settings, bulletin, newsFormat(previewFormat), work.path(), form);
+            return;
+        }
         options.workingFolder = work.path();
         bool committed = false;
         options.onCommitted = [&] { committed = true; };
+        if (!force) options.beforeWriting = [&] { refuseOutOfStep(); };
         try {
-            publishBulletin(files, settings, {subject, context.today()}, nullptr, options);
+            publishBulletin(files, settings, bulletin, nullptr, options, form);
         } catch (const PlatformError& e) {
             if (!committed) throw;
             throw PlatformError(e.number(), e.detail() + "; the bulletin is published: " + kFinishedLater);
         }
+    }
+
+    // A bulletin put on top of files out of step is in one of them only at the top, and
+    // list, remove and trim refuse the files from then on.
+    void refuseOutOfStep() {
+        auto parting = howNewsFilesPart(files, newsFormats(), settings);
+        if (parting.empty()) return;
+        throw CommandFailure("the news files are out of step (" + parting +
+                             "): 'dezidu check' shows where, 'dezidu repair --from plain' (or ansi) brings them back "
+                             "in step, --force posts anyway" + kNothingPosted);
     }
 };
 
@@ -84,8 +131,8 @@ void createEmptyFile(FileSystem& fs, const std::string& path) {
     if (fd < 0 || fs.close(fd) != 0) throwSystemError(errno, "create " + path);
 }
 
-// The body written in the sysop's editor. Whatever keeps it from being posted, the file stays
-// and its name is given, so nothing typed is lost.
+// The body written in the sysop's editor. Whatever keeps it from being posted, a file that holds
+// text stays and its name is given, so nothing typed is lost; an empty one goes with its folder.
 void postFromEditor(Post& post) {
     auto& context = post.context;
     PrivateFolder folder("dezidu-edit");
@@ -94,14 +141,29 @@ void postFromEditor(Post& post) {
     auto editor = context.environment("VISUAL");
     if (!editor) editor = context.environment("EDITOR");
     if (!editor) editor = "vi";
-    auto kept = [&](const std::string& why) {
+    auto kept = [&](std::string why) {
+        if (!why.ends_with(kNothingPosted)) why += kNothingPosted;
+        std::string text;
+        try {
+            text = readHostFile(context.fileSystem, file);
+        } catch (const PlatformError&) {
+            text = "?";  // unreadable: kept, so that nothing is thrown away unseen
+        }
+        if (isBlankText(text)) return why;
         folder.keep();
-        return why + "; nothing was posted, the text is kept in " + file;
+        return why + ", the text is kept in " + file;
     };
     int status = context.runEditor(*editor, file);
     if (status != 0) throw CommandFailure(kept("the editor (" + *editor + ") ended with status " + std::to_string(status)));
     try {
-        post.publish(readHostFile(context.fileSystem, file), file);
+        auto text = readHostFile(context.fileSystem, file);
+        if (isBlankText(text)) throw UsageError("the text was left empty in the editor");
+        post.publish(text, file);
+        if (post.dryRun) {
+            // Only shown: the text stays, to be posted once it is right.
+            folder.keep();
+            context.err << "dezidu: post: nothing was posted; the text is kept in " << file << "\n";
+        }
     } catch (const UsageError& e) {
         throw UsageError(kept(e.what()));
     } catch (const CommandFailure& e) {
@@ -116,11 +178,21 @@ void postFromEditor(Post& post) {
 int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     bool edit = command.has("edit");
     if (edit && !command.arguments.empty()) throw UsageError("--edit takes no FILE");
-    auto subject = postedSubject(command.value("subject"));
+    auto standIns = command.has("strict") ? StandIns::refuse : StandIns::replace;
+    int replaced = 0;
+    auto subject = postedSubject(command.value("subject"), standIns, replaced);
     NewsUpdateOptions options;
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     Post post{context, files, loadCommandSettings(files), subject, options};
+    post.cp437 = command.has("cp437");
+    post.standIns = standIns;
+    post.force = command.has("force");
+    post.replaced = replaced;
+    post.form.pipeCodes = command.has("codes");
+    post.dryRun = command.has("dry-run");
+    if (command.has("plain") && !post.dryRun) throw UsageError("--plain goes with --dry-run");
+    if (command.has("plain")) post.previewFormat = NewsFormatId::plain;
     if (edit) {
         postFromEditor(post);
     } else if (command.arguments.empty() || command.arguments[0] == "-") {
@@ -129,6 +201,10 @@ int runPostCommand(const ParsedCommand& command, CommandContext& context) {
         const auto& name = command.arguments[0];
         post.publish(readHostFile(context.fileSystem, name), name);
     }
+    if (post.replaced > 0)
+        context.err << "dezidu: post: " << post.replaced
+                    << (post.replaced == 1 ? " typographic character was" : " typographic characters were")
+                    << " replaced by a plain stand-in (--strict refuses them)\n";
     return exit_status::success;
 }
 

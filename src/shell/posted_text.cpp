@@ -5,6 +5,8 @@
 #include <variant>
 
 #include "platform/machine/cp437.hpp"
+#include "platform/machine/cp437_stand_ins.hpp"
+#include "publish/pipe_codes.hpp"
 
 namespace dezidu {
 
@@ -56,8 +58,9 @@ PostedTextError::PostedTextError(int line, int column, const std::string& what)
       line_(line),
       column_(column) {}
 
-std::vector<std::string> postedLines(std::string_view utf8) {
-    std::vector<std::string> lines;
+PostedLines postedLines(std::string_view utf8, StandIns standIns) {
+    PostedLines posted;
+    auto& lines = posted.lines;
     std::string line;
     int lineNumber = 1, column = 0;
     bool lineOpen = false;
@@ -82,14 +85,49 @@ std::vector<std::string> postedLines(std::string_view utf8) {
             column = 0;
             continue;
         }
-        auto byte = bulletinByte(*ch);
-        if (auto* reason = std::get_if<std::string>(&byte)) throw PostedTextError(lineNumber, column, *reason);
-        line += std::get<char>(byte);
         lineOpen = true;
+        auto byte = bulletinByte(*ch);
+        if (auto* reason = std::get_if<std::string>(&byte)) {
+            auto standIn = standIns == StandIns::replace ? cp437StandIn(*ch) : std::nullopt;
+            if (!standIn) throw PostedTextError(lineNumber, column, *reason);
+            line += *standIn;
+            ++posted.replaced;
+            continue;
+        }
+        line += std::get<char>(byte);
     }
     if (lineOpen) lines.push_back(std::move(line));
-    return lines;
+    return posted;
 }
+
+std::vector<std::string> postedLines(std::string_view utf8) { return postedLines(utf8, StandIns::refuse).lines; }
+
+std::string savedBody(std::string_view cp437) {
+    std::string body;
+    body.reserve(cp437.size() + cp437.size() / 32);
+    int lineNumber = 1, column = 0;
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        auto b = static_cast<unsigned char>(cp437[i]);
+        ++column;
+        bool lineEnd = b == '\n' || (b == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n');
+        if (lineEnd) {
+            body += "\r\n";
+            if (b == '\r') ++i;
+            ++lineNumber;
+            column = 0;
+            continue;
+        }
+        if ((b < 32 && b != '\t') || b == 127) {
+            char name[8];
+            std::snprintf(name, sizeof name, "0x%02X", b);
+            throw PostedTextError(lineNumber, column, std::string("the control byte ") + name + " cannot be posted");
+        }
+        body += static_cast<char>(b);
+    }
+    return body;
+}
+
+bool isBlankText(std::string_view bytes) { return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 bool isBlank(const std::vector<std::string>& lines) {
     for (const auto& line : lines)
@@ -101,28 +139,32 @@ bool isBlank(const std::vector<std::string>& lines) {
 // order: `typed` is what stands before the cursor, `after` what follows it (the blank the empty
 // text starts with, which every break and every Enter carries along to the new last line, until
 // a long word leaves it behind on its own line).
-std::string typedBody(const std::vector<std::string>& lines, int wrapColumn) {
+std::string typedBody(const std::vector<std::string>& lines, int wrapColumn, bool pipeCodes) {
     std::string saved;
     std::string typed;
+    std::size_t hidden = 0;  // bytes of pipe codes in `typed`
     std::string after = " ";
     auto endLine = [&](std::string_view line) {
         saved += line;
         saved += "\r\n";
     };
+    auto column = [&] { return static_cast<int>(typed.size() - hidden); };
     auto type = [&](char ch) {
-        int column = static_cast<int>(typed.size());
+        int at = column();
         typed += ch;
-        if (wrapColumn <= 0 || column <= wrapColumn) return;
+        if (wrapColumn <= 0 || at <= wrapColumn) return;
         auto blank = typed.rfind(' ');
         if (blank != std::string::npos) {
             // The line ends at its last blank, which goes; the rest of it starts the next line.
             endLine(std::string_view(typed).substr(0, blank));
             typed.erase(0, blank + 1);
+            if (pipeCodes) hidden = typed.size() - visibleLength(typed);
         } else {
             // No blank: a word longer than the margin. What it has so far stays whole on its
             // line, and the editor opens an empty line below for what follows.
             endLine(typed + after);
             typed.clear();
+            hidden = 0;
             after.clear();
         }
     };
@@ -130,14 +172,23 @@ std::string typedBody(const std::vector<std::string>& lines, int wrapColumn) {
         if (i > 0) {
             endLine(typed);  // Enter: the line splits at the cursor
             typed.clear();
+            hidden = 0;
         }
-        for (char ch : lines[i]) {
+        const auto& line = lines[i];
+        for (std::size_t at = 0; at < line.size(); ++at) {
+            if (pipeCodes && pipeCodeAt(line, at) >= 0) {
+                typed.append(line, at, kPipeCodeLength);
+                hidden += kPipeCodeLength;
+                at += kPipeCodeLength - 1;
+                continue;
+            }
+            char ch = line[at];
             if (ch != '\t') {
                 type(ch);
                 continue;
             }
             // Tab: the blanks up to the next tab stop, each typed as a key of its own.
-            int blanks = kTabStop - static_cast<int>(typed.size()) % kTabStop;
+            int blanks = kTabStop - column() % kTabStop;
             for (int b = 0; b < blanks; ++b) type(' ');
         }
     }

@@ -8,6 +8,7 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
 #include "platform/files/files.hpp"
+#include "publish/news_formats.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
 
@@ -21,10 +22,17 @@ std::string fileToView(Files& files, const ViewOptions& options) {
         throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": no settings file in this folder");
     Settings settings;
     loadSettings(files, settings);
-    return options.plain ? settings.asciiPath : settings.ansiPath;
+    return newsFormat(options.plain ? NewsFormatId::plain : NewsFormatId::ansi).newsPath(settings);
 }
 
 }  // namespace
+
+NewsView newsViewOf(const std::string& bytes, const std::string& name, const ViewOptions& options) {
+    NewsView view;
+    view.picture = drawAnsi(bytes, {.iceColours = options.ice, .sequences = !options.plain});
+    view.name = name;
+    return view;
+}
 
 NewsView loadNewsView(Files& files, const ViewOptions& options) {
     NewsView view;

@@ -60,9 +60,9 @@ protected:
     };
 
     // `dezidu view WORDS...` as main() runs it, with `show` in place of the terminal.
-    Outcome viewCommand(std::vector<std::string> words) {
+    Outcome viewCommand(std::vector<std::string> words, const std::string& input = "") {
         words.insert(words.begin(), "view");
-        std::istringstream in;
+        std::istringstream in(input);
         std::ostringstream out, err;
         CommandContext context{systemFileSystem(), in, out, err};
         context.showNews = show;
@@ -256,6 +256,26 @@ TEST_F(NewsViewTest, TheCommandLineHandsTheViewerTheFileItsOptionsName) {
         EXPECT_EQ(shown[0].picture.cells, expected.cells);
         EXPECT_EQ(shown[0].picture.iceColours, c.ice);
     }
+}
+
+// "-" is standard input, read to its end before the viewer is handed it; a file named "-" is
+// "./-".
+TEST_F(NewsViewTest, StandardInputIsViewedUnderItsName) {
+    writeFile("-", "a file named -");
+    const std::string piped = "\x1b[1;31mpiped\r\n\x1b[0;34m\xB0 news";
+    for (bool plain : {false, true}) {
+        SCOPED_TRACE(plain ? "plain" : "ANSI");
+        shown.clear();
+        auto outcome = viewCommand(plain ? std::vector<std::string>{"-", "--plain"} : std::vector<std::string>{"-"}, piped);
+        EXPECT_EQ(outcome.status, 7) << outcome.err;
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].name, "standard input");
+        EXPECT_EQ(shown[0].picture.cells, drawAnsi(piped, {.sequences = !plain}).cells);
+    }
+    shown.clear();
+    EXPECT_EQ(viewCommand({"./-"}, piped).status, 7);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].picture.cells, drawAnsi("a file named -").cells);
 }
 
 }  // namespace

@@ -142,6 +142,33 @@ TEST_F(ViewTerminal, AFileThatCannotBeReadNeverTakesTheScreen) {
     EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
 }
 
+// A dry run piped into the viewer: the news come through standard input, the keys from the
+// terminal, and the colours of the pipe codes show.
+TEST_F(ViewTerminal, APreviewPipedIntoTheViewerShowsItsColours) {
+    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("body.txt", "Down at |12two|07, back at |17|14three\n");
+    const std::string program = DEZIDU_BINARY_DIR "/dezidu";
+    auto session = std::make_unique<TmuxSession>(
+        folder.path(), "tmux-256color", "C.UTF-8", "/bin/sh",
+        std::vector<std::string>{"-c", program + " post --dry-run --codes -s Piped body.txt | " + program + " view -"});
+    ASSERT_TRUE(session->waitFor("standard input")) << session->dump();
+    ASSERT_TRUE(session->waitFor("Subject : Piped")) << session->dump();
+    auto shown = session->styledScreen();
+    auto row = session->screen()[5];
+    ASSERT_EQ(row.rfind("Down at two, back at three", 0), 0u) << session->dump();
+    EXPECT_EQ(shown[5][8].glyph, "t");
+    EXPECT_EQ(shown[5][8].fg, terminalColour(12));  // |12: light red
+    EXPECT_EQ(shown[5][21].glyph, "t");
+    EXPECT_EQ(shown[5][21].fg, terminalColour(14));  // |14 after |17: yellow on blue
+    EXPECT_EQ(shown[5][21].bg, terminalColour(1));
+    session->send("q");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    EXPECT_EQ(session->exitStatus(), 0) << session->errors();
+    EXPECT_EQ(session->errors(), "");
+    EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "NEWS.TXT"));
+}
+
 // dezidu check as a script runs it: no terminal, standard input from /dev/null.
 TEST_F(ViewTerminal, CheckRunsWithoutATerminalAndTellsByItsExitStatus) {
     const std::string program = DEZIDU_BINARY_DIR "/dezidu";

@@ -1,5 +1,6 @@
 #include "platform/machine/host_process.hpp"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,15 @@
 
 namespace dezidu {
 
+std::string programFolder() {
+    std::string path(4096, '\0');
+    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+    path.resize(static_cast<std::size_t>(length));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 std::optional<std::string> environmentVariable(const char* name) {
     const char* value = std::getenv(name);
     if (!value || !*value) return std::nullopt;
@@ -19,6 +29,15 @@ std::optional<std::string> environmentVariable(const char* name) {
 
 void changeDirectory(const std::string& folder) {
     if (::chdir(folder.c_str()) != 0) throwSystemError(errno, "change to the folder " + folder);
+}
+
+void takeKeysFromTerminal() {
+    if (::isatty(STDIN_FILENO)) return;
+    int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (fd < 0) throwSystemError(errno, "open the terminal /dev/tty for the keys");
+    int e = ::dup2(fd, STDIN_FILENO) < 0 ? errno : 0;
+    ::close(fd);
+    if (e != 0) throwSystemError(e, "take the keys from /dev/tty");
 }
 
 int runProgramOn(const std::string& command, const std::string& file) {

@@ -10,8 +10,16 @@ namespace dezidu {
 // The value of an environment variable; none when it is unset or empty.
 std::optional<std::string> environmentVariable(const char* name);
 
+// The folder the running program itself lies in (its links followed); "" when it cannot be told.
+std::string programFolder();
+
 // Makes `folder` the current folder; throws PlatformError when it cannot.
 void changeDirectory(const std::string& folder);
+
+// When standard input is not a terminal (news piped into the viewer), makes the process's
+// controlling terminal its standard input, so that keys come from the sysop's terminal. Throws
+// PlatformError when there is none.
+void takeKeysFromTerminal();
 
 // Runs `command` (a program with its arguments, as the shell reads them: $VISUAL and $EDITOR are
 // written so) on `file`, with standard input, output and error as they are, and waits for it.

@@ -135,10 +135,10 @@ std::optional<IndexedBulletin> bulletinAt(const std::vector<Line>& lines, std::s
     return b;
 }
 
-// The body without the text colour that the coloured file puts in front of it.
-std::string_view bodyOf(std::string_view file, const IndexedBulletin& b) {
-    auto body = file.substr(b.bodyOffset, b.bodyLength);
-    return body.substr(skipColours(body, 0));
+// The body's text without its colours: the text colour that the coloured file puts in front of
+// it, and those that pipe codes in it became.
+std::string bodyTextOf(std::string_view file, const IndexedBulletin& b) {
+    return withoutColours(file.substr(b.bodyOffset, b.bodyLength));
 }
 
 }  // namespace
@@ -194,15 +194,15 @@ BulletinIndex indexBulletins(std::string_view newsFile) {
     return index;
 }
 
-int firstDifferingBulletin(std::string_view plainFile, const BulletinIndex& plain, std::string_view colouredFile,
-                           const BulletinIndex& coloured) {
-    std::size_t count = std::max(plain.bulletins.size(), coloured.bulletins.size());
+int firstDifferingBulletin(std::string_view oneFile, const BulletinIndex& one, std::string_view otherFile,
+                           const BulletinIndex& other) {
+    std::size_t count = std::max(one.bulletins.size(), other.bulletins.size());
     for (std::size_t i = 0; i < count; ++i) {
-        if (i >= plain.bulletins.size() || i >= coloured.bulletins.size()) return static_cast<int>(i) + 1;
-        const auto& p = plain.bulletins[i];
-        const auto& c = coloured.bulletins[i];
+        if (i >= one.bulletins.size() || i >= other.bulletins.size()) return static_cast<int>(i) + 1;
+        const auto& p = one.bulletins[i];
+        const auto& c = other.bulletins[i];
         if (p.subject != c.subject || p.date != c.date || p.bodyLines != c.bodyLines ||
-            bodyOf(plainFile, p) != bodyOf(colouredFile, c))
+            bodyTextOf(oneFile, p) != bodyTextOf(otherFile, c))
             return static_cast<int>(i) + 1;
     }
     return 0;

@@ -1,6 +1,6 @@
 // The bulletins of a news file: the blocks Dezidu wrote on top of it. Each is a divider line, an
 // empty line, the "Subject : " and "Date    : " lines, an empty line, the body (one line or
-// more), an empty line and the footer line; in the coloured file the same with colour sequences.
+// more), an empty line and the footer line; in a file with colours the same with colour sequences.
 // Bulletins stand one after the other from the top of the file; the first place that does not
 // begin one ends them, and what lies from there on is not a bulletin (news written by hand or by
 // another program, and whatever follows a byte 26). A divider of any units and colours of any
@@ -49,7 +49,7 @@ std::string withoutColours(std::string_view text);
 // Where two news files that should hold the same bulletins part, if they do: the number
 // (from 1) of the first bulletin that differs, or that one file has and the other has not.
 // 0 when they hold the same bulletins (subject, date and body, colours aside) in the same order.
-int firstDifferingBulletin(std::string_view plainFile, const BulletinIndex& plain, std::string_view colouredFile,
-                           const BulletinIndex& coloured);
+int firstDifferingBulletin(std::string_view oneFile, const BulletinIndex& one, std::string_view otherFile,
+                           const BulletinIndex& other);
 
 }  // namespace dezidu

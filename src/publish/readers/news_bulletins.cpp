@@ -13,7 +13,9 @@ namespace dezidu {
 namespace {
 
 // Every byte of a news file, to its real end.
-std::string wholeFile(Files& files, const std::string& path) { return readHostFile(files.fileSystem(), files.hostPath(path)); }
+std::string wholeFile(Files& files, const std::string& path) {
+    return readRegularHostFile(files.fileSystem(), files.hostPath(path), path);
+}
 
 std::string isoDate(const CalendarDate& d) {
     char text[16];
@@ -30,25 +32,41 @@ std::string whatHas(const std::string& path, const BulletinIndex& index, int num
     return path + " has " + described(index.bulletins[static_cast<std::size_t>(number) - 1]);
 }
 
-struct BothFiles {
-    std::string plain, coloured;
-    BulletinIndex plainIndex, colouredIndex;
+// The news file of one format, read whole, and its bulletins.
+struct ReadFile {
+    const NewsFormat* format;
+    std::string bytes;
+    BulletinIndex index;
+};
+
+struct AllFiles {
+    std::vector<ReadFile> files;  // in the order of the formats
     int partsAt = 0;
     std::string parting;
 };
 
-BothFiles readBoth(Files& files, const Settings& settings) {
-    BothFiles both;
-    both.plain = wholeFile(files, settings.asciiPath);
-    both.coloured = wholeFile(files, settings.ansiPath);
-    both.plainIndex = indexBulletins(both.plain);
-    both.colouredIndex = indexBulletins(both.coloured);
-    both.partsAt = firstDifferingBulletin(both.plain, both.plainIndex, both.coloured, both.colouredIndex);
-    if (both.partsAt != 0)
-        both.parting = "the news files part at bulletin " + std::to_string(both.partsAt) + ": " +
-                       whatHas(settings.asciiPath, both.plainIndex, both.partsAt) + ", " +
-                       whatHas(settings.ansiPath, both.colouredIndex, both.partsAt);
-    return both;
+// Reads the file of each format: from the news file an update replaces, when `work` is given, and
+// else from the news path; named in messages as the settings name them.
+AllFiles readAll(Files& files, NewsFormats formats, const Settings& settings, const NewsWorkFiles* work = nullptr) {
+    AllFiles all;
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const auto* format = formats[i];
+        auto bytes = wholeFile(files, work ? (*work)[i].news : format->newsPath(settings));
+        auto index = format->readBulletins(bytes);
+        all.files.push_back({format, std::move(bytes), std::move(index)});
+    }
+    // Each file against the first: the earliest bulletin where one of them parts from it.
+    const auto& first = all.files.front();
+    for (std::size_t i = 1; i < all.files.size(); ++i) {
+        const auto& other = all.files[i];
+        int partsAt = firstDifferingBulletin(first.bytes, first.index, other.bytes, other.index);
+        if (partsAt == 0 || (all.partsAt != 0 && partsAt >= all.partsAt)) continue;
+        all.partsAt = partsAt;
+        all.parting = "the news files part at bulletin " + std::to_string(partsAt) + ": " +
+                      whatHas(first.format->newsPath(settings), first.index, partsAt) + ", " +
+                      whatHas(other.format->newsPath(settings), other.index, partsAt);
+    }
+    return all;
 }
 
 // The file without the chosen bulletins: every other byte as it was.
@@ -75,33 +93,34 @@ struct NothingChosen {};
 
 }  // namespace
 
-NewsBulletins readNewsBulletins(Files& files, const Settings& settings) {
-    auto both = readBoth(files, settings);
+NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Settings& settings) {
+    auto all = readAll(files, formats, settings);
     NewsBulletins result;
-    result.bulletins = both.plainIndex.bulletins;
-    result.partsAt = both.partsAt;
-    result.parting = both.parting;
-    if (both.partsAt != 0) result.bulletins.resize(static_cast<std::size_t>(both.partsAt) - 1);
+    result.bulletins = all.files.front().index.bulletins;
+    result.partsAt = all.partsAt;
+    result.parting = all.parting;
+    if (all.partsAt != 0) result.bulletins.resize(static_cast<std::size_t>(all.partsAt) - 1);
     return result;
 }
 
-std::vector<IndexedBulletin> takeOutBulletins(Files& files, const Settings& settings,
+std::vector<IndexedBulletin> takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings,
                                               const NewsUpdateOptions& options, const BulletinChoice& choose) {
     std::vector<IndexedBulletin> taken;
     try {
-        updateNewsFiles(files, settings, options, [&](const NewsWorkFiles& work) {
-            auto both = readBoth(files, settings);
-            if (both.partsAt != 0) throw NewsFilesOutOfStep(both.parting);
-            auto chosen = choose(both.plainIndex.bulletins);
+        updateNewsFiles(files, formats, settings, options, [&](const NewsWorkFiles& work) {
+            auto all = readAll(files, formats, settings, &work);
+            if (all.partsAt != 0) throw NewsFilesOutOfStep(all.parting);
+            const auto& bulletins = all.files.front().index.bulletins;
+            auto chosen = choose(bulletins);
             std::set<int> numbers(chosen.begin(), chosen.end());
             if (numbers.empty()) throw NothingChosen{};
             for (int number : numbers) {
-                if (number < 1 || number > static_cast<int>(both.plainIndex.bulletins.size()))
+                if (number < 1 || number > static_cast<int>(bulletins.size()))
                     throw std::out_of_range("no bulletin " + std::to_string(number));
-                taken.push_back(both.plainIndex.bulletins[static_cast<std::size_t>(number) - 1]);
+                taken.push_back(bulletins[static_cast<std::size_t>(number) - 1]);
             }
-            writeWhole(files, work.plain, without(both.plain, both.plainIndex, numbers));
-            writeWhole(files, work.coloured, without(both.coloured, both.colouredIndex, numbers));
+            for (std::size_t i = 0; i < work.size(); ++i)
+                writeWhole(files, work[i].name, without(all.files[i].bytes, all.files[i].index, numbers));
         });
     } catch (const NothingChosen&) {
         return {};

@@ -35,11 +35,14 @@ bool isRescueCopyName(const std::string& name) {
 }
 
 // The news file must not be one that Dezidu writes or deletes for other ends.
-void refuseOwnFile(Files& files, std::string_view newsPath, const std::string& workingFolder) {
-    for (const char* workingFile : {kBodyFileName, kAsciiWorkFileName, kAnsiWorkFileName}) {
-        if (sameFile(files, newsPath, joinPath(workingFolder, workingFile)))
-            refuse(newsPath, std::string("is the working file ") + workingFile + ", which publishing overwrites and deletes");
-    }
+void refuseWorkingFile(Files& files, std::string_view newsPath, const std::string& workingFolder, const char* workingFile) {
+    if (sameFile(files, newsPath, joinPath(workingFolder, workingFile)))
+        refuse(newsPath, std::string("is the working file ") + workingFile + ", which publishing overwrites and deletes");
+}
+
+void refuseOwnFile(Files& files, NewsFormats formats, std::string_view newsPath, const std::string& workingFolder) {
+    refuseWorkingFile(files, newsPath, workingFolder, kBodyFileName);
+    for (const auto* format : formats) refuseWorkingFile(files, newsPath, workingFolder, format->workFileName());
     for (const char* own : kOwnFiles)
         if (sameFile(files, newsPath, own)) refuse(newsPath, std::string("is Dezidu's own file ") + own);
     auto resolved = resolvedFile(files, newsPath);
@@ -56,13 +59,13 @@ void refuseOwnFile(Files& files, std::string_view newsPath, const std::string& w
     if (name.rfind(".dezidu-", 0) == 0) refuse(newsPath, "has a name that Dezidu keeps for its own files beside the news files");
 }
 
-void checkNewsPath(Files& files, std::string_view newsPath, const std::string& workingFolder) {
+void checkNewsPath(Files& files, NewsFormats formats, std::string_view newsPath, const std::string& workingFolder) {
     if (blank(newsPath)) throw PlatformError(err::badFileName, "the news file path is empty: set it on the settings form");
     checkFileName(newsPath);
     auto& fs = files.fileSystem();
     auto host = hostPathFor(fs, newsPath);
     if (!host.folderExists) throw PlatformError(err::pathNotFound, "the folder of the news file " + std::string(newsPath) + " does not exist");
-    refuseOwnFile(files, newsPath, workingFolder);
+    refuseOwnFile(files, formats, newsPath, workingFolder);
     auto file = followLinks(fs, host.path);
     auto folder = folderOf(file);
     auto shownFolder = folder.empty() ? std::string(".") : folder;
@@ -83,14 +86,14 @@ void checkNewsPath(Files& files, std::string_view newsPath, const std::string& w
 
 }  // namespace
 
-void refuseWorkingFileAsNewsPath(Files& files, std::string_view newsPath, const std::string& workingFolder) {
+void refuseWorkingFileAsNewsPath(Files& files, NewsFormats formats, std::string_view newsPath,
+                                 const std::string& workingFolder) {
     if (blank(newsPath)) return;
-    refuseOwnFile(files, newsPath, workingFolder);
+    refuseOwnFile(files, formats, newsPath, workingFolder);
 }
 
-void checkNewsPaths(Files& files, const Settings& settings, const std::string& workingFolder) {
-    checkNewsPath(files, settings.asciiPath, workingFolder);
-    checkNewsPath(files, settings.ansiPath, workingFolder);
+void checkNewsPaths(Files& files, NewsFormats formats, const Settings& settings, const std::string& workingFolder) {
+    for (const auto* format : formats) checkNewsPath(files, formats, format->newsPath(settings), workingFolder);
 }
 
 }  // namespace dezidu

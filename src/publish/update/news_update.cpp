@@ -8,6 +8,7 @@
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_identity.hpp"
 #include "platform/files/file_system.hpp"
+#include "platform/files/file_trust.hpp"
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
 #include "publish/update/news_lock.hpp"
@@ -19,6 +20,8 @@ namespace dezidu {
 namespace {
 
 constexpr std::size_t kCopyBuffer = 1024 * 1024;
+// How often an update starts over when the news paths end at other files than before.
+constexpr int kMostAttempts = 5;
 // How much of the copy beside a news file may wait in memory before it is sent on to the disk.
 constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
 
@@ -33,13 +36,17 @@ struct NewsTarget {
 
 std::vector<NewsTarget> targetsOf(Files& files, const Settings& settings, const NewsWorkFiles& work) {
     std::vector<NewsTarget> targets;
-    auto add = [&](const std::string& newsPath, const std::string& workFile, const char* newName) {
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        const auto& newsPath = work[i].format->newsPath(settings);
+        // One file named twice ends up with the content of the format listed later; it is
+        // written only once.
+        bool namedLater = false;
+        for (std::size_t later = i + 1; later < work.size() && !namedLater; ++later)
+            namedLater = sameFile(files, newsPath, work[later].format->newsPath(settings));
+        if (namedLater) continue;
         auto file = resolvedFile(files, newsPath);
-        targets.push_back({file, workFile, joinPath(folderOf(file), newName), {}});
-    };
-    // One file named twice ends up with the coloured content; it is written only once.
-    if (!sameFile(files, settings.asciiPath, settings.ansiPath)) add(settings.asciiPath, work.plain, kPlainNewName);
-    add(settings.ansiPath, work.coloured, kColouredNewName);
+        targets.push_back({file, work[i].name, joinPath(folderOf(file), work[i].format->newFileName()), {}});
+    }
     return targets;
 }
 
@@ -59,8 +66,50 @@ std::vector<std::string> foldersOf(const std::vector<NewsTarget>& targets) {
     return folders;
 }
 
-void removeIfThere(FileSystem& fs, const std::string& path) {
-    if (fs.remove(path) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + path);
+AllowedMoves allowedMovesOf(const std::vector<NewsTarget>& targets) {
+    AllowedMoves allowed;
+    for (const auto& target : targets) allowed.push_back({target.beside, target.file});
+    return allowed;
+}
+
+// Which file is at a path, its link not followed: none when nothing is there.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(FileSystem& fs, const std::string& path) {
+    FileStatus st;
+    if (fs.linkStatus(path, st) != 0) {
+        if (errno == ENOENT) return {};
+        throwSystemError(errno, "look at " + path);
+    }
+    return {true, st.device, st.inode};
+}
+
+std::vector<FileIdentity> identitiesOf(FileSystem& fs, const std::vector<NewsTarget>& targets) {
+    std::vector<FileIdentity> found;
+    for (const auto& target : targets) found.push_back(identityOf(fs, target.file));
+    return found;
+}
+
+bool sameTargets(const std::vector<NewsTarget>& a, const std::vector<NewsTarget>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].file != b[i].file) return false;
+    return true;
+}
+
+// Removes a working file a killed run left, when it is Dezidu's. A link there is taken away too:
+// that removes only the link, never what it names.
+void removeLeftWorkFile(FileSystem& fs, const std::string& path) {
+    FileStatus st;
+    if (fs.linkStatus(path, st) == 0 && st.isSymlink) {
+        if (fs.remove(path) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + path);
+        return;
+    }
+    removeOwnLeftover(fs, folderOf(path), lastPartOf(path));
 }
 
 // Copies the working file into a new file beside the news file, for a working folder on another
@@ -158,12 +207,10 @@ PendingUpdate recordOf(Files& files, const std::vector<NewsTarget>& targets, con
 // files and the new files beside the news files unless the update got that far.
 class UpdateLeftovers {
 public:
-    UpdateLeftovers(FileSystem& fs, const std::vector<NewsTarget>& targets, std::string plainWork,
-                    std::string colouredWork)
-        : fs_(fs), targets_(targets), plainWork_(std::move(plainWork)), colouredWork_(std::move(colouredWork)) {}
+    UpdateLeftovers(FileSystem& fs, const std::vector<NewsTarget>& targets, std::vector<std::string> workFiles)
+        : fs_(fs), targets_(targets), workFiles_(std::move(workFiles)) {}
     ~UpdateLeftovers() {
-        fs_.remove(plainWork_);
-        fs_.remove(colouredWork_);
+        for (const auto& work : workFiles_) fs_.remove(work);
         if (committed_) return;
         for (const auto& target : targets_) fs_.remove(target.beside);
     }
@@ -172,39 +219,72 @@ public:
 private:
     FileSystem& fs_;
     const std::vector<NewsTarget>& targets_;
-    std::string plainWork_, colouredWork_;
+    std::vector<std::string> workFiles_;
     bool committed_ = false;
 };
 
-}  // namespace
-
-NewsWorkFiles workFilesIn(const std::string& workingFolder) {
-    return {joinPath(workingFolder, kAsciiWorkFileName), joinPath(workingFolder, kAnsiWorkFileName)};
+// The host paths of the working files.
+std::vector<std::string> hostPathsOf(Files& files, const NewsWorkFiles& work) {
+    std::vector<std::string> paths;
+    for (const auto& file : work) paths.push_back(files.hostPath(file.name));
+    return paths;
 }
 
-void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOptions& options,
-                     const std::function<void(const NewsWorkFiles&)>& update) {
-    auto& fs = files.fileSystem();
-    checkNewsPaths(files, settings, options.workingFolder);
-    auto work = workFilesIn(options.workingFolder);
-    auto targets = targetsOf(files, settings, work);
-    NewsLock lock(fs, foldersOf(targets), {options.waitLimit, options.onWaiting, settings.asciiPath});
-    finishInterruptedUpdates(fs, lock);
-    // What another update did before this one got the lock may have changed the news files.
-    checkNewsPaths(files, settings, options.workingFolder);
+// The news paths of the settings, named in a message: "a, b or c".
+std::string newsPathsNamed(const Settings& settings, const NewsWorkFiles& work) {
+    std::string named;
+    for (std::size_t i = 0; i < work.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == work.size() ? " or " : ", ") + work[i].format->newsPath(settings);
+    return named;
+}
 
+}  // namespace
+
+NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder) {
+    NewsWorkFiles work;
+    for (const auto* format : formats) work.push_back({format, joinPath(workingFolder, format->workFileName())});
+    return work;
+}
+
+namespace {
+
+// The news files changed while the new content was built: the update starts over.
+struct NewsFilesMoved {};
+
+// One attempt under the lock, with the targets worked out under it.
+void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOptions& options, NewsWorkFiles work,
+                     std::vector<NewsTarget> targets, const std::function<void(const NewsWorkFiles&)>& update) {
+    auto& fs = files.fileSystem();
+    auto read = identitiesOf(fs, targets);
     // Working files a killed run left behind: the working folder is this run's alone.
-    removeIfThere(fs, files.hostPath(work.plain));
-    removeIfThere(fs, files.hostPath(work.coloured));
-    UpdateLeftovers leftovers(fs, targets, files.hostPath(work.plain), files.hostPath(work.coloured));
-    auto workFolder = folderOf(files.hostPath(work.plain));
-    work.plainMoves = work.colouredMoves = false;  // a working file no news file takes is not kept
-    for (const auto& target : targets)
-        (target.workFile == work.plain ? work.plainMoves : work.colouredMoves) = onOneDisk(fs, workFolder, target.file);
+    auto workPaths = hostPathsOf(files, work);
+    for (const auto& path : workPaths) removeLeftWorkFile(fs, path);
+    UpdateLeftovers leftovers(fs, targets, workPaths);
+    auto workFolder = folderOf(workPaths.front());
+    for (auto& file : work) {
+        file.moves = false;  // a working file no news file takes is not kept
+        for (const auto& target : targets) {
+            if (target.workFile != file.name) continue;
+            file.moves = onOneDisk(fs, workFolder, target.file);
+            file.news = target.file;
+        }
+    }
+    // A file named twice is read, for each format, from the file the format listed later writes.
+    for (std::size_t i = work.size(); i-- > 0;)
+        for (std::size_t later = i + 1; later < work.size() && work[i].news.empty(); ++later)
+            if (sameFile(files, work[i].format->newsPath(settings), work[later].format->newsPath(settings)))
+                work[i].news = work[later].news;
+    if (options.beforeWriting) options.beforeWriting();
     update(work);
 
     for (auto& target : targets) target.work = files.hostPath(target.workFile);
     for (const auto& target : targets) prepareBeside(fs, target);
+    // What is renamed over is what was read: the paths end where they did, at the same files.
+    std::vector<const NewsFormat*> formats;
+    for (const auto& file : work) formats.push_back(file.format);
+    if (!sameTargets(targetsOf(files, settings, workFilesIn(formats, options.workingFolder)), targets) ||
+        identitiesOf(fs, targets) != read)
+        throw NewsFilesMoved{};
     auto record = recordOf(files, targets, options);
     writeUpdateRecord(fs, record);
     leftovers.committed();
@@ -212,28 +292,71 @@ void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOpt
     finishUpdate(fs, record);
 }
 
-void finishInterruptedUpdateIn(Files& files, const std::string& workingFolder) {
+bool allHeld(const NewsLock& lock, const std::vector<NewsTarget>& targets) {
+    for (const auto& target : targets)
+        if (!lock.holds(folderOf(target.file))) return false;
+    return true;
+}
+
+}  // namespace
+
+void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
+                     const std::function<void(const NewsWorkFiles&)>& update) {
+    auto& fs = files.fileSystem();
+    checkNewsPaths(files, formats, settings, options.workingFolder);
+    auto work = workFilesIn(formats, options.workingFolder);
+    for (int attempt = 1;; ++attempt) {
+        auto targets = targetsOf(files, settings, work);
+        NewsLock lock(fs, foldersOf(targets), {options.waitLimit, options.onWaiting, formats.front()->newsPath(settings)});
+        finishInterruptedUpdates(fs, lock, formats, allowedMovesOf(targets));
+        // Worked out again under the lock: what another update did meanwhile, or a link changed
+        // meanwhile, may have changed which files the paths end at.
+        checkNewsPaths(files, formats, settings, options.workingFolder);
+        auto locked = targetsOf(files, settings, work);
+        try {
+            if (allHeld(lock, locked)) {
+                updateUnderLock(files, settings, options, work, locked, update);
+                return;
+            }
+        } catch (const NewsFilesMoved&) {
+        }
+        if (attempt == kMostAttempts)
+            throw PlatformError(err::pathFileAccess, "the news file " + newsPathsNamed(settings, work) +
+                                                         " kept changing to other files (links changed) while it was "
+                                                         "updated; nothing was changed");
+    }
+}
+
+void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings& settings,
+                               const std::string& workingFolder) {
     auto& fs = files.fileSystem();
     auto folder = absoluteFolder(fs, files, workingFolder);
-    if (auto update = readUpdateRecord(fs, folder)) {
+    auto work = workFilesIn(formats, workingFolder);
+    AllowedMoves allowed;
+    try {
+        allowed = allowedMovesOf(targetsOf(files, settings, work));
+    } catch (const PlatformError&) {
+        // Paths that cannot be worked out allow no move: a record there is refused.
+    }
+    if (auto update = readUpdateRecord(fs, folder, allowed)) {
         // Whole: so are the copies beside the news files, which come first, and the new files.
         NewsLock lock(fs, targetFoldersOf(*update), {});
         finishUpdate(fs, *update);
-        finishInterruptedUpdates(fs, lock);
+        finishInterruptedUpdates(fs, lock, formats, allowed);
     } else {
         // Not whole: the run died while writing the working folder's copy, which comes after those
         // beside the news files; they see the update through.
-        removeIfThere(fs, joinPath(folder, kUpdateRecordName));
+        removeOwnLeftover(fs, folder, kUpdateRecordName);
     }
     // The working files of a run that died while building them hold a copy of the old news.
-    auto work = workFilesIn(workingFolder);
-    removeIfThere(fs, files.hostPath(work.plain));
-    removeIfThere(fs, files.hostPath(work.coloured));
+    for (const auto& path : hostPathsOf(files, work)) removeLeftWorkFile(fs, path);
 }
 
-void finishInterruptedUpdatesOf(Files& files, const Settings& settings) {
+void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Settings& settings) {
     std::vector<std::string> folders;
-    for (const auto* path : {&settings.asciiPath, &settings.ansiPath}) {
+    std::vector<NewsTarget> targets;
+    for (const auto* format : formats) {
+        const auto* path = &format->newsPath(settings);
         if (path->find_first_not_of(' ') == std::string::npos) return;
         try {
             auto file = resolvedFile(files, *path);
@@ -244,10 +367,15 @@ void finishInterruptedUpdatesOf(Files& files, const Settings& settings) {
             return;  // a path that cannot be resolved is reported when a bulletin is written
         }
     }
+    try {
+        targets = targetsOf(files, settings, workFilesIn(formats, {}));
+    } catch (const PlatformError&) {
+        return;
+    }
     LockWaiting waiting;
     waiting.skipWhenBusy = true;
     NewsLock lock(files.fileSystem(), folders, waiting);
-    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock);
+    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, formats, allowedMovesOf(targets));
 }
 
 }  // namespace dezidu

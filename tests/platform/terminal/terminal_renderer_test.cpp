@@ -311,7 +311,7 @@ TEST_P(RendererTest, AfterTheTerminalIsClearedTheWholeScreenIsDrawnAgain) {
     writeText(screen, 3, 2, "A line of the bulletin", 0x13);
     show(screen);
     // As the front end does it: plain attributes, then curses clears the terminal.
-    emulator_->feed(renderer_->plainAttributes() + "\x1b[H\x1b[2J");
+    emulator_->feed(renderer_->release() + "\x1b[H\x1b[2J");
     renderer_->screenCleared(GetParam().rows, GetParam().cols);
     show(screen);
     EXPECT_EQ(mismatch(screen), "");
