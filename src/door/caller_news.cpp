@@ -5,6 +5,7 @@
 
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
+#include "publish/news_format.hpp"
 #include "publish/readers/bulletin_index.hpp"
 
 namespace dezidu {
@@ -39,10 +40,10 @@ std::string bulletinIdentity(const CalendarDate& date, std::string_view subject,
     return text;
 }
 
-CallerNews readCallerNews(Files& files, const std::string& name) {
+CallerNews readCallerNews(Files& files, const NewsFormat& format, const Settings& settings) {
     CallerNews news;
-    news.bytes = readHostFile(files.fileSystem(), files.hostPath(name));
-    auto index = indexBulletins(news.bytes);
+    news.bytes = readHostFile(files.fileSystem(), files.hostPath(format.newsPath(settings)));
+    auto index = format.readBulletins(news.bytes);
     news.bulletins.reserve(index.bulletins.size());
     for (const auto& b : index.bulletins) {
         CallerBulletin bulletin;

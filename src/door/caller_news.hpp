@@ -12,6 +12,8 @@
 namespace dezidu {
 
 class Files;
+class NewsFormat;
+struct Settings;
 
 struct CallerBulletin {
     std::size_t offset = 0;  // of its block in the file: divider line to footer line end
@@ -27,9 +29,9 @@ struct CallerNews {
     std::string_view block(const CallerBulletin& b) const { return std::string_view(bytes).substr(b.offset, b.length); }
 };
 
-// Reads the news file named `name` (the settings' plain or ANSI path) and finds its bulletins.
-// A file that cannot be read throws PlatformError.
-CallerNews readCallerNews(Files& files, const std::string& name);
+// Reads the news file of `format` and finds its bulletins, as the format reads them. A file that
+// cannot be read throws PlatformError.
+CallerNews readCallerNews(Files& files, const NewsFormat& format, const Settings& settings);
 
 // The same bulletin in either news file gets the same identity, whatever its place in the file:
 // its date and a digest of its subject and body with the colour sequences and CRs taken out.

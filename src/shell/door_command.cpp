@@ -9,6 +9,7 @@
 #include "door/drop_file.hpp"
 #include "door/new_bulletins.hpp"
 #include "platform/files/files.hpp"
+#include "publish/news_formats.hpp"
 #include "platform/machine/caller_line.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
@@ -80,7 +81,7 @@ int runDoorCommand(const ParsedCommand& command, CommandContext& context) {
     Files files(context.fileSystem);
     auto caller = callerOf(context.fileSystem, path);
     auto settings = loadCommandSettings(files);
-    auto news = readCallerNews(files, caller.ansi ? settings.ansiPath : settings.asciiPath);
+    auto news = readCallerNews(files, newsFormat(caller.ansi ? NewsFormatId::ansi : NewsFormatId::plain), settings);
     auto key = callerKey(caller.name, caller.recordNumber);
     auto mark = readCallerMark(files, key);
     firstCall.lastCall = caller.lastCall;

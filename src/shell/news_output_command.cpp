@@ -9,6 +9,7 @@
 #include "door/door_pages.hpp"
 #include "door/new_bulletins.hpp"
 #include "platform/files/files.hpp"
+#include "publish/news_formats.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
 
@@ -53,7 +54,7 @@ int runNewsOutputCommand(const ParsedCommand& command, CommandContext& context) 
 
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
-    auto news = readCallerNews(files, plain ? settings.asciiPath : settings.ansiPath);
+    auto news = readCallerNews(files, newsFormat(plain ? NewsFormatId::plain : NewsFormatId::ansi), settings);
     std::vector<bool> chosen(news.bulletins.size(), true);
     if (forName) chosen = newToCaller(news.bulletins, readCallerMark(files, callerKey(*forName, 0)), firstCall);
     bool any = false;

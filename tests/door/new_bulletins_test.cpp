@@ -8,6 +8,7 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "publish/published_news.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/readers/news_bulletins.hpp"
 
 namespace dezidu::testing {
@@ -104,8 +105,9 @@ TEST(NewBulletins, ABulletinHasOneIdentityInBothFilesAtAnyPlace) {
     bulletins.push_back({settingsOfYear(1996), "Same day", {"Another one of 1996."}, bulletins.back().date});
     for (const auto& b : bulletins) publishOne(b);
     Files files(systemFileSystem());
-    auto plain = readCallerNews(files, "NEWS.TXT");
-    auto ansi = readCallerNews(files, "NEWS.ANS");
+    Settings settings = settingsOfYear(1994);
+    auto plain = readCallerNews(files, newsFormat(NewsFormatId::plain), settings);
+    auto ansi = readCallerNews(files, newsFormat(NewsFormatId::ansi), settings);
     ASSERT_EQ(plain.bulletins.size(), 4u);
     ASSERT_EQ(ansi.bulletins.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
@@ -114,9 +116,8 @@ TEST(NewBulletins, ABulletinHasOneIdentityInBothFilesAtAnyPlace) {
         EXPECT_NE(plain.block(plain.bulletins[i]), ansi.block(ansi.bulletins[i]));
     }
     auto before = plain.bulletins;
-    Settings settings = settingsOfYear(1994);
-    takeOutBulletins(files, settings, {}, [](const auto&) { return std::vector<int>{1, 3}; });
-    auto after = readCallerNews(files, "NEWS.ANS");
+    takeOutBulletins(files, newsFormats(), settings, {}, [](const auto&) { return std::vector<int>{1, 3}; });
+    auto after = readCallerNews(files, newsFormat(NewsFormatId::ansi), settings);
     ASSERT_EQ(after.bulletins.size(), 2u);
     EXPECT_EQ(after.bulletins[0].identity, before[1].identity);
     EXPECT_EQ(after.bulletins[1].identity, before[3].identity);

@@ -111,7 +111,7 @@ check_completion() {
     got=$(bash -c '. "$1"
         COMP_WORDS=(dezidu ""); COMP_CWORD=1; _dezidu; echo "${COMPREPLY[*]}"
         COMP_WORDS=(dezidu -C /tmp trim --); COMP_CWORD=4; _dezidu; echo "${COMPREPLY[*]}"' sh "$file")
-    expected=$(printf '%s\n%s' "post list remove trim view check" "--keep --days --wait --help")
+    expected=$(printf '%s\n%s' "post list remove trim view check door news" "--keep --days --wait --help")
     [ "$got" = "$expected" ] || fail "$what: the completion offers '$got'"
 }
 

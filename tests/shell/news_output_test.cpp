@@ -5,6 +5,7 @@
 #include "door/caller_marks.hpp"
 #include "door/caller_news.hpp"
 #include "platform/files/files.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/published_news.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "shell/command_runs.hpp"
@@ -42,7 +43,7 @@ TEST_F(NewsOutputTest, TheChosenBulletinsAsTheFilesHoldThem) {
     {
         // Jane has seen all but the oldest, on the last day of January.
         Files files(systemFileSystem());
-        auto oldest = readCallerNews(files, "NEWS.TXT").bulletins[2].identity;
+        auto oldest = readCallerNews(files, newsFormat(NewsFormatId::plain), threeBulletins().back().settings).bulletins[2].identity;
         saveCallerMark(files, callerKey("Jane Doe", 1), {{1996, 1, 31}, {}, {oldest}});
     }
     const auto marks = readFile(kMarksFileName);
