@@ -13,7 +13,6 @@ namespace dezidu {
 namespace {
 
 constexpr int kLinesOfNewFile = 10;
-constexpr char kEndOfFileMark = 26;
 
 // The settings in the order of their lines.
 constexpr std::string Settings::*kFields[] = {

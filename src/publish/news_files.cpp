@@ -5,6 +5,7 @@
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/calendar_date.hpp"
+#include "platform/machine/pc_colours.hpp"
 #include "publish/colour_table.hpp"
 #include "publish/pipe_codes.hpp"
 
@@ -12,7 +13,6 @@ namespace dezidu {
 
 namespace {
 
-constexpr int kWhite = 15, kLightGreen = 10, kYellow = 14;
 
 // The files one build reads and writes besides the body, opened in the order the build needs
 // them. A news file that the directory search does not find reads as one empty line, the content
@@ -99,8 +99,8 @@ std::string bulletinBlock(const NewsFormat& format, const Settings& settings, co
     };
     line(divider);
     line("");
-    line(joined({colours.entry(kWhite), "Subject : ", colours.entry(kLightGreen), heading.subject}));
-    line(joined({colours.entry(kWhite), "Date    : ", colours.entry(kLightGreen), heading.date}));
+    line(joined({colours.entry(kWhite), kSubjectLabel, colours.entry(kLightGreen), heading.subject}));
+    line(joined({colours.entry(kWhite), kDateLabel, colours.entry(kLightGreen), heading.date}));
     line("");
     std::size_t first = 0;
     if (colours.on) {

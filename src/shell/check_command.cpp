@@ -15,6 +15,7 @@
 #include "publish/news_formats.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "publish/readers/news_check.hpp"
+#include "shell/command_settings.hpp"
 #include "shell/json_text.hpp"
 #include "shell/news_reading.hpp"
 
@@ -38,10 +39,7 @@ struct CheckedFiles {
 };
 
 CheckedFiles checkSettingsFiles(Files& files) {
-    if (!fileExists(files, kSettingsFileName))
-        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": no settings file in this folder");
-    Settings settings;
-    loadSettings(files, settings);
+    auto settings = loadFolderSettings(files, "no settings file in this folder");
     auto formats = newsFormats();
     CheckedFiles checked;
     checked.settingsProblems = settingsLineProblems(settings.moreLines);

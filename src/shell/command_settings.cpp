@@ -10,13 +10,17 @@
 
 namespace dezidu {
 
-Settings loadCommandSettings(Files& files) {
+Settings loadFolderSettings(Files& files, const std::string& missing) {
     if (!fileExists(files, kSettingsFileName))
-        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": there is no settings file in " +
-                                                   files.fileSystem().currentDirectory() +
-                                                   " (run dezidu there, or name the folder with -C)");
+        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": " + missing);
     Settings settings;
     loadSettings(files, settings);
+    return settings;
+}
+
+Settings loadCommandSettings(Files& files) {
+    auto settings = loadFolderSettings(files, "there is no settings file in " + files.fileSystem().currentDirectory() +
+                                                  " (run dezidu there, or name the folder with -C)");
     for (const auto* format : newsFormats())
         if (format->newsPath(settings).empty())
             throw PlatformError(err::badFileName, std::string(kSettingsFileName) + ": the " + format->shownName() +

@@ -12,6 +12,7 @@
 #include "platform/machine/platform.hpp"
 #include "platform/machine/text_fields.hpp"
 #include "platform/machine/termination.hpp"
+#include "platform/machine/pc_colours.hpp"
 #include "publish/news_formats.hpp"
 #include "publish/publication.hpp"
 #include "publish/update/news_paths.hpp"
@@ -23,7 +24,6 @@ namespace dezidu {
 
 namespace {
 
-constexpr int kLightGrey = 7, kBlack = 0, kRed = 4, kLightGreen = 10, kLightCyan = 11, kYellow = 14, kWhite = 15;
 // The box of a refusal's reason, below the message box and its shadow.
 constexpr int kReasonTop = 18, kReasonLeft = 4, kReasonRight = 77;
 constexpr std::size_t kReasonLines = 2;
@@ -171,8 +171,8 @@ EditParameters bulletinEditorParameters() {
     p.topOffset = 0;
     p.viewOffset = 0;
     p.fileName = kBodyFileName;
-    p.textAttr = 0x13;   // cyan on blue
-    p.frameAttr = 0x19;  // light blue on blue
+    p.textAttr = makeAttr(kCyan, kBlue);
+    p.frameAttr = makeAttr(kLightBlue, kBlue);
     p.wrapColumn = 70;
     p.editCode = edit_code::editing;
     return p;

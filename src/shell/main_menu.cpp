@@ -7,6 +7,7 @@
 #include "config/config_form.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "platform/machine/platform.hpp"
+#include "platform/machine/pc_colours.hpp"
 #include "shell/composition.hpp"
 #include "shell/screen_image.hpp"
 #include "toolkit/message_box.hpp"
@@ -32,7 +33,6 @@ constexpr MenuItem kItems[] = {
     {"      Exit to DOS       ", 14, 28, Choice::leave},
 };
 constexpr int kItemCount = 3;
-constexpr int kYellow = 14, kRed = 4, kBlue = 1, kLightCyan = 11;
 
 enum class MenuCommand { previous, next, choose, leave };
 

@@ -19,22 +19,6 @@ namespace dezidu {
 
 namespace {
 
-std::string isoDate(const CalendarDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
-
-// Days since 1970-01-01 of a day of the Gregorian calendar.
-long daysSinceEpoch(const CalendarDate& d) {
-    long y = d.year - (d.month <= 2 ? 1 : 0);
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yearOfEra = y - era * 400;
-    long dayOfYear = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
-    long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 // One line of list, and of what remove and trim took out.
 std::string listLine(int number, const IndexedBulletin& b) {
     char head[32];

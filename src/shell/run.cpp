@@ -8,6 +8,7 @@
 #include "platform/machine/platform.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/file_lookup.hpp"
+#include "platform/machine/pc_colours.hpp"
 #include "publish/news_formats.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/update/news_update.hpp"
@@ -21,7 +22,6 @@ namespace dezidu {
 
 namespace {
 
-constexpr int kLightGrey = 7, kBlack = 0, kLightCyan = 11;
 
 void showStartupScreen(Platform& machine) {
     machine.setTextMode();  // light grey on black, cleared

@@ -9,6 +9,7 @@
 #include "platform/machine/cp437.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_formats.hpp"
+#include "shell/command_settings.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
 
@@ -18,10 +19,7 @@ namespace {
 
 std::string fileToView(Files& files, const ViewOptions& options) {
     if (!options.file.empty()) return options.file;
-    if (!fileExists(files, kSettingsFileName))
-        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": no settings file in this folder");
-    Settings settings;
-    loadSettings(files, settings);
+    auto settings = loadFolderSettings(files, "no settings file in this folder");
     return newsFormat(options.plain ? NewsFormatId::plain : NewsFormatId::ansi).newsPath(settings);
 }
 

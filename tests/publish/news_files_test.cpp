@@ -46,7 +46,10 @@ protected:
     // The format's build from and into the current folder's working files (dezidu.tmp into its
     // own working file).
     void buildInto(const NewsFormat& format, const BulletinHeading& heading) {
-        format.writeBulletin(machine.files, settings, heading, {kBodyFileName, format.workFileName()});
+        NewsWriting writing;
+        writing.bodyFile = kBodyFileName;
+        writing.workFile = format.workFileName();
+        format.writeBulletin(machine.files, settings, heading, writing);
     }
     void build(const std::string& subject = "Meeting") {
         buildAscii(headingFor(subject, machine.today()));

@@ -20,7 +20,6 @@ constexpr std::size_t kBufferSize = 64 * 1024;
 // What a copy of the rest of a file reads at a time: fewer, larger system calls for large files.
 constexpr std::size_t kCopyReadSize = 1024 * 1024;
 constexpr int kMostOpenFiles = 255;
-constexpr char kEndOfFileMark = 26;
 // How much of a file written back as it is written may wait in memory before it is sent on.
 constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
 

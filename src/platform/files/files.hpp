@@ -13,6 +13,9 @@ namespace dezidu {
 
 class FileSystem;
 
+// Byte 26 (Ctrl-Z): a text file read as text ends at it; what follows is not read.
+constexpr char kEndOfFileMark = 26;
+
 enum class FileMode {
     input,    // read; a missing file is error 53
     output,   // created or truncated

@@ -11,6 +11,43 @@ std::string formatDate(const CalendarDate& d) {
     return text;
 }
 
+namespace {
+
+int digitsValue(std::string_view digits) {
+    int value = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+}  // namespace
+
+std::optional<CalendarDate> parseDate(std::string_view text) {
+    if (text.size() != 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
+    int month = digitsValue(text.substr(0, 2));
+    int day = digitsValue(text.substr(3, 2));
+    int year = digitsValue(text.substr(6, 4));
+    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0) return std::nullopt;
+    return CalendarDate{year, month, day};
+}
+
+std::string isoDate(const CalendarDate& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    return text;
+}
+
+long daysSinceEpoch(const CalendarDate& d) {
+    long y = d.year - (d.month <= 2 ? 1 : 0);
+    long era = (y >= 0 ? y : y - 399) / 400;
+    long yearOfEra = y - era * 400;
+    long dayOfYear = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
+    long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
 CalendarDate localToday() {
     std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -1,7 +1,9 @@
 // A day of the calendar, as the system clock gives it.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace dezidu {
 
@@ -12,8 +14,17 @@ struct CalendarDate {
     friend bool operator==(const CalendarDate&, const CalendarDate&) = default;
 };
 
-// MM-DD-YYYY, zero-padded: "03-07-1994".
+// MM-DD-YYYY, zero-padded: "03-07-1994", as the news files write a date.
 std::string formatDate(const CalendarDate& date);
+
+// A date as formatDate writes it; none for any other text, or a month or day out of range.
+std::optional<CalendarDate> parseDate(std::string_view text);
+
+// YYYY-MM-DD: "1994-03-07", as the command line shows a date.
+std::string isoDate(const CalendarDate& date);
+
+// Days since 1970-01-01 of a day of the Gregorian calendar.
+long daysSinceEpoch(const CalendarDate& date);
 
 // Today by the local clock.
 CalendarDate localToday();

@@ -2,13 +2,11 @@
 #include "platform/terminal/cell_look.hpp"
 
 #include "platform/machine/cp437.hpp"
+#include "platform/machine/pc_colours.hpp"
 
 namespace dezidu {
 
 namespace {
-
-// PC colour numbers 0-7 as ANSI colour numbers.
-constexpr std::uint8_t kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
 // The VT100 line-drawing character that stands for a CP437 byte where UTF-8 is not available;
 // 0 for a byte that has none.
@@ -127,12 +125,12 @@ Look CellLooks::computedLook(Cell cell) const {
     look.blink = highBit && !brightBackgrounds_ && !terminal_.blink.empty();
     switch (colourMode_) {
     case ColourMode::sixteen:
-        look.fg = static_cast<std::uint8_t>(kAnsiColour[fg & 7] + (fg & 8));
-        look.bg = static_cast<std::uint8_t>(kAnsiColour[bg] + (highBit && brightBackgrounds_ ? 8 : 0));
+        look.fg = static_cast<std::uint8_t>(kAnsiOrder[fg & 7] + (fg & 8));
+        look.bg = static_cast<std::uint8_t>(kAnsiOrder[bg] + (highBit && brightBackgrounds_ ? 8 : 0));
         break;
     case ColourMode::eight:
-        look.fg = kAnsiColour[fg & 7];
-        look.bg = kAnsiColour[bg];
+        look.fg = kAnsiOrder[fg & 7];
+        look.bg = kAnsiOrder[bg];
         look.bold = (fg & 8) && !terminal_.bold.empty();
         break;
     case ColourMode::none:

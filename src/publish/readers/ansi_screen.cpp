@@ -4,16 +4,16 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/files/files.hpp"
+#include "platform/machine/pc_colours.hpp"
+
 namespace dezidu {
 
 namespace {
 
-constexpr std::uint8_t kEscape = 27, kEndOfFile = 26;
+constexpr std::uint8_t kEscape = 27;
 constexpr int kScreenHeight = 25;   // a caller's screen: erases reach no further
 constexpr int kLargestNumber = 9999;  // a parameter is counted no higher
-
-// ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white) as PC colours.
-constexpr std::array<int, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Rendition {
     int foreground = 7;  // ANSI colour numbers 0-7
@@ -24,8 +24,8 @@ struct Rendition {
 };
 
 std::uint8_t attributeOf(const Rendition& r, bool ice) {
-    int fg = kPcColour[static_cast<std::size_t>(r.foreground)];
-    int bg = kPcColour[static_cast<std::size_t>(r.background)];
+    int fg = kAnsiOrder[static_cast<std::size_t>(r.foreground)];
+    int bg = kAnsiOrder[static_cast<std::size_t>(r.background)];
     bool fgBright = r.bold, bgBright = r.blink;  // bit 7: blink, or the bright background
     if (r.reverse) {
         std::swap(fg, bg);
@@ -93,7 +93,7 @@ public:
         std::size_t i = 0;
         while (i < bytes.size()) {
             auto b = static_cast<unsigned char>(bytes[i]);
-            if (b == kEndOfFile) break;
+            if (b == kEndOfFileMark) break;
             if (b == kEscape && options_.sequences) {
                 i += sequence(bytes, i);
                 continue;

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/files/files.hpp"
 #include "publish/readers/bulletin_block.hpp"
 
 namespace dezidu {
 
 namespace {
 
-constexpr std::string_view kSubjectLabel = "Subject : ";
-constexpr std::string_view kDateLabel = "Date    : ";
 constexpr int kHeaderLines = 5;  // divider, empty, subject, date, empty
 // The fewest lines after the divider's to the footer's: the rest of the header, one body line, the
 // empty line.
@@ -60,25 +59,6 @@ std::optional<std::string_view> labelledValue(std::string_view line, std::string
     return line.substr(skipColours(line, at + label.size()));
 }
 
-int twoOrFourDigits(std::string_view digits) {
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// MM-DD-YYYY, as the news files write a date.
-std::optional<CalendarDate> parseNewsDate(std::string_view text) {
-    if (text.size() != 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
-    int month = twoOrFourDigits(text.substr(0, 2));
-    int day = twoOrFourDigits(text.substr(3, 2));
-    int year = twoOrFourDigits(text.substr(6, 4));
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0) return std::nullopt;
-    return CalendarDate{year, month, day};
-}
-
 bool isFooter(std::string_view line) { return line.substr(skipColours(line, 0)) == kFooterText; }
 
 struct Header {
@@ -95,7 +75,7 @@ std::optional<Header> headerAt(const std::vector<Line>& lines, std::size_t first
     if (!subject) return std::nullopt;
     auto dateText = labelledValue(lines[first + 3].text, kDateLabel);
     if (!dateText) return std::nullopt;
-    auto date = parseNewsDate(*dateText);
+    auto date = parseDate(*dateText);
     if (!date || !isDividerLine(lines[first].text)) return std::nullopt;
     return Header{*subject, *date};
 }
@@ -178,7 +158,7 @@ std::string withoutColours(std::string_view text) {
 
 BulletinIndex indexBulletins(std::string_view newsFile) {
     // Byte 26 ends the file for Dezidu's own reading and for callers: no bulletin lies after it.
-    auto lines = splitLines(newsFile.substr(0, newsFile.find('\x1a')));
+    auto lines = splitLines(newsFile.substr(0, newsFile.find(kEndOfFileMark)));
     BulletinIndex index;
     std::size_t line = 0;
     while (line < lines.size()) {

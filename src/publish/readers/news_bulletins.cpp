@@ -17,12 +17,6 @@ std::string wholeFile(Files& files, const std::string& path) {
     return readRegularHostFile(files.fileSystem(), files.hostPath(path), path);
 }
 
-std::string isoDate(const CalendarDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
-
 std::string described(const IndexedBulletin& b) {
     return "\"" + cp437ToUtf8(b.subject) + "\" of " + isoDate(b.date) + " (line " + std::to_string(b.firstLine) + ")";
 }

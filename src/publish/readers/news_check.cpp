@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/files/files.hpp"
 #include "publish/readers/ansi_screen.hpp"
 #include "publish/readers/bulletin_index.hpp"
 
@@ -47,7 +48,7 @@ std::string shownSequence(std::string_view sequence) {
 }
 
 bool actedOnByTerminals(unsigned char b) {
-    return (b < 32 || b == 127) && b != '\t' && b != '\n' && b != '\r' && b != 27 && b != 26;
+    return (b < 32 || b == 127) && b != '\t' && b != '\n' && b != '\r' && b != 27 && b != kEndOfFileMark;
 }
 
 class FileChecker {
@@ -70,7 +71,7 @@ public:
 
 private:
     void add(std::size_t offset, const char* kind, std::string message) {
-        findings_.push_back({format_.id(), lines_.lineOf(offset), 0, kind, std::move(message)});
+        findings_.push_back({format_.id(), lines_.lineOf(offset), 0, kind, std::move(message), std::nullopt});
     }
 
     void wideLines(const AnsiPicture& picture) {

@@ -242,7 +242,12 @@ std::string newsPathsNamed(const Settings& settings, const NewsWorkFiles& work) 
 
 NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder) {
     NewsWorkFiles work;
-    for (const auto* format : formats) work.push_back({format, joinPath(workingFolder, format->workFileName())});
+    for (const auto* format : formats) {
+        NewsWorkFile file;
+        file.format = format;
+        file.name = joinPath(workingFolder, format->workFileName());
+        work.push_back(std::move(file));
+    }
     return work;
 }
 
