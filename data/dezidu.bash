@@ -12,7 +12,7 @@ _dezidu() {
         cword=$COMP_CWORD
     fi
 
-    local commands="post list remove trim view check door news"
+    local commands="post list remove trim view check repair door news"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -30,6 +30,10 @@ _dezidu() {
         -s | --subject | --wait | --keep | --days | --idle | --newest | --since | --for)
             return
             ;;
+        --from)
+            COMPREPLY=($(compgen -W "plain ansi" -- "$cur"))
+            return
+            ;;
     esac
 
     local options
@@ -42,12 +46,13 @@ _dezidu() {
             fi
             return
             ;;
-        post) options="-s --subject --edit --codes --dry-run --plain --wait --help" ;;
+        post) options="-s --subject --edit --cp437 --strict --force --codes --dry-run --plain --wait --help" ;;
         list) options="--json --help" ;;
         remove) options="--wait --help" ;;
         trim) options="--keep --days --wait --help" ;;
         view) options="--plain --ice --help" ;;
         check) options="--json --help" ;;
+        repair) options="--from --dry-run --wait --help" ;;
         door) options="--idle --newest --help" ;;
         news) options="--since --plain --for --newest --help" ;;
         *) return ;;

@@ -17,6 +17,7 @@
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
 #include "shell/post_command.hpp"
+#include "shell/repair_command.hpp"
 #include "shell/view_command.hpp"
 
 #ifndef DEZIDU_VERSION
@@ -210,6 +211,14 @@ const std::vector<CommandSpec>& commandTable() {
          0, 1, runView},
         {"check", "", "what callers would see wrong in the news files, or what breaks Dezidu's commands",
          {{"json", 0, nullptr, "the findings as JSON"}}, 0, 0, runCheck},
+        {"repair", "", "bring the news files back in step from the one named (see check)",
+         {{"from", 0, "plain|ansi",
+           "the news file that holds the bulletins as they should be: each bulletin the other file lacks or holds "
+           "otherwise is written there again, one only the other file holds is taken out",
+           true},
+          {"dry-run", 0, nullptr, "only say what would change"},
+          kWaitOption},
+         0, 0, runRepairCommand},
         {"door", "DROPFILE",
          "as a door of the board: show the caller of DROPFILE (DOOR.SYS or DOOR32.SYS) the bulletins new to them",
          {{"idle", 0, "MINUTES", "end the door after MINUTES without a key at a prompt (default 3; 0.5 is half a minute)"},
@@ -228,8 +237,10 @@ const std::vector<CommandSpec>& commandTable() {
 std::string versionText() { return std::string("dezidu ") + DEZIDU_VERSION + "\n"; }
 
 std::string shortUsage() {
-    return "Usage: dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]  (commands: post, list, remove, trim, view, check, door, news)\n"
-           "       dezidu                  the full-screen program\n"
+    std::string names;
+    for (const auto& command : commandTable()) names += std::string(names.empty() ? "" : ", ") + command.name;
+    return "Usage: dezidu [-C DIR] [COMMAND [OPTIONS] [ARGUMENTS]]\n"
+           "Commands: " + names + "; none: the full-screen program\n"
            "Try 'dezidu --help' for more.\n";
 }
 

@@ -70,7 +70,7 @@ check_program() {
     [ ! -s "$work/err" ] || fail "$what: dezidu --version wrote to standard error"
     for help in --help -h; do
         out=$("$program" $help < /dev/null 2> "$work/err") || fail "$what: dezidu $help failed"
-        for word in post list remove trim view check "-C DIR" --version; do
+        for word in post list remove trim view check repair "-C DIR" --version; do
             printf '%s\n' "$out" | grep -q -e "$word" || fail "$what: dezidu $help does not name $word"
         done
         [ ! -s "$work/err" ] || fail "$what: dezidu $help wrote to standard error"
@@ -110,8 +110,9 @@ check_completion() {
     command -v bash > /dev/null || return 0
     got=$(bash -c '. "$1"
         COMP_WORDS=(dezidu ""); COMP_CWORD=1; _dezidu; echo "${COMPREPLY[*]}"
-        COMP_WORDS=(dezidu -C /tmp trim --); COMP_CWORD=4; _dezidu; echo "${COMPREPLY[*]}"' sh "$file")
-    expected=$(printf '%s\n%s' "post list remove trim view check door news" "--keep --days --wait --help")
+        COMP_WORDS=(dezidu -C /tmp trim --); COMP_CWORD=4; _dezidu; echo "${COMPREPLY[*]}"
+        COMP_WORDS=(dezidu repair --from a); COMP_CWORD=3; _dezidu; echo "${COMPREPLY[*]}"' sh "$file")
+    expected=$(printf '%s\n%s\n%s' "post list remove trim view check repair door news" "--keep --days --wait --help" "ansi")
     [ "$got" = "$expected" ] || fail "$what: the completion offers '$got'"
 }
 

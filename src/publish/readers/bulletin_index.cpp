@@ -123,9 +123,9 @@ std::string bodyTextOf(std::string_view file, const IndexedBulletin& b) {
 
 }  // namespace
 
-bool isDividerLine(std::string_view line) {
+std::optional<DividerUnits> dividerUnits(std::string_view line) {
     const std::size_t n = line.size();
-    if (n > kLongestDivider) return false;
+    if (n > kLongestDivider) return std::nullopt;
     constexpr std::size_t kFirsts = kDividerPositions / 2 + 1, kSeconds = kDividerPositions / 2;
     for (std::size_t a = 0; a * kFirsts <= n; ++a) {
         if ((n - a * kFirsts) % kSeconds != 0) continue;
@@ -139,9 +139,20 @@ bool isDividerLine(std::string_view line) {
             matches = line.substr(at, unit.size()) == unit;
             at += unit.size();
         }
-        if (matches) return true;
+        if (matches) return DividerUnits{first, second};
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isDividerLine(std::string_view line) { return dividerUnits(line).has_value(); }
+
+std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t from) {
+    auto shown = newsFile.substr(0, newsFile.find('\x1a'));
+    if (from >= shown.size()) return std::nullopt;
+    auto lines = splitLines(shown.substr(from));
+    for (std::size_t line = 0; line < lines.size(); ++line)
+        if (headerAt(lines, line)) return from + lines[line].offset;
+    return std::nullopt;
 }
 
 std::string withoutColours(std::string_view text) {

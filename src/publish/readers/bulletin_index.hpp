@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,16 @@ BulletinIndex indexBulletins(std::string_view newsFile);
 // True for a line of 79 positions alternating two units, the first at both ends, as the divider
 // line is written: units of any length (colour sequence and divider text), empty ones too.
 bool isDividerLine(std::string_view line);
+
+// The two units of such a line (the shortest first unit that makes it one), if it is one.
+struct DividerUnits {
+    std::string_view first, second;
+};
+std::optional<DividerUnits> dividerUnits(std::string_view line);
+
+// Where the first bulletin header at or after `from` (a line's start) begins: the offset of its
+// divider line, whether a footer closes its block or not. None before byte 26 or the end.
+std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t from);
 
 // The text without its SGR sequences (ESC [ digits and semicolons m).
 std::string withoutColours(std::string_view text);
