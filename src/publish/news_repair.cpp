@@ -1,12 +1,12 @@
 #include "publish/news_repair.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <optional>
 
 #include "config/settings.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/file_identity.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
@@ -28,11 +28,7 @@ struct NewsText {
 
 NewsText readNews(Files& files, const NewsFormat& format, const Settings& settings, const std::string& hostPath) {
     NewsText text{&format, format.newsPath(settings)};
-    FileStatus st;
-    if (files.fileSystem().status(hostPath, st) != 0) {
-        if (errno != ENOENT) throwSystemError(errno, text.shown);
-        return text;
-    }
+    if (!statusIfThere(files.fileSystem(), hostPath, text.shown)) return text;
     text.exists = true;
     text.bytes = readRegularHostFile(files.fileSystem(), hostPath, text.shown);
     return text;

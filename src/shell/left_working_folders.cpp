@@ -1,12 +1,12 @@
 #include "shell/left_working_folders.hpp"
 
-#include <cerrno>
 #include <string>
 #include <vector>
 
 #include "config/settings.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/dos_path.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/private_folder.hpp"
@@ -41,7 +41,7 @@ void reclaim(Files& files, const Settings& settings, const std::string& folder, 
     std::vector<std::string> made = {kUpdateRecordName, kBodyFileName};
     for (const auto* format : newsFormats()) made.push_back(format->workFileName());
     for (const auto& name : made)
-        if (fs.remove(joinPath(folder, name)) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + joinPath(folder, name));
+        removeIfThere(fs, joinPath(folder, name));
 }
 
 }  // namespace

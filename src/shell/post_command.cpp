@@ -1,6 +1,5 @@
 #include "shell/post_command.hpp"
 
-#include <cerrno>
 #include <istream>
 #include <iterator>
 
@@ -8,6 +7,7 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
+#include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
 #include "publish/news_files.hpp"
@@ -127,8 +127,8 @@ struct Post {
 };
 
 void createEmptyFile(FileSystem& fs, const std::string& path) {
-    int fd = fs.open(path, OpenFor::newExclusive);
-    if (fd < 0 || fs.close(fd) != 0) throwSystemError(errno, "create " + path);
+    OwnedFile file(fs, path, OpenFor::newExclusive, path, "create");
+    file.close("create");
 }
 
 // The body written in the sysop's editor. Whatever keeps it from being posted, a file that holds

@@ -1,12 +1,12 @@
 #include "publish/update/news_paths.hpp"
 
-#include <cerrno>
 #include <string>
 
 #include "config/settings.hpp"
 #include "platform/files/atomic_file.hpp"
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_identity.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
@@ -70,18 +70,16 @@ void checkNewsPath(Files& files, NewsFormats formats, std::string_view newsPath,
     auto folder = folderOf(file);
     auto shownFolder = folder.empty() ? std::string(".") : folder;
     auto ofNews = " of the news file " + std::string(newsPath);
-    FileStatus st;
-    if (fs.status(shownFolder, st) != 0) throwSystemError(errno, "the folder " + shownFolder + ofNews);
-    if (!st.isDirectory) throw PlatformError(err::pathNotFound, "the folder " + shownFolder + ofNews + " is not a folder");
-    bool exists = fs.status(file, st) == 0;
-    if (!exists && errno != ENOENT) throwSystemError(errno, "the news file " + std::string(newsPath) + " (" + file + ")");
+    if (!statusOf(fs, shownFolder, "the folder " + shownFolder + ofNews).isDirectory)
+        throw PlatformError(err::pathNotFound, "the folder " + shownFolder + ofNews + " is not a folder");
+    auto newsFile = "the news file " + std::string(newsPath) + " (" + file + ")";
+    auto st = statusIfThere(fs, file, newsFile);
     // Looked at, never opened: a FIFO would block, a terminal would be read as old news.
-    if (exists && !st.isRegular)
-        refuse(newsPath, st.isDirectory ? "is a folder" : "is not a regular file (a device, a FIFO or a socket)");
+    if (st && !st->isRegular)
+        refuse(newsPath, st->isDirectory ? "is a folder" : "is not a regular file (a device, a FIFO or a socket)");
     // The new file is made beside the old one and renamed over it: the folder must take both.
-    if (fs.checkWritable(shownFolder) != 0) throwSystemError(errno, "the folder " + shownFolder + ofNews + " may not be written");
-    if (exists && fs.checkWritable(file) != 0)
-        throwSystemError(errno, "the news file " + std::string(newsPath) + " (" + file + ") may not be written");
+    checkMayWrite(fs, shownFolder, "the folder " + shownFolder + ofNews + " may not be written");
+    if (st) checkMayWrite(fs, file, newsFile + " may not be written");
 }
 
 }  // namespace

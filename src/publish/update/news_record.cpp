@@ -1,10 +1,11 @@
 #include "publish/update/news_record.hpp"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/files/dos_path.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
+#include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/file_trust.hpp"
 #include "publish/update/news_lock.hpp"
@@ -87,70 +88,29 @@ private:
 };
 
 // Whether `path` is there; not being able to tell is a failure, never a "no".
-bool exists(FileSystem& fs, const std::string& path) {
-    FileStatus st;
-    if (fs.linkStatus(path, st) == 0) return true;
-    if (errno == ENOENT) return false;
-    throwSystemError(errno, "look at " + path);
-}
-
-void removeIfThere(FileSystem& fs, const std::string& path) {
-    if (fs.remove(path) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + path);
-}
+bool exists(FileSystem& fs, const std::string& path) { return linkStatusIfThere(fs, path).has_value(); }
 
 void writeCopy(FileSystem& fs, const std::string& folder, const std::string& text) {
     auto path = recordIn(folder);
-    int fd = fs.open(path, OpenFor::newExclusive);
-    if (fd < 0) throwSystemError(errno, "create " + path);
-    auto fail = [&](const char* step) {
-        int e = errno;
-        fs.close(fd);
-        fs.remove(path);
-        throwSystemError(e, step + (" " + path));
-    };
-    for (std::size_t done = 0; done < text.size();) {
-        long n = fs.write(fd, text.data() + done, text.size() - done);
-        if (n < 0) fail("write");
-        if (n == 0) {
-            errno = ENOSPC;
-            fail("write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (fs.sync(fd) != 0) fail("write to disk");
-    if (fs.close(fd) != 0) {
-        int e = errno;
-        fs.remove(path);
-        throwSystemError(e, "close " + path);
-    }
+    OwnedFile copy(fs, path, OpenFor::newExclusive, path, "create");
+    FileUnderway underway(fs, path);
+    copy.writeAll(text);
+    copy.sync();
+    copy.close();
     // The record's name, and the names of the new files beside it, must survive a crash.
-    if (fs.syncDirectory(folder) != 0) {
-        int e = errno;
-        fs.remove(path);
-        throwSystemError(e, "write to disk the folder " + folder);
-    }
+    syncFolder(fs, folder);
+    underway.keep();
 }
 
 std::optional<std::string> readWhole(FileSystem& fs, const std::string& path) {
-    int fd = fs.open(path, OpenFor::reading);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throwSystemError(errno, "open " + path);
-    }
+    auto file = OwnedFile::openIfThere(fs, path, OpenFor::reading, path);
+    if (!file) return std::nullopt;
     std::string text;
     char buffer[4096];
-    for (;;) {
-        long n = fs.read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            int e = errno;
-            fs.close(fd);
-            throwSystemError(e, "read " + path);
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+    while (std::size_t n = file->read(buffer, sizeof buffer)) {
+        text.append(buffer, n);
         if (text.size() > kLongestRecord) break;
     }
-    fs.close(fd);
     return text;
 }
 
@@ -172,11 +132,9 @@ enum class CopyHeld { none, part, same, other };
 
 CopyHeld copyIn(FileSystem& fs, const std::string& folder, const std::string& text) {
     auto path = recordIn(folder);
-    FileStatus st;
-    if (fs.linkStatus(path, st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) return CopyHeld::none;
-        throwSystemError(errno, "look at " + path);
-    }
+    auto found = linkStatusIfReachable(fs, path);
+    if (!found) return CopyHeld::none;
+    const auto& st = *found;
     if (!st.isRegular || (st.owner != fs.userId() && st.owner != 0)) return CopyHeld::other;
     auto held = readWhole(fs, path);
     if (!held) return CopyHeld::none;
@@ -188,8 +146,7 @@ CopyHeld copyIn(FileSystem& fs, const std::string& folder, const std::string& te
 // Dezidu makes for the news files `allowed` names.
 void checkRecord(FileSystem& fs, const std::string& folder, const PendingUpdate& update, const AllowedMoves& allowed) {
     auto path = recordIn(folder);
-    FileStatus st;
-    if (fs.linkStatus(path, st) != 0) throwSystemError(errno, "look at " + path);
+    auto st = linkStatusOf(fs, path);
     auto refuse = [&](const std::string& why) { throw notActedOn(fs, path, st.owner, why); };
     for (const auto& move : update.moves) {
         bool known = std::any_of(allowed.begin(), allowed.end(), [&](const PendingUpdate::Move& a) {
@@ -244,20 +201,18 @@ void finishUpdate(FileSystem& fs, const PendingUpdate& update) {
     auto text = recordText(update);
     // A new file that is gone has been renamed already.
     for (const auto& move : update.moves)
-        if (exists(fs, move.from) && fs.rename(move.from, move.to) != 0) throwSystemError(errno, "put in place " + move.to);
+        if (exists(fs, move.from)) renameOrFail(fs, move.from, move.to, "put in place " + move.to);
     // Each folder once, however many of the news files lie in it.
     std::vector<std::string> synced;
     for (const auto& folder : targetFoldersOf(update)) {
         if (std::find(synced.begin(), synced.end(), folder) != synced.end()) continue;
-        if (fs.syncDirectory(folder) != 0) throwSystemError(errno, "write to disk the folder " + folder);
+        syncFolder(fs, folder);
         synced.push_back(folder);
     }
     for (const auto& spent : update.spent) {
-        FileStatus st;
-        if (fs.linkStatus(spent.path, st) != 0) {
-            if (errno == ENOENT) continue;
-            throwSystemError(errno, "look at " + spent.path);
-        }
+        auto found = linkStatusIfThere(fs, spent.path);
+        if (!found) continue;
+        const auto& st = *found;
         // Not where another record lies: that folder's body is another publication's.
         if (st.isRegular && st.device == spent.device && st.inode == spent.inode &&
             copyIn(fs, folderOf(spent.path), text) != CopyHeld::other)

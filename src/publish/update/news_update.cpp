@@ -1,15 +1,16 @@
 #include "publish/update/news_update.hpp"
 
-#include <cerrno>
 #include <vector>
 
 #include "config/settings.hpp"
 #include "platform/files/atomic_file.hpp"
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_identity.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/file_trust.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "publish/update/news_lock.hpp"
 #include "publish/update/news_paths.hpp"
@@ -80,12 +81,9 @@ struct FileIdentity {
 };
 
 FileIdentity identityOf(FileSystem& fs, const std::string& path) {
-    FileStatus st;
-    if (fs.linkStatus(path, st) != 0) {
-        if (errno == ENOENT) return {};
-        throwSystemError(errno, "look at " + path);
-    }
-    return {true, st.device, st.inode};
+    auto st = linkStatusIfThere(fs, path);
+    if (!st) return {};
+    return {true, st->device, st->inode};
 }
 
 std::vector<FileIdentity> identitiesOf(FileSystem& fs, const std::vector<NewsTarget>& targets) {
@@ -106,71 +104,49 @@ bool sameTargets(const std::vector<NewsTarget>& a, const std::vector<NewsTarget>
 void removeLeftWorkFile(FileSystem& fs, const std::string& path) {
     FileStatus st;
     if (fs.linkStatus(path, st) == 0 && st.isSymlink) {
-        if (fs.remove(path) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + path);
+        removeIfThere(fs, path);
         return;
     }
     removeOwnLeftover(fs, folderOf(path), lastPartOf(path));
 }
 
+// The new file beside the news file, as messages name it.
+std::string besideShown(const NewsTarget& target) { return target.beside + " beside " + target.file; }
+
 // Copies the working file into a new file beside the news file, for a working folder on another
-// file system. Gives the new file's descriptor.
-int copyBeside(FileSystem& fs, const NewsTarget& target) {
-    int from = fs.open(target.work, OpenFor::reading);
-    if (from < 0) throwSystemError(errno, "open " + target.work);
-    int to = fs.open(target.beside, OpenFor::newExclusive);
-    if (to < 0) {
-        int e = errno;
-        fs.close(from);
-        throwSystemError(e, "create " + target.beside + " beside " + target.file);
-    }
-    auto fail = [&](int e, const std::string& what) {
-        fs.close(from);
-        fs.close(to);
-        throwSystemError(e, what);
-    };
+// file system. Gives the new file, open.
+OwnedFile copyBeside(FileSystem& fs, const NewsTarget& target) {
+    OwnedFile from(fs, target.work, OpenFor::reading, target.work);
+    OwnedFile to(fs, target.beside, OpenFor::newExclusive, besideShown(target), "create");
     std::vector<char> buffer(kCopyBuffer);
     std::int64_t copied = 0, sentOn = 0;
-    for (;;) {
-        long n = fs.read(from, buffer.data(), buffer.size());
-        if (n < 0) fail(errno, "read " + target.work);
-        if (n == 0) break;
-        for (long done = 0; done < n;) {
-            long written = fs.write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (written < 0) fail(errno, "write " + target.beside + " beside " + target.file);
-            if (written == 0) fail(ENOSPC, "write " + target.beside + " beside " + target.file);
-            done += written;
-        }
+    while (std::size_t n = from.read(buffer.data(), buffer.size())) {
+        to.writeAll({buffer.data(), n});
         // On to the disk as it is copied, so that the sync before the rename has little left.
-        copied += n;
+        copied += static_cast<std::int64_t>(n);
         if (copied - sentOn >= kWriteBackStep) {
-            if (fs.startWriteBack(to, sentOn, copied - sentOn) != 0) fail(errno, "write " + target.beside + " beside " + target.file);
+            to.startWriteBack(sentOn, copied - sentOn);
             sentOn = copied;
         }
     }
-    fs.close(from);
     return to;
+}
+
+// The new content of `target` beside it, open: renamed there from the working file, or copied
+// where that lies on another file system.
+OwnedFile placeBeside(FileSystem& fs, const NewsTarget& target) {
+    if (renameOnOneDisk(fs, target.work, target.beside, "move " + target.work + " to " + besideShown(target)))
+        return OwnedFile(fs, target.beside, OpenFor::reading, besideShown(target));
+    return copyBeside(fs, target);
 }
 
 // Puts the new content of `target` beside it, complete, on disk, and with the old file's owner
 // and permissions, ready to be renamed over it.
 void prepareBeside(FileSystem& fs, const NewsTarget& target) {
-    int fd;
-    if (fs.rename(target.work, target.beside) == 0) {
-        fd = fs.open(target.beside, OpenFor::reading);
-        if (fd < 0) throwSystemError(errno, "open " + target.beside + " beside " + target.file);
-    } else if (errno == EXDEV) {
-        fd = copyBeside(fs, target);
-    } else {
-        throwSystemError(errno, "move " + target.work + " to " + target.beside + " beside " + target.file);
-    }
-    auto fail = [&](const char* step) {
-        int e = errno;
-        fs.close(fd);
-        throwSystemError(e, step + (" " + target.beside + " beside " + target.file));
-    };
-    if (giveAccessOf(fs, fd, target.file) != 0) fail("give the old file's owner and permissions to");
-    if (fs.sync(fd) != 0) fail("write to disk");
-    if (fs.close(fd) != 0) throwSystemError(errno, "close " + target.beside + " beside " + target.file);
+    auto file = placeBeside(fs, target);
+    file.check(giveAccessOf(fs, file.descriptor(), target.file), "give the old file's owner and permissions to");
+    file.sync();
+    file.close();
 }
 
 std::string absoluteFolder(FileSystem& fs, Files& files, const std::string& workingFolder) {
@@ -187,12 +163,7 @@ PendingUpdate recordOf(Files& files, const std::vector<NewsTarget>& targets, con
     for (const auto& target : targets) update.moves.push_back({target.beside, target.file});
     for (const auto& spent : options.spentFiles) {
         auto path = resolvedFile(files, spent);
-        FileStatus st;
-        if (fs.linkStatus(path, st) == 0) {
-            update.spent.push_back({path, st.device, st.inode});
-        } else if (errno != ENOENT) {
-            throwSystemError(errno, "look at " + path);
-        }
+        if (auto st = linkStatusIfThere(fs, path)) update.spent.push_back({path, st->device, st->inode});
     }
     // One copy in each folder, however many names it goes by.
     for (const auto& folder : folders) {

@@ -1,11 +1,12 @@
 #include "publish/update/rescue_copy.hpp"
 
-#include <cerrno>
 #include <cstdio>
 
 #include "platform/files/dos_path.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
 
@@ -37,11 +38,10 @@ std::string renameToRescueName(FileSystem& fs, const std::string& from, const st
     for (int attempt = 0; attempt < kMostRescueCopies; ++attempt) {
         auto name = joinPath(folder, rescueName(attempt));
         if (nameTaken(fs, folder, rescueName(attempt))) continue;
-        if (fs.renameNoReplace(from, name) == 0) {
+        if (renameIfFree(fs, from, name, "create " + name)) {
             fs.syncDirectory(folder);
             return name;
         }
-        if (errno != EEXIST) throwSystemError(errno, "create " + name);
     }
     throw PlatformError(err::fileExists, "create " + joinPath(folder, kRescueFileName) + ": " +
                                              std::to_string(kMostRescueCopies) + " copies exist already");
@@ -52,31 +52,15 @@ std::string renameToRescueName(FileSystem& fs, const std::string& from, const st
 std::string writeInto(FileSystem& fs, const std::string& folder, std::string_view text) {
     auto temporary = joinPath(folder, ".dezidu-rescue-" + std::to_string(fs.processId()) + ".new");
     fs.remove(temporary);
-    int fd = fs.open(temporary, OpenFor::newExclusive);
-    if (fd < 0) throwSystemError(errno, "create " + joinPath(folder, kRescueFileName));
-    auto fail = [&](int e) {
-        fs.close(fd);
-        fs.remove(temporary);
-        throwSystemError(e, "write " + joinPath(folder, kRescueFileName));
-    };
-    for (std::size_t done = 0; done < text.size();) {
-        long n = fs.write(fd, text.data() + done, text.size() - done);
-        if (n < 0) fail(errno);
-        if (n == 0) fail(ENOSPC);
-        done += static_cast<std::size_t>(n);
-    }
-    if (fs.sync(fd) != 0) fail(errno);
-    if (fs.close(fd) != 0) {
-        int e = errno;
-        fs.remove(temporary);
-        throwSystemError(e, "write " + joinPath(folder, kRescueFileName));
-    }
-    try {
-        return renameToRescueName(fs, temporary, folder);
-    } catch (const PlatformError&) {
-        fs.remove(temporary);
-        throw;
-    }
+    // Named in messages as the copy it is to become.
+    OwnedFile copy(fs, temporary, OpenFor::newExclusive, joinPath(folder, kRescueFileName), "create");
+    FileUnderway underway(fs, temporary);
+    copy.writeAll(text);
+    copy.sync("write");
+    copy.close("write");
+    auto name = renameToRescueName(fs, temporary, folder);
+    underway.keep();
+    return name;
 }
 
 // Runs `keep` in the current folder, and when that fails, in the user's home folder.
