@@ -12,6 +12,7 @@
 #include "platform/machine/host_process.hpp"
 #include "shell/check_command.hpp"
 #include "shell/door_command.hpp"
+#include "shell/export_command.hpp"
 #include "shell/news_commands.hpp"
 #include "shell/news_output_command.hpp"
 #include "shell/news_reading.hpp"
@@ -219,6 +220,10 @@ const std::vector<CommandSpec>& commandTable() {
           {"dry-run", 0, nullptr, "only say what would change"},
           kWaitOption},
          0, 0, runRepairCommand},
+        {"export", "", "write the web page or the Atom feed of the news once, from the news files as they are",
+         {{"html", 0, "FILE", "the web page, to FILE (- for standard output)"},
+          {"feed", 0, "FILE", "the Atom feed, to FILE (- for standard output)"}},
+         0, 0, runExportCommand},
         {"door", "DROPFILE",
          "as a door of the board: show the caller of DROPFILE (DOOR.SYS or DOOR32.SYS) the bulletins new to them",
          {{"idle", 0, "MINUTES", "end the door after MINUTES without a key at a prompt (default 3; 0.5 is half a minute)"},
