@@ -116,7 +116,7 @@ TEST(NewBulletins, ABulletinHasOneIdentityInBothFilesAtAnyPlace) {
         EXPECT_NE(plain.block(plain.bulletins[i]), ansi.block(ansi.bulletins[i]));
     }
     auto before = plain.bulletins;
-    takeOutBulletins(files, newsFormats(), settings, {}, [](const auto&) { return std::vector<int>{1, 3}; });
+    takeOutBulletins(files, newsFormats(), settings, {}, {[](int number, const IndexedBulletin&) { return number == 1 || number == 3; }, {}});
     auto after = readCallerNews(files, newsFormat(NewsFormatId::ansi), settings);
     ASSERT_EQ(after.bulletins.size(), 2u);
     EXPECT_EQ(after.bulletins[0].identity, before[1].identity);

@@ -81,7 +81,10 @@ public:
             auto wrapped = std::lower_bound(wraps.begin(), wraps.end(), offset) - wraps.begin();
             return line - 1 + static_cast<int>(wrapped);
         }
-        return drawAnsi(shown_.substr(0, offset)).rows - 1;
+        AnsiInterpreter interpreter;
+        AnsiListener rowsNotWanted;
+        interpreter.feed(shown_.substr(0, offset), rowsNotWanted);
+        return static_cast<int>(interpreter.rowsStarted()) - 1;  // the last row opened, the cursor's after a line end
     }
 
 private:
@@ -116,13 +119,7 @@ void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsBlockListene
     auto index = indexBulletins(ansi);
     auto picture = drawAnsi(ansi, options);
     auto shown = ansi.substr(0, picture.shownLength);
-    int rows = picture.rows;
-    // A line end at the very end opens no row of its own.
-    if (rows > 0 && !shown.empty() && shown.back() == '\n') {
-        bool blank = true;
-        for (int col = 1; col <= kAnsiColumns; ++col) blank &= picture.cell(rows, col) == Cell{};
-        if (blank) --rows;
-    }
+    int rows = picture.rows;  // a line end at the very end opens no row of its own
     struct Block {
         int firstRow;
         const IndexedBulletin* bulletin;  // none: the text after the bulletins

@@ -168,13 +168,16 @@ TEST_F(NewsPageFilesTest, EachBlockBeginsOnTheRowItsFirstByteIsDrawnOn) {
         std::size_t pre = 0, row = 0;
         for (auto at = page.find("<pre>"); at != std::string::npos; at = page.find("<pre>", at + 1), ++pre) {
             ASSERT_LT(pre, starts.size());
-            int expectedRow = drawAnsi(std::string_view(ansi).substr(0, starts[pre])).rows - 1;
+            AnsiInterpreter upTo;
+            AnsiListener rowsNotWanted;
+            upTo.feed(std::string_view(ansi).substr(0, starts[pre]), rowsNotWanted);
+            auto expectedRow = static_cast<int>(upTo.rowsStarted()) - 1;
             EXPECT_EQ(static_cast<int>(row), pre == 0 ? 0 : expectedRow) << "block " << pre + 1;
             auto end = page.find("</pre>", at);
             row += 1 + static_cast<std::size_t>(std::count(page.begin() + static_cast<long>(at), page.begin() + static_cast<long>(end), '\n'));
         }
         EXPECT_EQ(pre, 4u);
-        EXPECT_EQ(static_cast<int>(row), picture.rows - 1);  // all but the row the last line end opens
+        EXPECT_EQ(static_cast<int>(row), picture.rows);  // the last line end opens no row
     }
 }
 
