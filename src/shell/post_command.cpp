@@ -130,7 +130,7 @@ int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     Post post{context, files, loadCommandSettings(files), subject, options};
-    post.form.pipeCodes = command.has("codes");
+    post.form.pipeCodes = command.has("codes") || post.settings.pipeCodes;
     post.dryRun = command.has("dry-run");
     if (command.has("plain") && !post.dryRun) throw UsageError("--plain goes with --dry-run");
     if (command.has("plain")) post.previewKind = NewsKind::plain;
