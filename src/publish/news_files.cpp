@@ -3,9 +3,11 @@
 #include "config/settings.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/host_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/calendar_date.hpp"
 #include "publish/colour_table.hpp"
+#include "publish/readers/bulletin_index.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/pipe_codes.hpp"
 
@@ -30,6 +32,16 @@ struct BuildFiles {
           previousNews(fileExists(f, newsPath) ? f.open(newsPath, FileMode::input) : 0),
           built(f.open(workFile, FileMode::newFile)) {
         if (sendOnToDisk) f.writeBackAsWritten(built);
+    }
+
+    // With head = keep: the head of the old news (see bulletin_index.hpp), byte for byte, ended
+    // by a line end if it has none, so that the new bulletin goes right below it.
+    void copyHead(const std::string& newsPath) {
+        if (!previousNews) return;
+        auto old = readHostFile(files.fileSystem(), files.hostPath(newsPath));
+        auto head = files.readBytes(previousNews, indexBulletins(old, NewsTop::head).headLength);
+        files.write(built, head);
+        if (!head.empty() && head.back() != '\n') files.writeLineEnd(built);
     }
 
     void copyPreviousNews(const std::function<void(std::int64_t, std::int64_t)>& copied) {
@@ -125,6 +137,7 @@ void buildNews(Files& files, NewsKind kind, const Settings& settings, const Bull
         throw PlatformError(err::inputPastEnd, "read past the end of " + bodyFile);
     auto block = bulletinBlock(kind, settings, heading, body, form);
     BuildFiles f(files, newsPath, workFile, sendOnToDisk);
+    if (settings.keepHead) f.copyHead(newsPath);
     files.write(f.built, block);
     f.copyPreviousNews(copied);
     f.close();

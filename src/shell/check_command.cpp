@@ -12,6 +12,7 @@
 #include "platform/files/file_identity.hpp"
 #include "platform/files/files.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/news_bulletins.hpp"
 #include "publish/readers/news_check.hpp"
 #include "publish/update/news_paths.hpp"
 #include "shell/json_text.hpp"
@@ -40,7 +41,8 @@ CheckedFiles checkSettingsFiles(Files& files) {
     checked.plainName = shownName(settings.asciiPath);
     checked.ansiName = shownName(settings.ansiPath);
     std::string ansi = readWholeFile(files, settings.ansiPath);
-    checked.ansiBulletins = indexBulletins(ansi).bulletins.size();
+    auto top = newsTopOf(settings);
+    checked.ansiBulletins = indexBulletins(ansi, top).bulletins.size();
     // One file named twice holds the coloured content: it is checked as the ANSI file alone.
     checked.oneFile = sameFile(files, settings.asciiPath, settings.ansiPath);
     if (checked.oneFile) {
@@ -49,8 +51,8 @@ CheckedFiles checkSettingsFiles(Files& files) {
         return checked;
     }
     std::string plain = readWholeFile(files, settings.asciiPath);
-    checked.plainBulletins = indexBulletins(plain).bulletins.size();
-    checked.findings = checkNewsFiles(plain, ansi);
+    checked.plainBulletins = indexBulletins(plain, top).bulletins.size();
+    checked.findings = checkNewsFiles(plain, ansi, top);
     return checked;
 }
 

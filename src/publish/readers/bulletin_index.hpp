@@ -32,12 +32,18 @@ struct IndexedBulletin {
 };
 
 struct BulletinIndex {
-    std::vector<IndexedBulletin> bulletins;  // from the top of the file, newest first
+    std::vector<IndexedBulletin> bulletins;  // from the top of the file (or the head), newest first
+    std::size_t headLength = 0;              // the bytes of the head above them
     std::size_t restOffset = 0;              // where what is not a bulletin begins
     int restLine = 1;                        // and its line number
 };
 
-BulletinIndex indexBulletins(std::string_view newsFile);
+// Where the bulletins of a news file begin: at its top, or, with `head`, below the text that
+// stands above the first bulletin (a logo, a standing notice), which belongs to none. A file with
+// a head and no bulletin is all head, up to a byte 26.
+enum class NewsTop { bulletins, head };
+
+BulletinIndex indexBulletins(std::string_view newsFile, NewsTop top = NewsTop::bulletins);
 
 // True for a line of 79 positions alternating two units, the first at both ends, as the divider
 // line is written: units of any length (colour sequence and divider text), empty ones too.

@@ -41,8 +41,9 @@ BothFiles readBoth(Files& files, const Settings& settings) {
     BothFiles both;
     both.plain = wholeFile(files, settings.asciiPath);
     both.coloured = wholeFile(files, settings.ansiPath);
-    both.plainIndex = indexBulletins(both.plain);
-    both.colouredIndex = indexBulletins(both.coloured);
+    auto top = newsTopOf(settings);
+    both.plainIndex = indexBulletins(both.plain, top);
+    both.colouredIndex = indexBulletins(both.coloured, top);
     both.partsAt = firstDifferingBulletin(both.plain, both.plainIndex, both.coloured, both.colouredIndex);
     if (both.partsAt != 0)
         both.parting = "the news files part at bulletin " + std::to_string(both.partsAt) + ": " +
@@ -74,6 +75,8 @@ void writeWhole(Files& files, const std::string& path, const std::string& bytes)
 struct NothingChosen {};
 
 }  // namespace
+
+NewsTop newsTopOf(const Settings& settings) { return settings.keepHead ? NewsTop::head : NewsTop::bulletins; }
 
 NewsBulletins readNewsBulletins(Files& files, const Settings& settings) {
     auto both = readBoth(files, settings);

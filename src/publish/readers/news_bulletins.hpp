@@ -28,6 +28,9 @@ struct NewsBulletins {
     std::string parting;                     // where and how they part, in words (UTF-8)
 };
 
+// Where the settings have the bulletins begin: below the head with head = keep.
+NewsTop newsTopOf(const Settings& settings);
+
 // Reads both news files of the settings and finds their bulletins. A file that cannot be read
 // throws PlatformError.
 NewsBulletins readNewsBulletins(Files& files, const Settings& settings);

@@ -167,9 +167,9 @@ private:
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-void compareBulletins(std::string_view plain, std::string_view ansi, std::vector<NewsFinding>& findings) {
-    auto p = indexBulletins(plain).bulletins;
-    auto a = indexBulletins(ansi).bulletins;
+void compareBulletins(std::string_view plain, std::string_view ansi, NewsTop top, std::vector<NewsFinding>& findings) {
+    auto p = indexBulletins(plain, top).bulletins;
+    auto a = indexBulletins(ansi, top).bulletins;
     if (p.size() != a.size())
         findings.push_back({NewsFile::both, 0, 0, "bulletin-count",
                             "the plain file holds " + std::to_string(p.size()) + " bulletins, the ANSI file " +
@@ -193,9 +193,9 @@ std::vector<NewsFinding> checkNewsFile(NewsFile which, std::string_view bytes) {
     return FileChecker(which, bytes).run();
 }
 
-std::vector<NewsFinding> checkNewsFiles(std::string_view plain, std::string_view ansi) {
+std::vector<NewsFinding> checkNewsFiles(std::string_view plain, std::string_view ansi, NewsTop top) {
     std::vector<NewsFinding> findings;
-    compareBulletins(plain, ansi, findings);
+    compareBulletins(plain, ansi, top, findings);
     for (auto& f : checkNewsFile(NewsFile::plain, plain)) findings.push_back(std::move(f));
     for (auto& f : checkNewsFile(NewsFile::ansi, ansi)) findings.push_back(std::move(f));
     return findings;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "publish/readers/bulletin_index.hpp"
+
 namespace dezidu {
 
 enum class NewsFile { plain, ansi, both };
@@ -30,7 +32,9 @@ struct NewsFinding {
 //                     own publishing drops the rest
 //   no-line-end       the last line has no line end
 //   ansi-in-plain     ANSI sequences in the plain file, which callers see as text
-std::vector<NewsFinding> checkNewsFiles(std::string_view plain, std::string_view ansi);
+// With `top` the head, the bulletins are compared below each file's head (see bulletin_index.hpp).
+std::vector<NewsFinding> checkNewsFiles(std::string_view plain, std::string_view ansi,
+                                        NewsTop top = NewsTop::bulletins);
 
 // The findings of one file on its own (when both settings name one file, it is the ANSI one).
 std::vector<NewsFinding> checkNewsFile(NewsFile which, std::string_view bytes);
