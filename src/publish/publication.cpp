@@ -4,6 +4,7 @@
 #include "platform/files/dos_path.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_files.hpp"
+#include "publish/readers/bulletin_expiry.hpp"
 #include "publish/update/news_paths.hpp"
 
 namespace dezidu {
@@ -18,6 +19,7 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     // The body goes only once both news files are in place.
     auto update = options;
     update.spentFiles.push_back(body);
+    if (bulletin.lastDay) update.sideFile = kExpiryFileName;
     auto copied = [&](std::int64_t done, std::int64_t total) {
         if (progress) progress->oldNewsCopied(done, total);
     };
@@ -27,6 +29,12 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
         step(PublicationStep::colouredNews);
         buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured, work.colouredMoves, copied,
                   form);
+        if (bulletin.lastDay) {
+            auto block = bulletinBlock(NewsKind::plain, settings, heading, readBodyLines(files, body), form);
+            auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+            expiry.setLastDay(identityOf(block, indexBulletins(block).bulletins.at(0)), *bulletin.lastDay);
+            expiry.write(files, work.side);
+        }
         step(PublicationStep::puttingInPlace);
     });
 }

@@ -17,35 +17,21 @@ namespace dezidu {
 
 namespace {
 
-std::string isoDate(const CalendarDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
-
-// Days since 1970-01-01 of a day of the Gregorian calendar.
-long daysSinceEpoch(const CalendarDate& d) {
-    long y = d.year - (d.month <= 2 ? 1 : 0);
-    long era = (y >= 0 ? y : y - 399) / 400;
-    long yearOfEra = y - era * 400;
-    long dayOfYear = (153 * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
-    long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 // One line of list, and of what remove and trim took out.
 std::string listLine(int number, const IndexedBulletin& b) {
     char head[32];
     std::snprintf(head, sizeof head, "%3d  ", number);
-    return head + isoDate(b.date) + "  " + cp437ToUtf8(b.subject) + "\n";
+    std::string expires = b.lastDay ? "  (expires " + formatIsoDate(*b.lastDay) + ")" : "";
+    return head + formatIsoDate(b.date) + "  " + cp437ToUtf8(b.subject) + expires + "\n";
 }
 
 void printJson(std::ostream& out, const std::vector<IndexedBulletin>& bulletins) {
     out << "[";
     for (std::size_t i = 0; i < bulletins.size(); ++i) {
         const auto& b = bulletins[i];
-        out << (i == 0 ? "\n" : ",\n") << "  {\"number\": " << i + 1 << ", \"date\": " << jsonString(isoDate(b.date))
-            << ", \"subject\": " << jsonString(cp437ToUtf8(b.subject)) << ", \"lines\": " << b.bodyLines << "}";
+        out << (i == 0 ? "\n" : ",\n") << "  {\"number\": " << i + 1 << ", \"date\": " << jsonString(formatIsoDate(b.date))
+            << ", \"subject\": " << jsonString(cp437ToUtf8(b.subject)) << ", \"lines\": " << b.bodyLines
+            << ", \"expires\": " << (b.lastDay ? jsonString(formatIsoDate(*b.lastDay)) : "null") << "}";
     }
     out << (bulletins.empty() ? "]\n" : "\n]\n");
 }
@@ -79,7 +65,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     for (std::size_t i = 0; i < taken.size(); ++i)
-        context.out << "Removed " << numbers[i] << "  " << isoDate(taken[i].date) << "  " << cp437ToUtf8(taken[i].subject)
+        context.out << "Removed " << numbers[i] << "  " << formatIsoDate(taken[i].date) << "  " << cp437ToUtf8(taken[i].subject)
                     << "\n";
     return taken;
 }
@@ -120,16 +106,18 @@ int runRemoveCommand(const ParsedCommand& command, CommandContext& context) {
 int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
     const auto* keep = command.value("keep");
     const auto* days = command.value("days");
-    if (!keep && !days) throw UsageError("trim needs --keep N or --days D");
+    bool expired = command.has("expired");
+    if (!keep && !days && !expired) throw UsageError("trim needs --keep N, --days D or --expired");
     int keepCount = keep ? wholeNumberArgument(*keep, "--keep") : 0;
     int dayCount = days ? wholeNumberArgument(*days, "--days") : 0;
-    long today = daysSinceEpoch(context.today());
+    long today = dayNumber(context.today());
     auto taken = takeOut(command, context, [&](const std::vector<IndexedBulletin>& bulletins) {
         std::vector<int> numbers;
         for (std::size_t i = 0; i < bulletins.size(); ++i) {
             bool beyondKeep = keep && static_cast<int>(i) >= keepCount;
-            bool tooOld = days && today - daysSinceEpoch(bulletins[i].date) > dayCount;
-            if (beyondKeep || tooOld) numbers.push_back(static_cast<int>(i) + 1);
+            bool tooOld = days && today - dayNumber(bulletins[i].date) > dayCount;
+            bool pastItsDay = expired && bulletins[i].lastDay && dayNumber(*bulletins[i].lastDay) < today;
+            if (beyondKeep || tooOld || pastItsDay) numbers.push_back(static_cast<int>(i) + 1);
         }
         return numbers;
     });

@@ -47,6 +47,7 @@ struct Post {
     std::string subject;
     NewsUpdateOptions options;
     BodyForm form = {};
+    std::optional<CalendarDate> lastDay = {};
     bool dryRun = false;
     NewsKind previewKind = NewsKind::coloured;
 
@@ -66,7 +67,7 @@ struct Post {
         int number = files.open(joinPath(work.path(), kBodyFileName), FileMode::output);
         files.write(number, typedBody(lines, bulletinEditorParameters().wrapColumn, form.pipeCodes));
         files.close(number);
-        Bulletin bulletin{subject, context.today()};
+        Bulletin bulletin{subject, context.today(), lastDay};
         if (dryRun) {
             context.out << bulletinPreview(files, settings, bulletin, previewKind, work.path(), form);
             return;
@@ -82,6 +83,23 @@ struct Post {
         }
     }
 };
+
+// The last day of --expires YYYY-MM-DD or --days N (1: today); none without either. A day
+// already past is taken: the next trim --expired takes the bulletin out.
+std::optional<CalendarDate> lastDayOf(const ParsedCommand& command, CalendarDate today) {
+    const auto* expires = command.value("expires");
+    const auto* days = command.value("days");
+    if (expires && days) throw UsageError("--expires and --days both give the last day: give one");
+    if (expires) {
+        auto day = parseIsoDate(*expires);
+        if (!day) throw UsageError("--expires takes a day of the calendar as YYYY-MM-DD, not '" + *expires + "'");
+        return day;
+    }
+    if (!days) return std::nullopt;
+    int count = wholeNumberArgument(*days, "--days");
+    if (count < 1) throw UsageError("--days counts from 1, today");
+    return dateOfDayNumber(dayNumber(today) + count - 1);
+}
 
 void createEmptyFile(FileSystem& fs, const std::string& path) {
     int fd = fs.open(path, OpenFor::newExclusive);
@@ -132,6 +150,7 @@ int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     Post post{context, files, loadCommandSettings(files), subject, options};
     post.form.pipeCodes = command.has("codes") || post.settings.pipeCodes;
     post.dryRun = command.has("dry-run");
+    post.lastDay = lastDayOf(command, context.today());
     if (command.has("plain") && !post.dryRun) throw UsageError("--plain goes with --dry-run");
     if (command.has("plain")) post.previewKind = NewsKind::plain;
     if (edit) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,9 @@ struct IndexedBulletin {
     int bodyLines = 0;
     std::string subject;         // as written (CP437), without the colour sequences around it
     CalendarDate date;           // the date of its "Date    : " line, written MM-DD-YYYY
+    // Its last day, when the reader of both news files found one in dezidu.exp (see
+    // bulletin_expiry.hpp); none: it never expires. The index of one file alone leaves it unset.
+    std::optional<CalendarDate> lastDay{};
     friend bool operator==(const IndexedBulletin&, const IndexedBulletin&) = default;
 };
 

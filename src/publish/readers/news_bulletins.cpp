@@ -7,6 +7,8 @@
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
 #include "platform/machine/cp437.hpp"
+#include "publish/readers/bulletin_expiry.hpp"
+#include "publish/update/news_paths.hpp"
 
 namespace dezidu {
 
@@ -15,41 +17,13 @@ namespace {
 // Every byte of a news file, to its real end.
 std::string wholeFile(Files& files, const std::string& path) { return readHostFile(files.fileSystem(), files.hostPath(path)); }
 
-std::string isoDate(const CalendarDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
-    return text;
-}
-
 std::string described(const IndexedBulletin& b) {
-    return "\"" + cp437ToUtf8(b.subject) + "\" of " + isoDate(b.date) + " (line " + std::to_string(b.firstLine) + ")";
+    return "\"" + cp437ToUtf8(b.subject) + "\" of " + formatIsoDate(b.date) + " (line " + std::to_string(b.firstLine) + ")";
 }
 
 std::string whatHas(const std::string& path, const BulletinIndex& index, int number) {
     if (number > static_cast<int>(index.bulletins.size())) return path + " has no bulletin " + std::to_string(number);
     return path + " has " + described(index.bulletins[static_cast<std::size_t>(number) - 1]);
-}
-
-struct BothFiles {
-    std::string plain, coloured;
-    BulletinIndex plainIndex, colouredIndex;
-    int partsAt = 0;
-    std::string parting;
-};
-
-BothFiles readBoth(Files& files, const Settings& settings) {
-    BothFiles both;
-    both.plain = wholeFile(files, settings.asciiPath);
-    both.coloured = wholeFile(files, settings.ansiPath);
-    auto top = newsTopOf(settings);
-    both.plainIndex = indexBulletins(both.plain, top);
-    both.colouredIndex = indexBulletins(both.coloured, top);
-    both.partsAt = firstDifferingBulletin(both.plain, both.plainIndex, both.coloured, both.colouredIndex);
-    if (both.partsAt != 0)
-        both.parting = "the news files part at bulletin " + std::to_string(both.partsAt) + ": " +
-                       whatHas(settings.asciiPath, both.plainIndex, both.partsAt) + ", " +
-                       whatHas(settings.ansiPath, both.colouredIndex, both.partsAt);
-    return both;
 }
 
 // The file without the chosen bulletins: every other byte as it was.
@@ -76,10 +50,27 @@ struct NothingChosen {};
 
 }  // namespace
 
+BothNewsFiles readBothNewsFiles(Files& files, const Settings& settings) {
+    BothNewsFiles both;
+    both.plain = wholeFile(files, settings.asciiPath);
+    both.coloured = wholeFile(files, settings.ansiPath);
+    auto top = newsTopOf(settings);
+    both.plainIndex = indexBulletins(both.plain, top);
+    both.colouredIndex = indexBulletins(both.coloured, top);
+    both.partsAt = firstDifferingBulletin(both.plain, both.plainIndex, both.coloured, both.colouredIndex);
+    if (both.partsAt != 0)
+        both.parting = "the news files part at bulletin " + std::to_string(both.partsAt) + ": " +
+                       whatHas(settings.asciiPath, both.plainIndex, both.partsAt) + ", " +
+                       whatHas(settings.ansiPath, both.colouredIndex, both.partsAt);
+    auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+    for (auto& b : both.plainIndex.bulletins) b.lastDay = expiry.lastDayOf(identityOf(both.plain, b));
+    return both;
+}
+
 NewsTop newsTopOf(const Settings& settings) { return settings.keepHead ? NewsTop::head : NewsTop::bulletins; }
 
 NewsBulletins readNewsBulletins(Files& files, const Settings& settings) {
-    auto both = readBoth(files, settings);
+    auto both = readBothNewsFiles(files, settings);
     NewsBulletins result;
     result.bulletins = both.plainIndex.bulletins;
     result.partsAt = both.partsAt;
@@ -91,9 +82,11 @@ NewsBulletins readNewsBulletins(Files& files, const Settings& settings) {
 std::vector<IndexedBulletin> takeOutBulletins(Files& files, const Settings& settings,
                                               const NewsUpdateOptions& options, const BulletinChoice& choose) {
     std::vector<IndexedBulletin> taken;
+    auto update = options;
+    update.sideFile = kExpiryFileName;
     try {
-        updateNewsFiles(files, settings, options, [&](const NewsWorkFiles& work) {
-            auto both = readBoth(files, settings);
+        updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
+            auto both = readBothNewsFiles(files, settings);
             if (both.partsAt != 0) throw NewsFilesOutOfStep(both.parting);
             auto chosen = choose(both.plainIndex.bulletins);
             std::set<int> numbers(chosen.begin(), chosen.end());
@@ -103,8 +96,14 @@ std::vector<IndexedBulletin> takeOutBulletins(Files& files, const Settings& sett
                     throw std::out_of_range("no bulletin " + std::to_string(number));
                 taken.push_back(both.plainIndex.bulletins[static_cast<std::size_t>(number) - 1]);
             }
-            writeWhole(files, work.plain, without(both.plain, both.plainIndex, numbers));
+            auto plain = without(both.plain, both.plainIndex, numbers);
+            writeWhole(files, work.plain, plain);
             writeWhole(files, work.coloured, without(both.coloured, both.colouredIndex, numbers));
+            // The last days of the bulletins taken out go with them.
+            auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+            auto kept = expiry;
+            kept.keepOnly(identitiesOf(plain, indexBulletins(plain, newsTopOf(settings))));
+            if (kept != expiry) kept.write(files, work.side);
         });
     } catch (const NothingChosen&) {
         return {};

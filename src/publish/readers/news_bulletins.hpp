@@ -22,6 +22,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Both news files read whole, with their bulletins (those of the plain file with their last
+// days), and where they part.
+struct BothNewsFiles {
+    std::string plain, coloured;
+    BulletinIndex plainIndex, colouredIndex;
+    int partsAt = 0;
+    std::string parting;
+};
+
+// Reads both news files of the settings and the last days of their bulletins. A file that cannot
+// be read throws PlatformError.
+BothNewsFiles readBothNewsFiles(Files& files, const Settings& settings);
+
 struct NewsBulletins {
     std::vector<IndexedBulletin> bulletins;  // of the plain file; as far as the files agree
     int partsAt = 0;                         // the bulletin (from 1) where the files part; 0 when they agree
@@ -39,7 +52,7 @@ NewsBulletins readNewsBulletins(Files& files, const Settings& settings);
 using BulletinChoice = std::function<std::vector<int>(const std::vector<IndexedBulletin>&)>;
 
 // Takes the chosen bulletins out of both news files in one update (see news_update.hpp), every
-// other byte kept, and returns them; returns none, changing nothing, when the choice is empty.
+// other byte kept, and the last days of those taken out out of dezidu.exp; returns them, or returns none, changing nothing, when the choice is empty.
 // Files out of step throw NewsFilesOutOfStep; the choice may throw to stop the update; in every
 // case the news files keep their old content.
 std::vector<IndexedBulletin> takeOutBulletins(Files& files, const Settings& settings,

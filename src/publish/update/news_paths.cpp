@@ -17,7 +17,7 @@ namespace dezidu {
 namespace {
 
 // The files of the current folder that Dezidu itself reads or writes.
-constexpr const char* kOwnFiles[] = {"dezidu.cfg", "data1.dat", "data2.dat"};
+constexpr const char* kOwnFiles[] = {"dezidu.cfg", "data1.dat", "data2.dat", kExpiryFileName};
 
 bool blank(std::string_view path) { return path.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -36,7 +36,7 @@ bool isRescueCopyName(const std::string& name) {
 
 // The news file must not be one that Dezidu writes or deletes for other ends.
 void refuseOwnFile(Files& files, std::string_view newsPath, const std::string& workingFolder) {
-    for (const char* workingFile : {kBodyFileName, kAsciiWorkFileName, kAnsiWorkFileName}) {
+    for (const char* workingFile : {kBodyFileName, kAsciiWorkFileName, kAnsiWorkFileName, kSideWorkFileName}) {
         if (sameFile(files, newsPath, joinPath(workingFolder, workingFile)))
             refuse(newsPath, std::string("is the working file ") + workingFile + ", which publishing overwrites and deletes");
     }

@@ -14,6 +14,11 @@ struct Settings;
 constexpr const char* kBodyFileName = "DEZIDU.TMP";
 constexpr const char* kAsciiWorkFileName = "dezidu.asc";
 constexpr const char* kAnsiWorkFileName = "dezidu.ans";
+// The last days of the bulletins that expire (see bulletin_expiry.hpp), in the current folder,
+// beside dezidu.cfg.
+constexpr const char* kExpiryFileName = "dezidu.exp";
+// The working file of a file of Dezidu's own that an update changes with the news files.
+constexpr const char* kSideWorkFileName = "dezidu.sid";
 
 // Error 64 when a news path names one of the working files in `workingFolder` ("" the current
 // one), dezidu.cfg, a screen image or a rescue copy, compared by device and inode: building the

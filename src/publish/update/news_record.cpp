@@ -223,7 +223,7 @@ void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock) {
     // Whatever Dezidu's names still stand for in these folders was left by a run that died
     // before its record was whole: none of it was put in place.
     for (const auto& folder : lock.folders())
-        for (const char* name : {kPlainNewName, kColouredNewName, kUpdateRecordName})
+        for (const char* name : {kPlainNewName, kColouredNewName, kSideNewName, kUpdateRecordName})
             removeIfThere(fs, joinPath(folder, name));
 }
 

@@ -20,6 +20,8 @@ class NewsLock;
 constexpr const char* kPlainNewName = ".dezidu-plain.new";
 constexpr const char* kColouredNewName = ".dezidu-ansi.new";
 constexpr const char* kUpdateRecordName = ".dezidu-publication";
+// The new side file of an update (see NewsUpdateOptions::sideFile) beside the file it replaces.
+constexpr const char* kSideNewName = ".dezidu-side.new";
 
 struct PendingUpdate {
     struct Move {

@@ -1,6 +1,7 @@
 #include "publish/update/news_update.hpp"
 
 #include <cerrno>
+#include <optional>
 #include <vector>
 
 #include "config/settings.hpp"
@@ -158,12 +159,10 @@ PendingUpdate recordOf(Files& files, const std::vector<NewsTarget>& targets, con
 // files and the new files beside the news files unless the update got that far.
 class UpdateLeftovers {
 public:
-    UpdateLeftovers(FileSystem& fs, const std::vector<NewsTarget>& targets, std::string plainWork,
-                    std::string colouredWork)
-        : fs_(fs), targets_(targets), plainWork_(std::move(plainWork)), colouredWork_(std::move(colouredWork)) {}
+    UpdateLeftovers(FileSystem& fs, const std::vector<NewsTarget>& targets, std::vector<std::string> workFiles)
+        : fs_(fs), targets_(targets), workFiles_(std::move(workFiles)) {}
     ~UpdateLeftovers() {
-        fs_.remove(plainWork_);
-        fs_.remove(colouredWork_);
+        for (const auto& work : workFiles_) fs_.remove(work);
         if (committed_) return;
         for (const auto& target : targets_) fs_.remove(target.beside);
     }
@@ -172,14 +171,24 @@ public:
 private:
     FileSystem& fs_;
     const std::vector<NewsTarget>& targets_;
-    std::string plainWork_, colouredWork_;
+    std::vector<std::string> workFiles_;
     bool committed_ = false;
 };
+
+// The side file's target, when the options name one: the file its name ends at, replaced from
+// the side working file under a fixed name beside it.
+std::optional<NewsTarget> sideTargetOf(Files& files, const NewsUpdateOptions& options, const NewsWorkFiles& work) {
+    if (options.sideFile.empty()) return std::nullopt;
+    auto file = resolvedFile(files, options.sideFile);
+    return NewsTarget{file, work.side, joinPath(folderOf(file), kSideNewName), {}};
+}
 
 }  // namespace
 
 NewsWorkFiles workFilesIn(const std::string& workingFolder) {
-    return {joinPath(workingFolder, kAsciiWorkFileName), joinPath(workingFolder, kAnsiWorkFileName)};
+    NewsWorkFiles work{joinPath(workingFolder, kAsciiWorkFileName), joinPath(workingFolder, kAnsiWorkFileName)};
+    work.side = joinPath(workingFolder, kSideWorkFileName);
+    return work;
 }
 
 void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOptions& options,
@@ -188,21 +197,30 @@ void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOpt
     checkNewsPaths(files, settings, options.workingFolder);
     auto work = workFilesIn(options.workingFolder);
     auto targets = targetsOf(files, settings, work);
-    NewsLock lock(fs, foldersOf(targets), {options.waitLimit, options.onWaiting, settings.asciiPath});
+    auto side = sideTargetOf(files, options, work);
+    auto lockedFolders = foldersOf(targets);
+    if (side) lockedFolders.push_back(folderOf(side->file));
+    NewsLock lock(fs, lockedFolders, {options.waitLimit, options.onWaiting, settings.asciiPath});
     finishInterruptedUpdates(fs, lock);
     // What another update did before this one got the lock may have changed the news files.
     checkNewsPaths(files, settings, options.workingFolder);
 
     // Working files a killed run left behind: the working folder is this run's alone.
-    removeIfThere(fs, files.hostPath(work.plain));
-    removeIfThere(fs, files.hostPath(work.coloured));
-    UpdateLeftovers leftovers(fs, targets, files.hostPath(work.plain), files.hostPath(work.coloured));
+    std::vector<std::string> workFiles = {files.hostPath(work.plain), files.hostPath(work.coloured),
+                                          files.hostPath(work.side)};
+    for (const auto& file : workFiles) removeIfThere(fs, file);
+    UpdateLeftovers leftovers(fs, targets, workFiles);
     auto workFolder = folderOf(files.hostPath(work.plain));
     work.plainMoves = work.colouredMoves = false;  // a working file no news file takes is not kept
     for (const auto& target : targets)
         (target.workFile == work.plain ? work.plainMoves : work.colouredMoves) = onOneDisk(fs, workFolder, target.file);
     update(work);
 
+    if (side) {
+        FileStatus written;
+        if (fs.linkStatus(files.hostPath(work.side), written) == 0) targets.push_back(*side);
+        else if (errno != ENOENT) throwSystemError(errno, "look at " + files.hostPath(work.side));
+    }
     for (auto& target : targets) target.work = files.hostPath(target.workFile);
     for (const auto& target : targets) prepareBeside(fs, target);
     auto record = recordOf(files, targets, options);
@@ -229,6 +247,7 @@ void finishInterruptedUpdateIn(Files& files, const std::string& workingFolder) {
     auto work = workFilesIn(workingFolder);
     removeIfThere(fs, files.hostPath(work.plain));
     removeIfThere(fs, files.hostPath(work.coloured));
+    removeIfThere(fs, files.hostPath(work.side));
 }
 
 void finishInterruptedUpdatesOf(Files& files, const Settings& settings) {

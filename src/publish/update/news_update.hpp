@@ -22,6 +22,9 @@ struct NewsWorkFiles {
     // worth sending on to the disk while it is built (one that is copied into place is not).
     bool plainMoves = true;
     bool colouredMoves = true;
+    // The working file of the options' side file: written by the update when the side file is to
+    // change with the news files, left unwritten when it stays as it is.
+    std::string side{};
 };
 
 struct NewsUpdateOptions {
@@ -34,6 +37,12 @@ struct NewsUpdateOptions {
     // Files (DOS names) the update uses up, such as a bulletin's body: removed with its last
     // step, once both news files are in place, and left as they are when it fails.
     std::vector<std::string> spentFiles;
+    // A file of Dezidu's own (a DOS name; "" for none) that changes with the news files, such as
+    // the store of the bulletins' last days: when the update writes NewsWorkFiles::side, the
+    // side file is replaced by it in the same step as the news files, under the same lock and
+    // the same record. Its folder is locked with theirs from the start, so that the update may
+    // read it first.
+    std::string sideFile;
     // Told once the update is bound to end with both news files new: the new files and the
     // record of the update are on disk. A failure after this is finished by the next update of
     // those news files, or the next start in the working folder.

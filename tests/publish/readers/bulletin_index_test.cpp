@@ -154,7 +154,9 @@ TEST(BulletinIndex, AHeadAboveTheFirstBulletin) {
         EXPECT_EQ(index.headLength, c.head);
         EXPECT_EQ(index.bulletins.size(), c.bulletins);
         EXPECT_EQ(index.restOffset, c.rest);
-        if (!index.bulletins.empty()) EXPECT_EQ(index.bulletins[0].offset, c.head);
+        if (!index.bulletins.empty()) {
+            EXPECT_EQ(index.bulletins[0].offset, c.head);
+        }
     }
     auto atTop = indexBulletins(logo + two);
     EXPECT_TRUE(atTop.bulletins.empty());
