@@ -95,6 +95,23 @@ std::vector<std::string> readBodyLines(Files& files, const std::string& bodyFile
     return lines;
 }
 
+std::vector<std::string> bodyLinesOf(std::string_view saved) {
+    saved = saved.substr(0, saved.find('\x1a'));
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < saved.size()) {
+        auto cr = saved.find('\r', at);
+        if (cr == std::string_view::npos) {
+            lines.emplace_back(saved.substr(at));
+            break;
+        }
+        lines.emplace_back(saved.substr(at, cr - at));
+        at = cr + 1;
+        if (at < saved.size() && saved[at] == '\n') ++at;
+    }
+    return lines;
+}
+
 std::string bulletinBlock(NewsKind kind, const Settings& settings, const BulletinHeading& heading,
                           const std::vector<std::string>& body, BodyForm form) {
     NewsColours colours{kind == NewsKind::coloured};

@@ -10,6 +10,7 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
 #include "shell/check_command.hpp"
+#include "shell/edit_command.hpp"
 #include "shell/news_commands.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
@@ -184,6 +185,14 @@ const std::vector<CommandSpec>& commandTable() {
           {"days", 0, "N", "the bulletin's last day is N days on (1: today)"},
           kDryRunOption, kPlainPreviewOption, kWaitOption},
          0, 1, runPostCommand},
+        {"edit", "N [FILE|-]",
+         "write bulletin N (as list numbers it) again with its body changed in $VISUAL or $EDITOR (else vi), or "
+         "taken from FILE or standard input",
+         {{"subject", 's', "SUBJECT", "its new subject"},
+          {"redate", 0, nullptr, "put it on top with today's date (else it keeps its place and its date)"},
+          {"codes", 0, nullptr, "pipe codes in the body are colours (as with post --codes)"},
+          kDryRunOption, kPlainPreviewOption, kWaitOption},
+         1, 2, runEditCommand},
         {"list", "", "the bulletins of the news files, newest first: number, date, subject",
          {{"json", 0, nullptr, "as a JSON array of {number, date, subject, lines, expires}"}}, 0, 0, runListCommand},
         {"remove", "N...", "take the bulletins numbered N (as list shows them) out of both news files",
@@ -206,7 +215,7 @@ const std::vector<CommandSpec>& commandTable() {
 std::string versionText() { return std::string("dezidu ") + DEZIDU_VERSION + "\n"; }
 
 std::string shortUsage() {
-    return "Usage: dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]  (commands: post, list, remove, trim, view, check)\n"
+    return "Usage: dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]  (commands: post, edit, list, remove, trim, view, check)\n"
            "       dezidu                  the full-screen program\n"
            "Try 'dezidu --help' for more.\n";
 }

@@ -24,22 +24,6 @@ namespace {
 
 constexpr const char* kEditedFileName = "bulletin.txt";
 
-// The subject as the news files hold it: one line of CP437, as given (no field rule).
-std::string postedSubject(const std::string* given) {
-    if (!given) throw UsageError("the subject is missing (-s SUBJECT)");
-    if (given->find_first_of("\r\n") != std::string::npos) throw UsageError("the subject must be one line");
-    std::vector<std::string> lines;
-    try {
-        lines = postedLines(*given);
-    } catch (const PostedTextError& e) {
-        throw CommandFailure("the subject, column " + std::to_string(e.column()) + ": " + e.reason() +
-                             "; nothing was posted");
-    }
-    if (isBlank(lines)) throw UsageError("the subject is empty");
-    if (lines[0].find('\t') != std::string::npos) throw CommandFailure("the subject holds a tab; nothing was posted");
-    return lines[0];
-}
-
 struct Post {
     CommandContext& context;
     Files& files;
@@ -54,18 +38,12 @@ struct Post {
     // Publishes `utf8`, the body read from `source`, or with a dry run writes the block it would
     // put into the news file to standard output.
     void publish(const std::string& utf8, const std::string& source) {
-        std::vector<std::string> lines;
-        try {
-            lines = postedLines(utf8);
-        } catch (const PostedTextError& e) {
-            throw CommandFailure(source + ", " + e.what() + "; nothing was posted");
-        }
-        if (isBlank(lines)) throw UsageError("the body in " + source + " is empty");
+        auto typed = postedBody(utf8, source, form.pipeCodes, "nothing was posted");
         // The body goes where the editor would have saved it, in a folder of this post's own, so
         // that a post never meets the working files of a full-screen run in the sysop's folder.
         PrivateFolder work("dezidu-post");
         int number = files.open(joinPath(work.path(), kBodyFileName), FileMode::output);
-        files.write(number, typedBody(lines, bulletinEditorParameters().wrapColumn, form.pipeCodes));
+        files.write(number, typed);
         files.close(number);
         Bulletin bulletin{subject, context.today(), lastDay};
         if (dryRun) {
@@ -140,10 +118,35 @@ void postFromEditor(Post& post) {
 
 }  // namespace
 
+std::string postedSubject(const std::string* given, const std::string& undone) {
+    if (!given) throw UsageError("the subject is missing (-s SUBJECT)");
+    if (given->find_first_of("\r\n") != std::string::npos) throw UsageError("the subject must be one line");
+    std::vector<std::string> lines;
+    try {
+        lines = postedLines(*given);
+    } catch (const PostedTextError& e) {
+        throw CommandFailure("the subject, column " + std::to_string(e.column()) + ": " + e.reason() + "; " + undone);
+    }
+    if (isBlank(lines)) throw UsageError("the subject is empty");
+    if (lines[0].find('\t') != std::string::npos) throw CommandFailure("the subject holds a tab; " + undone);
+    return lines[0];
+}
+
+std::string postedBody(const std::string& utf8, const std::string& source, bool pipeCodes, const std::string& undone) {
+    std::vector<std::string> lines;
+    try {
+        lines = postedLines(utf8);
+    } catch (const PostedTextError& e) {
+        throw CommandFailure(source + ", " + e.what() + "; " + undone);
+    }
+    if (isBlank(lines)) throw UsageError("the body in " + source + " is empty");
+    return typedBody(lines, bulletinEditorParameters().wrapColumn, pipeCodes);
+}
+
 int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     bool edit = command.has("edit");
     if (edit && !command.arguments.empty()) throw UsageError("--edit takes no FILE");
-    auto subject = postedSubject(command.value("subject"));
+    auto subject = postedSubject(command.value("subject"), "nothing was posted");
     NewsUpdateOptions options;
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
