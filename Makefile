@@ -4,7 +4,7 @@
 #   make test    installs what is missing, builds, and runs every test
 #
 # Helpers:
-#   make build   builds into build/ (the program is build/dezidu)
+#   make build   builds into build/ (the program is build/dezidu), the tests too
 #   make demo    prepares build/demo without starting the program
 #   make bench   builds the benchmarks (Release, in build-bench/) and runs each of them
 #   make fuzz    builds the fuzz targets (clang, in build-fuzz/) and runs each for FUZZ_SECONDS (60)
@@ -32,24 +32,30 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := settings_fuzz editor_fuzz
 
-.PHONY: run test build demo bench fuzz package deps deps-test clean
+.PHONY: run test build build-program configure demo bench fuzz package deps deps-test clean
 
-run: deps build demo
+run: deps build-program demo
 	cd $(DEMO) && exec ../dezidu
 
 test: deps-test build
 	cd $(BUILD) && ctest --output-on-failure --parallel $(JOBS)
 
-build:
+build: configure
+	cmake --build $(BUILD) --parallel $(JOBS)
+
+# The program and its screen images only, without the tests: what `make run` needs.
+build-program: configure
+	cmake --build $(BUILD) --parallel $(JOBS) --target dezidu screen_images
+
+configure:
 	@generator=""; \
 	if [ ! -f $(BUILD)/CMakeCache.txt ] && command -v ninja >/dev/null; then generator="-G Ninja"; fi; \
 	cmake -S . -B $(BUILD) $$generator
-	cmake --build $(BUILD) --parallel $(JOBS)
 
 # The demo folder: the two screen images (always the ones just built) and a settings file whose
 # news files lie in the folder itself. An existing dezidu.cfg and the news files are kept, so
 # what was published in an earlier demo stays.
-demo: build
+demo: build-program
 	mkdir -p $(DEMO)
 	cp $(BUILD)/data/data1.dat $(BUILD)/data/data2.dat $(DEMO)/
 	@if [ ! -e $(DEMO)/dezidu.cfg ]; then \

@@ -17,6 +17,7 @@
 #include "publish/readers/ansi_screen.hpp"
 #include "publish/colour_table.hpp"
 #include "publish/readers/news_check.hpp"
+#include "publish/ansi_format.hpp"
 #include "publish/news_files.hpp"
 
 namespace {
@@ -96,7 +97,7 @@ int main(int argc, char** argv) {
             print((name + "_time_per_mib").c_str(), seconds / partMiB * 1000, "ms/MiB");
         }
         started = Clock::now();
-        auto findings = checkNewsFile(NewsFile::ansi, whole);
+        auto findings = checkNewsFile(dezidu::ansiFormat(), whole);
         double checkSeconds = secondsSince(started);
 
         started = Clock::now();

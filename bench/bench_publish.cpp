@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
         Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
         StepTimes times;
         publishBulletin(files, settings, {"Benchmark", localToday()}, &times);
-        times.stepBegins(PublicationStep::plainNews);  // the end of the last step
+        times.stepBegins({});  // the end of the last step
         double asciiSeconds = times.seconds(0), ansiSeconds = times.seconds(1), replaceSeconds = times.seconds(2);
         double publishSeconds = std::chrono::duration<double>(times.began.back() - times.began.front()).count();
         long memoryAfter = peakMemoryKiB();

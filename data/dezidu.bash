@@ -12,7 +12,7 @@ _dezidu() {
         cword=$COMP_CWORD
     fi
 
-    local commands="post edit list remove trim view check"
+    local commands="post edit list remove trim view check repair"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -30,6 +30,10 @@ _dezidu() {
         -s | --subject | --wait | --keep | --days | --expires)
             return
             ;;
+        --from)
+            COMPREPLY=($(compgen -W "plain ansi" -- "$cur"))
+            return
+            ;;
     esac
 
     local options
@@ -42,13 +46,14 @@ _dezidu() {
             fi
             return
             ;;
-        post) options="-s --subject --edit --codes --expires --days --dry-run --plain --wait --help" ;;
+        post) options="-s --subject --edit --cp437 --strict --force --codes --expires --days --dry-run --plain --wait --help" ;;
         edit) options="-s --subject --redate --codes --dry-run --plain --wait --help" ;;
         list) options="--json --help" ;;
         remove) options="--wait --help" ;;
         trim) options="--keep --days --expired --wait --help" ;;
         view) options="--plain --ice --help" ;;
         check) options="--json --help" ;;
+        repair) options="--from --dry-run --wait --help" ;;
         *) return ;;
     esac
 

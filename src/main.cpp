@@ -78,6 +78,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     dezidu::CommandContext context{dezidu::systemFileSystem(), std::cin, std::cout, std::cerr};
     context.showNews = showNewsOnTerminal;
+    context.fullScreen = runFullScreen;
     int status = dezidu::runCommandLine(arguments, context);
     std::cout.flush();
     if (!std::cout) {

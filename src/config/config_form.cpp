@@ -10,31 +10,35 @@
 #include "platform/machine/line_input.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/machine/text_fields.hpp"
+#include "platform/machine/pc_colours.hpp"
 
 namespace dezidu {
 
 namespace {
 
-constexpr int kLightGrey = 7, kBlack = 0, kLightGreen = 10, kLightCyan = 11, kLightRed = 12, kYellow = 14,
-              kWhite = 15;
-constexpr int kFirstColour = 1, kLastColour = 15;
+constexpr int kFirstColour = kBlue, kLastColour = kWhite;
 // The lines after the seventh that the form shows, under the seven; each is cut to one row.
 constexpr std::size_t kShownMoreLines = 8;
 constexpr std::size_t kShownLineWidth = 79;
 
+// How a setting is asked for: one key, a colour from the list, or a line of text.
+enum class Answer { divider, colour, path };
+
 struct FormRow {
     std::string_view label;  // 27 characters, ending in a blank
     std::string Settings::*setting;
+    Answer answer;
+    std::string_view question;  // for a divider and a path
 };
 
 constexpr FormRow kRows[] = {
-    {"1]. Divider character #1 : ", &Settings::divider1},
-    {"2]. Divider character #2 : ", &Settings::divider2},
-    {"3]. Character #1 Color   : ", &Settings::divider1Colour},
-    {"4]. Character #2 Color   : ", &Settings::divider2Colour},
-    {"5]. News Text Color      : ", &Settings::textColour},
-    {"6]. ASCII News File Path : ", &Settings::asciiPath},
-    {"7]. ANSI News File Path  : ", &Settings::ansiPath},
+    {"1]. Divider character #1 : ", &Settings::divider1, Answer::divider, "Enter first divider character ]> "},
+    {"2]. Divider character #2 : ", &Settings::divider2, Answer::divider, "Enter second divider character ]> "},
+    {"3]. Character #1 Color   : ", &Settings::divider1Colour, Answer::colour, {}},
+    {"4]. Character #2 Color   : ", &Settings::divider2Colour, Answer::colour, {}},
+    {"5]. News Text Color      : ", &Settings::textColour, Answer::colour, {}},
+    {"6]. ASCII News File Path : ", &Settings::asciiPath, Answer::path, "Enter full path to ASCII news file ]> "},
+    {"7]. ANSI News File Path  : ", &Settings::ansiPath, Answer::path, "Enter full path to ANSI news file ]> "},
 };
 
 // Only the letters a-z change; every other byte stays as it is.
@@ -141,6 +145,12 @@ void editPath(Platform& machine, std::string& path, std::string_view question) {
     path = answer;
 }
 
+// The row a key chooses: "1" to "7".
+const FormRow* rowOf(const std::string& key) {
+    if (key.size() != 1 || key[0] < '1' || key[0] >= '1' + static_cast<int>(std::size(kRows))) return nullptr;
+    return &kRows[key[0] - '1'];
+}
+
 }  // namespace
 
 void runConfigForm(Platform& machine, Settings& settings) {
@@ -156,14 +166,17 @@ void runConfigForm(Platform& machine, Settings& settings) {
             saveSettings(machine.files, settings);
             return;
         }
-        if (key == "1") editDivider(machine, settings.divider1, "Enter first divider character ]> ");
-        else if (key == "2") editDivider(machine, settings.divider2, "Enter second divider character ]> ");
-        else if (key == "3") editColour(machine, settings.divider1Colour);
-        else if (key == "4") editColour(machine, settings.divider2Colour);
-        else if (key == "5") editColour(machine, settings.textColour);
-        else if (key == "6") editPath(machine, settings.asciiPath, "Enter full path to ASCII news file ]> ");
-        else if (key == "7") editPath(machine, settings.ansiPath, "Enter full path to ANSI news file ]> ");
-        else machine.sound.beep();
+        const FormRow* row = rowOf(key);
+        if (!row) {
+            machine.sound.beep();
+            continue;
+        }
+        auto& value = settings.*(row->setting);
+        switch (row->answer) {
+        case Answer::divider: editDivider(machine, value, row->question); break;
+        case Answer::colour: editColour(machine, value); break;
+        case Answer::path: editPath(machine, value, row->question); break;
+        }
     }
 }
 

@@ -29,14 +29,6 @@ bool Editor::endsTheText(const CurrentLine& line) const {
     return line.lineEnd + text_lines::lineEndLength(p_.text, line.lineEnd) - 1 >= static_cast<int>(p_.text.size());
 }
 
-// After a line break: the cursor one row down, or the window one line up in the last row.
-void Editor::moveDownAfterBreak() {
-    if (p_.cursorRow < p_.bottomRow)
-        ++p_.cursorRow;
-    else
-        ScrollDownOneLine();
-}
-
 void Editor::typeCharacter(char ch) {
     if (!currentLineFits()) return;
     auto& text = p_.text;
@@ -72,13 +64,7 @@ void Editor::typeCharacter(char ch) {
     else
         text[at(typedAt)] = ch;
 
-    if (!wraps) {
-        if (p_.cursorCol < p_.rightEdge - 1)
-            ++p_.cursorCol;
-        else
-            ++p_.viewOffset;
-        return;
-    }
+    if (!wraps) return cursorRight();
     if (blankAt != 0) {
         text.replace(at(blankAt), 1, "\r\n");
         // The cursor goes right after the typed character, now on the new line.
@@ -90,7 +76,8 @@ void Editor::typeCharacter(char ch) {
         p_.viewOffset = 0;
         p_.cursorCol = p_.leftCol;
     }
-    moveDownAfterBreak();
+    // After the line break: the cursor one row down, or the window one line up in the last row.
+    cursorDown();
 }
 
 void Editor::typeTab() {
@@ -112,7 +99,7 @@ void Editor::pressEnter() {
     p_.text.insert(at(currentLine_.lineStart + column), "\r\n");
     p_.cursorCol = p_.leftCol;
     p_.viewOffset = 0;
-    moveDownAfterBreak();
+    cursorDown();
 }
 
 void Editor::backspace() {

@@ -84,7 +84,6 @@ private:
     void cursorHome();
     void cursorEnd();
     void pageDownWhenFull();
-    void moveDownAfterBreak();
     void placeAtTextColumn(int column);
 
     // Editing keys.

@@ -36,43 +36,49 @@ struct NothingChanged {};
 
 }  // namespace
 
-std::string editedBlock(NewsKind kind, const Settings& settings, const BulletinEdit& edit, const CalendarDate& date) {
-    return bulletinBlock(kind, settings, headingFor(edit.subject, edit.redated.value_or(date)), edit.body, edit.form);
+std::string editedBlock(const NewsFormat& format, const Settings& settings, const BulletinEdit& edit,
+                        const CalendarDate& date) {
+    return bulletinBlock(format, settings, headingFor(edit.subject, edit.redated.value_or(date)), edit.body, edit.form);
 }
 
-bool rewriteBulletin(Files& files, const Settings& settings, const NewsUpdateOptions& options, const BulletinEdit& edit) {
+bool rewriteBulletin(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
+                     const BulletinEdit& edit) {
     auto update = options;
-    update.sideFile = kExpiryFileName;
+    update.changesSideFile = true;
     try {
-        updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
-            auto both = readBothNewsFiles(files, settings);
-            if (both.partsAt != 0 && both.partsAt <= edit.number) throw NewsFilesOutOfStep(both.parting);
-            auto count = static_cast<int>(both.plainIndex.bulletins.size());
+        updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
+            auto all = readNewsFiles(files, formats, settings, &work);
+            if (all.partsAt != 0 && all.partsAt <= edit.number) throw NewsFilesOutOfStep(all.parting);
+            const auto& first = all.files.front();
+            auto count = static_cast<int>(first.index.bulletins.size());
             auto index = static_cast<std::size_t>(edit.number) - 1;
-            if (edit.number < 1 || edit.number > count ||
-                identityOf(both.plain, both.plainIndex.bulletins[index]) != edit.was)
+            if (edit.number < 1 || edit.number > count || identityOf(first.bytes, first.index.bulletins[index]) != edit.was)
                 throw BulletinMoved("bulletin " + std::to_string(edit.number) +
                                     " changed while it was edited (another change of the news files came first)");
-            const auto& p = both.plainIndex.bulletins[index];
-            const auto& c = both.colouredIndex.bulletins[index];
-            auto plainBlock = editedBlock(NewsKind::plain, settings, edit, p.date);
-            auto colouredBlock = editedBlock(NewsKind::coloured, settings, edit, p.date);
-            if (!edit.redated && both.plain.compare(p.offset, p.length, plainBlock) == 0 &&
-                both.coloured.compare(c.offset, c.length, colouredBlock) == 0)
-                throw NothingChanged{};
-            auto top = [&](const BulletinIndex& i) {
-                return edit.redated ? std::optional(i.headLength) : std::nullopt;
-            };
-            auto plain = spliced(both.plain, p, plainBlock, top(both.plainIndex));
-            writeWhole(files, work.plain, plain);
-            writeWhole(files, work.coloured, spliced(both.coloured, c, colouredBlock, top(both.colouredIndex)));
+            auto date = first.index.bulletins[index].date;
+            std::vector<std::string> blocks;
+            bool same = !edit.redated;
+            for (const auto& file : all.files) {
+                const auto& b = file.index.bulletins[index];
+                blocks.push_back(editedBlock(*file.format, settings, edit, date));
+                same = same && file.bytes.compare(b.offset, b.length, blocks.back()) == 0;
+            }
+            if (same) throw NothingChanged{};
+            std::string firstEdited;
+            for (std::size_t i = 0; i < all.files.size(); ++i) {
+                const auto& file = all.files[i];
+                auto top = edit.redated ? std::optional(file.index.headLength) : std::nullopt;
+                auto edited = spliced(file.bytes, file.index.bulletins[index], blocks[i], top);
+                writeWhole(files, work[i].name, edited);
+                if (i == 0) firstEdited = std::move(edited);
+            }
             // Its last day stays with it under its new identity.
             auto expiry = BulletinExpiry::read(files, kExpiryFileName);
             if (auto lastDay = expiry.lastDayOf(edit.was)) {
-                auto edited = indexBulletins(plainBlock).bulletins.at(0);
-                expiry.setLastDay(identityOf(plainBlock, edited), *lastDay);
-                expiry.keepOnly(identitiesOf(plain, indexBulletins(plain, newsTopOf(settings))));
-                expiry.write(files, work.side);
+                auto edited = first.format->readBulletins(blocks[0], NewsTop::bulletins).bulletins.at(0);
+                expiry.setLastDay(identityOf(blocks[0], edited), *lastDay);
+                expiry.keepOnly(identitiesOf(firstEdited, first.format->readBulletins(firstEdited, newsTopOf(settings))));
+                expiry.write(files, sideWorkFileIn(options.workingFolder));
             }
         });
     } catch (const NothingChanged&) {

@@ -33,14 +33,17 @@ struct BulletinEdit {
     BodyForm form{};
 };
 
-// The block the edit writes for bulletin `b` (dated `date` unless redated) into a news file of `kind`.
-std::string editedBlock(NewsKind kind, const Settings& settings, const BulletinEdit& edit, const CalendarDate& date);
+// The block the edit writes for the bulletin (dated `date` unless redated) into a news file of
+// `format`.
+std::string editedBlock(const NewsFormat& format, const Settings& settings, const BulletinEdit& edit,
+                        const CalendarDate& date);
 
-// Writes the edited bulletin into both news files in one update (see news_update.hpp): in its
+// Writes the edited bulletin into the news file of each format in one update (see news_update.hpp): in its
 // place, or on top (below the head with head = keep) when redated; its last day in dezidu.exp
 // goes with it. Gives false, writing nothing, when the bulletin stays in its place and its blocks
 // come out as they are. Files out of step throw NewsFilesOutOfStep, a bulletin that is no longer
 // there BulletinMoved; a failure throws PlatformError; the news files then keep their old content.
-bool rewriteBulletin(Files& files, const Settings& settings, const NewsUpdateOptions& options, const BulletinEdit& edit);
+bool rewriteBulletin(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
+                     const BulletinEdit& edit);
 
 }  // namespace dezidu

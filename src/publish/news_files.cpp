@@ -6,16 +6,15 @@
 #include "platform/files/host_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/calendar_date.hpp"
+#include "platform/machine/pc_colours.hpp"
 #include "publish/colour_table.hpp"
 #include "publish/readers/bulletin_index.hpp"
-#include "publish/update/news_paths.hpp"
 #include "publish/pipe_codes.hpp"
 
 namespace dezidu {
 
 namespace {
 
-constexpr int kWhite = 15, kLightGreen = 10, kYellow = 14;
 
 // The files one build reads and writes besides the body, opened in the order the build needs
 // them. A news file that the directory search does not find reads as one empty line, the content
@@ -36,10 +35,10 @@ struct BuildFiles {
 
     // With head = keep: the head of the old news (see bulletin_index.hpp), byte for byte, ended
     // by a line end if it has none, so that the new bulletin goes right below it.
-    void copyHead(const std::string& newsPath) {
+    void copyHead(const NewsFormat& format, const std::string& newsPath) {
         if (!previousNews) return;
         auto old = readHostFile(files.fileSystem(), files.hostPath(newsPath));
-        auto head = files.readBytes(previousNews, indexBulletins(old, NewsTop::head).headLength);
+        auto head = files.readBytes(previousNews, format.readBulletins(old, NewsTop::head).headLength);
         files.write(built, head);
         if (!head.empty() && head.back() != '\n') files.writeLineEnd(built);
     }
@@ -61,7 +60,7 @@ struct BuildFiles {
     }
 };
 
-// The colour sequences of one kind of news file: the plain file has none.
+// The colour sequences of a format: none in a format that carries no colours.
 struct NewsColours {
     bool on;
     std::string_view entry(int colour) const { return on ? ColourTable[colour] : std::string_view{}; }
@@ -96,7 +95,7 @@ std::vector<std::string> readBodyLines(Files& files, const std::string& bodyFile
 }
 
 std::vector<std::string> bodyLinesOf(std::string_view saved) {
-    saved = saved.substr(0, saved.find('\x1a'));
+    saved = saved.substr(0, saved.find(kEndOfFileMark));
     std::vector<std::string> lines;
     std::size_t at = 0;
     while (at < saved.size()) {
@@ -112,9 +111,9 @@ std::vector<std::string> bodyLinesOf(std::string_view saved) {
     return lines;
 }
 
-std::string bulletinBlock(NewsKind kind, const Settings& settings, const BulletinHeading& heading,
+std::string bulletinBlock(const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
                           const std::vector<std::string>& body, BodyForm form) {
-    NewsColours colours{kind == NewsKind::coloured};
+    NewsColours colours{format.carriesColours()};
     auto divider = dividerLine(joined({colours.setting(settings.divider1Colour), settings.divider1}),
                                joined({colours.setting(settings.divider2Colour), settings.divider2}));
     PipeColours pipeColours;
@@ -129,8 +128,8 @@ std::string bulletinBlock(NewsKind kind, const Settings& settings, const Bulleti
     };
     line(divider);
     line("");
-    line(joined({colours.entry(kWhite), "Subject : ", colours.entry(kLightGreen), heading.subject}));
-    line(joined({colours.entry(kWhite), "Date    : ", colours.entry(kLightGreen), heading.date}));
+    line(joined({colours.entry(kWhite), kSubjectLabel, colours.entry(kLightGreen), heading.subject}));
+    line(joined({colours.entry(kWhite), kDateLabel, colours.entry(kLightGreen), heading.date}));
     line("");
     std::size_t first = 0;
     if (colours.on) {
@@ -144,28 +143,19 @@ std::string bulletinBlock(NewsKind kind, const Settings& settings, const Bulleti
     return block;
 }
 
-void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
-               const std::string& bodyFile, const std::string& workFile, bool sendOnToDisk,
-               const std::function<void(std::int64_t, std::int64_t)>& copied, BodyForm form) {
-    const std::string& newsPath = kind == NewsKind::coloured ? settings.ansiPath : settings.asciiPath;
-    auto body = readBodyLines(files, bodyFile);
+void buildNews(Files& files, const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
+               const NewsWriting& writing) {
+    auto body = readBodyLines(files, writing.bodyFile);
     // The first line goes behind the text colour, read without a test: the editor always saves one.
-    if (kind == NewsKind::coloured && body.empty())
-        throw PlatformError(err::inputPastEnd, "read past the end of " + bodyFile);
-    auto block = bulletinBlock(kind, settings, heading, body, form);
-    BuildFiles f(files, newsPath, workFile, sendOnToDisk);
-    if (settings.keepHead) f.copyHead(newsPath);
+    if (format.carriesColours() && body.empty())
+        throw PlatformError(err::inputPastEnd, "read past the end of " + writing.bodyFile);
+    auto block = bulletinBlock(format, settings, heading, body, writing.form);
+    const auto& oldNews = writing.oldNews.empty() ? format.newsPath(settings) : writing.oldNews;
+    BuildFiles f(files, oldNews, writing.workFile, writing.sendOnToDisk);
+    if (settings.keepHead) f.copyHead(format, oldNews);
     files.write(f.built, block);
-    f.copyPreviousNews(copied);
+    f.copyPreviousNews(writing.copied);
     f.close();
-}
-
-void buildAsciiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
-    buildNews(files, NewsKind::plain, settings, heading, kBodyFileName, kAsciiWorkFileName);
-}
-
-void buildAnsiNews(Files& files, const Settings& settings, const BulletinHeading& heading) {
-    buildNews(files, NewsKind::coloured, settings, heading, kBodyFileName, kAnsiWorkFileName);
 }
 
 }  // namespace dezidu

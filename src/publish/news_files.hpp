@@ -1,13 +1,12 @@
-// The two news files: the new bulletin on top of the earlier ones, built in working files in the
-// current folder and then put in place of the news files.
+// The block of a bulletin as a news file of a text format holds it, on top of the earlier news:
+// what the plain and the ANSI format write.
 #pragma once
 
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "publish/news_format.hpp"
 #include "publish/readers/bulletin_block.hpp"
 
 namespace dezidu {
@@ -27,36 +26,21 @@ struct BulletinHeading {
 
 BulletinHeading headingFor(std::string subject, const CalendarDate& date);
 
-// Which of the two news files a build makes: the plain one, or the one with colour sequences.
-enum class NewsKind { plain, coloured };
-
-// How the body's text is written into the news files.
-struct BodyForm {
-    bool pipeCodes = false;  // |00-|23 are colours (see pipe_codes.hpp); otherwise text
-};
-
 // The body lines as the editor saved them in `bodyFile` (read as the news files' lines are).
 std::vector<std::string> readBodyLines(Files& files, const std::string& bodyFile);
 // The same of a body held in memory: a line ends at CR (and an LF right after it); byte 26 ends it.
 std::vector<std::string> bodyLinesOf(std::string_view saved);
 
-// One bulletin as a news file of `kind` holds it, from its divider line to its footer line, every
-// line ended by CR LF: what a publication puts on top of the earlier news.
-std::string bulletinBlock(NewsKind kind, const Settings& settings, const BulletinHeading& heading,
+// One bulletin as a news file of `format` holds it (with its colour sequences, if it carries them),
+// from its divider line to its footer line, every line ended by CR LF: what a publication puts on
+// top of the earlier news.
+std::string bulletinBlock(const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
                           const std::vector<std::string>& body, BodyForm form = {});
 
-// Builds `workFile`: the bulletin's block (see bulletinBlock) with the body from `bodyFile`, and
-// every line of `kind`'s news file (one empty line when it is missing). `workFile` must not exist
-// yet; with `sendOnToDisk` it goes on to the disk while it is built (see Files::writeBackAsWritten).
-// The news paths are taken as already checked. `copied`, when given, is told how much of the old
-// news is copied: bytes so far, and in all.
-void buildNews(Files& files, NewsKind kind, const Settings& settings, const BulletinHeading& heading,
-               const std::string& bodyFile, const std::string& workFile, bool sendOnToDisk = true,
-               const std::function<void(std::int64_t done, std::int64_t total)>& copied = {}, BodyForm form = {});
-
-// The plain news file's build, and the coloured one's, from and into the current folder's
-// working files (dezidu.tmp into dezidu.asc, dezidu.ans).
-void buildAsciiNews(Files& files, const Settings& settings, const BulletinHeading& heading);
-void buildAnsiNews(Files& files, const Settings& settings, const BulletinHeading& heading);
+// Builds the working file of `writing` for `format`: the bulletin's block (see bulletinBlock) with
+// the body from its body file, and every line of the old news (one empty line when it is missing).
+// The news path is taken as already checked.
+void buildNews(Files& files, const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
+               const NewsWriting& writing);
 
 }  // namespace dezidu

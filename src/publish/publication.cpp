@@ -5,6 +5,7 @@
 #include "platform/files/files.hpp"
 #include "publish/news_files.hpp"
 #include "publish/readers/bulletin_expiry.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/update/news_paths.hpp"
 
 namespace dezidu {
@@ -16,33 +17,40 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     };
     auto body = joinPath(options.workingFolder, kBodyFileName);
     auto heading = headingFor(bulletin.subject, bulletin.date);
-    // The body goes only once both news files are in place.
+    // The body goes only once all news files are in place.
     auto update = options;
     update.spentFiles.push_back(body);
-    if (bulletin.lastDay) update.sideFile = kExpiryFileName;
+    update.changesSideFile = bulletin.lastDay.has_value();
     auto copied = [&](std::int64_t done, std::int64_t total) {
         if (progress) progress->oldNewsCopied(done, total);
     };
-    step(PublicationStep::plainNews);
-    updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
-        buildNews(files, NewsKind::plain, settings, heading, body, work.plain, work.plainMoves, copied, form);
-        step(PublicationStep::colouredNews);
-        buildNews(files, NewsKind::coloured, settings, heading, body, work.coloured, work.colouredMoves, copied,
-                  form);
-        if (bulletin.lastDay) {
-            auto block = bulletinBlock(NewsKind::plain, settings, heading, readBodyLines(files, body), form);
-            auto expiry = BulletinExpiry::read(files, kExpiryFileName);
-            expiry.setLastDay(identityOf(block, indexBulletins(block).bulletins.at(0)), *bulletin.lastDay);
-            expiry.write(files, work.side);
+    auto formats = newsFormats();
+    // The first step is told before the update waits for the lock, each later one as it begins.
+    step({formats.front()->id()});
+    updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
+        for (std::size_t i = 0; i < work.size(); ++i) {
+            if (i > 0) step({work[i].format->id()});
+            // The old news is read from the file the update replaces.
+            work[i].format->writeBulletin(files, settings, heading,
+                                          {body, work[i].name, work[i].news, work[i].moves, copied, form});
         }
-        step(PublicationStep::puttingInPlace);
+        if (bulletin.lastDay) {
+            // Its last day, under the identity the readers find it by.
+            const auto& first = *formats.front();
+            auto block = bulletinBlock(first, settings, heading, readBodyLines(files, body), form);
+            auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+            expiry.setLastDay(identityOf(block, first.readBulletins(block, NewsTop::bulletins).bulletins.at(0)),
+                              *bulletin.lastDay);
+            expiry.write(files, sideWorkFileIn(options.workingFolder));
+        }
+        step({});
     });
 }
 
-std::string bulletinPreview(Files& files, const Settings& settings, const Bulletin& bulletin, NewsKind kind,
+std::string bulletinPreview(Files& files, const Settings& settings, const Bulletin& bulletin, const NewsFormat& format,
                             const std::string& workingFolder, BodyForm form) {
     auto body = readBodyLines(files, joinPath(workingFolder, kBodyFileName));
-    return bulletinBlock(kind, settings, headingFor(bulletin.subject, bulletin.date), body, form);
+    return bulletinBlock(format, settings, headingFor(bulletin.subject, bulletin.date), body, form);
 }
 
 }  // namespace dezidu

@@ -1,5 +1,5 @@
 // Publishing one bulletin through the file layer alone, with no screen: the news paths checked,
-// both news files built in the working files and put in place of the news files. The full-screen
+// the news file of each format built in its working file and all put in place of the news files. The full-screen
 // composition, the command line, the tests and the benchmarks all publish through it.
 #pragma once
 
@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/machine/calendar_date.hpp"
-#include "publish/news_files.hpp"
+#include "publish/news_format.hpp"
 #include "publish/update/news_update.hpp"
 
 namespace dezidu {
@@ -16,11 +16,11 @@ namespace dezidu {
 class Files;
 struct Settings;
 
-// The steps of a publication, in the order they come.
-enum class PublicationStep {
-    plainNews,     // building the plain news file
-    colouredNews,  // building the coloured news file
-    puttingInPlace,
+// A step of a publication: building the news file of each format in the order of the formats,
+// then putting them in place.
+struct PublicationStep {
+    std::optional<NewsFormatId> building;  // the format being built; none: putting in place
+    friend bool operator==(const PublicationStep&, const PublicationStep&) = default;
 };
 
 // Told of each step as it begins, so that whoever runs the publication can show how far it is.
@@ -44,15 +44,15 @@ struct Bulletin {
     std::optional<CalendarDate> lastDay{};
 };
 
-// Publishes `bulletin` on top of the news files of `settings`: an update of both news files (see
-// news_update.hpp). A failure throws PlatformError; the news files then hold their whole old content.
+// Publishes `bulletin` on top of the news files of `settings`: an update of the news files of all
+// formats (see news_update.hpp). A failure throws PlatformError; the news files then hold their whole old content.
 void publishBulletin(Files& files, const Settings& settings, const Bulletin& bulletin,
                      PublicationProgress* progress = nullptr, const NewsUpdateOptions& options = {},
                      BodyForm form = {});
 
-// The block that publishing `bulletin` would put on top of the news file of `kind`, byte for byte,
-// with the body in `workingFolder`; nothing is written.
-std::string bulletinPreview(Files& files, const Settings& settings, const Bulletin& bulletin, NewsKind kind,
+// The block that publishing `bulletin` would put on top of the news file of `format`, byte for
+// byte, with the body in `workingFolder`; nothing is written.
+std::string bulletinPreview(Files& files, const Settings& settings, const Bulletin& bulletin, const NewsFormat& format,
                             const std::string& workingFolder, BodyForm form = {});
 
 }  // namespace dezidu

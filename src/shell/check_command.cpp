@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <vector>
 
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
@@ -11,10 +12,11 @@
 #include "platform/machine/cp437.hpp"
 #include "platform/files/file_identity.hpp"
 #include "platform/files/files.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "publish/readers/news_bulletins.hpp"
 #include "publish/readers/news_check.hpp"
-#include "publish/update/news_paths.hpp"
+#include "shell/command_settings.hpp"
 #include "shell/json_text.hpp"
 #include "shell/news_reading.hpp"
 
@@ -22,85 +24,98 @@ namespace dezidu {
 
 namespace {
 
+// The news file of one format as the check saw it.
+struct CheckedFile {
+    const NewsFormat* format = nullptr;
+    std::string name;           // as the settings name it, shown
+    bool checked = true;        // false when a later format's setting names the same file
+    std::size_t bulletins = 0;  // of the file (for one named twice, of the format it is checked in)
+};
+
 struct CheckedFiles {
-    std::string plainName, ansiName;  // as the settings name them, shown
-    bool oneFile = false;             // both settings name the same file
-    std::size_t plainBulletins = 0, ansiBulletins = 0;
+    std::vector<CheckedFile> files;  // in the order of the formats
     std::vector<NewsFinding> findings;
     std::vector<SettingsLineProblem> settingsProblems;  // lines after the seventh of dezidu.cfg
     std::size_t count() const { return findings.size() + settingsProblems.size(); }
 };
 
 CheckedFiles checkSettingsFiles(Files& files) {
-    if (!fileExists(files, kSettingsFileName))
-        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": no settings file in this folder");
-    Settings settings;
-    loadSettings(files, settings);
+    auto settings = loadFolderSettings(files, "no settings file in this folder");
+    auto formats = newsFormats();
     CheckedFiles checked;
     checked.settingsProblems = settingsLineProblems(settings.moreLines);
-    checked.plainName = shownName(settings.asciiPath);
-    checked.ansiName = shownName(settings.ansiPath);
-    std::string ansi = readWholeFile(files, settings.ansiPath);
-    auto top = newsTopOf(settings);
-    checked.ansiBulletins = indexBulletins(ansi, top).bulletins.size();
-    // One file named twice holds the coloured content: it is checked as the ANSI file alone.
-    checked.oneFile = sameFile(files, settings.asciiPath, settings.ansiPath);
-    if (checked.oneFile) {
-        checked.plainBulletins = checked.ansiBulletins;
-        checked.findings = checkNewsFile(NewsFile::ansi, ansi);
-        return checked;
+    for (const auto* format : formats) checked.files.push_back({format, shownName(format->newsPath(settings))});
+    // One file named twice holds the content of the format listed later: it is checked in that
+    // format alone. The files are read from the last format on, as that one is always checked.
+    std::vector<std::string> bytes(formats.size());
+    for (std::size_t i = formats.size(); i-- > 0;) {
+        auto& file = checked.files[i];
+        for (std::size_t later = i + 1; later < formats.size() && file.checked; ++later) {
+            if (!sameFile(files, formats[i]->newsPath(settings), formats[later]->newsPath(settings))) continue;
+            file.checked = false;
+            file.bulletins = checked.files[later].bulletins;
+        }
+        if (!file.checked) continue;
+        bytes[i] = readWholeFile(files, formats[i]->newsPath(settings));
+        file.bulletins = formats[i]->readBulletins(bytes[i], newsTopOf(settings)).bulletins.size();
     }
-    std::string plain = readWholeFile(files, settings.asciiPath);
-    checked.plainBulletins = indexBulletins(plain, top).bulletins.size();
-    checked.findings = checkNewsFiles(plain, ansi, top);
+    std::vector<NewsFileBytes> read;
+    for (std::size_t i = 0; i < formats.size(); ++i)
+        if (checked.files[i].checked) read.push_back({formats[i], bytes[i]});
+    checked.findings = checkNewsFiles(read, newsTopOf(settings));
     return checked;
+}
+
+const CheckedFile& fileOf(const CheckedFiles& c, NewsFormatId id) {
+    for (const auto& file : c.files)
+        if (file.format->id() == id) return file;
+    return c.files.front();
 }
 
 std::string place(const CheckedFiles& c, const NewsFinding& f) {
     auto at = [](const std::string& name, int line) { return line > 0 ? name + ":" + std::to_string(line) : name; };
-    switch (f.file) {
-    case NewsFile::plain: return at(c.plainName, f.line);
-    case NewsFile::ansi: return at(c.ansiName, f.line);
-    case NewsFile::both: return at(c.plainName, f.line) + ", " + at(c.ansiName, f.ansiLine);
-    }
-    return {};
+    auto first = at(fileOf(c, f.file).name, f.line);
+    return f.other ? first + ", " + at(fileOf(c, *f.other).name, f.otherLine) : first;
 }
 
 void printText(const CheckedFiles& c, std::ostream& out) {
     for (const auto& p : c.settingsProblems)
         out << kSettingsFileName << ':' << p.line << ": " << cp437ToUtf8(p.message) << '\n';
     for (const auto& f : c.findings) out << place(c, f) << ": " << cp437ToUtf8(f.message) << '\n';
-    std::string files = c.oneFile ? c.ansiName : c.plainName + ", " + c.ansiName;
+    std::string files;
+    for (const auto& file : c.files)
+        if (file.checked) files += (files.empty() ? "" : ", ") + file.name;
+    auto bulletins = c.files.back().bulletins;
     if (c.count() == 0) {
-        out << files << ": nothing found (" << c.ansiBulletins << (c.ansiBulletins == 1 ? " bulletin" : " bulletins")
-            << ")\n";
+        out << files << ": nothing found (" << bulletins << (bulletins == 1 ? " bulletin" : " bulletins") << ")\n";
     } else {
         out << files << ": " << c.count() << (c.count() == 1 ? " finding" : " findings") << '\n';
     }
 }
 
-const char* fileWord(NewsFile file) {
-    switch (file) {
-    case NewsFile::plain: return "plain";
-    case NewsFile::ansi: return "ansi";
-    case NewsFile::both: return "both";
-    }
-    return "";
-}
-
 void printJson(const CheckedFiles& c, std::ostream& out) {
-    out << "{\n  \"plain\": " << jsonString(c.plainName) << ",\n  \"ansi\": " << jsonString(c.ansiName)
-        << ",\n  \"bulletins\": {\"plain\": " << c.plainBulletins << ", \"ansi\": " << c.ansiBulletins
-        << "},\n  \"findings\": [";
-    const char* separator = "\n";
+    out << "{";
+    const char* separator = "\n  ";
+    for (const auto& file : c.files) {
+        out << separator << "\"" << file.format->name() << "\": " << jsonString(file.name);
+        separator = ",\n  ";
+    }
+    out << ",\n  \"bulletins\": {";
+    separator = "";
+    for (const auto& file : c.files) {
+        out << separator << "\"" << file.format->name() << "\": " << file.bulletins;
+        separator = ", ";
+    }
+    out << "},\n  \"findings\": [";
+    separator = "\n";
     for (const auto& p : c.settingsProblems) {
         out << separator << "    {\"file\": \"settings\", \"line\": " << p.line
             << ", \"kind\": \"setting\", \"message\": " << jsonString(cp437ToUtf8(p.message)) << "}";
         separator = ",\n";
     }
     for (const auto& f : c.findings) {
-        out << separator << "    {\"file\": \"" << fileWord(f.file) << "\", \"line\": " << f.line;
-        if (f.file == NewsFile::both) out << ", \"ansiLine\": " << f.ansiLine;
+        out << separator << "    {\"file\": \"" << (f.other ? "both" : newsFormat(f.file).name()) << "\", \"line\": " << f.line;
+        if (f.other) out << ", \"" << newsFormat(*f.other).name() << "Line\": " << f.otherLine;
         out << ", \"kind\": \"" << f.kind << "\", \"message\": " << jsonString(cp437ToUtf8(f.message)) << "}";
         separator = ",\n";
     }

@@ -1,5 +1,6 @@
 #include "shell/command_line.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <istream>
 #include <iterator>
@@ -15,6 +16,7 @@
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
 #include "shell/post_command.hpp"
+#include "shell/repair_command.hpp"
 #include "shell/view_command.hpp"
 
 #ifndef DEZIDU_VERSION
@@ -132,16 +134,18 @@ void parseCommand(const CommandSpec& entry, const std::vector<std::string>& args
                          parsed.arguments[static_cast<std::size_t>(entry.mostArguments)] + "'");
 }
 
-std::string synopsisOf(const CommandSpec& command) {
-    std::string line = std::string("dezidu ") + command.name;
+// The pieces of a command's synopsis: "dezidu", its name, each option, its arguments.
+std::vector<std::string> synopsisOf(const CommandSpec& command) {
+    std::vector<std::string> pieces = {"dezidu", command.name};
     for (const auto& option : command.options) {
-        line += option.required ? " " : " [";
-        line += option.shortName ? std::string("-") + option.shortName : std::string("--") + option.longName;
-        if (option.valueName) line += std::string(" ") + option.valueName;
-        if (!option.required) line += "]";
+        std::string piece = option.required ? "" : "[";
+        piece += option.shortName ? std::string("-") + option.shortName : std::string("--") + option.longName;
+        if (option.valueName) piece += std::string(" ") + option.valueName;
+        if (!option.required) piece += "]";
+        pieces.push_back(piece);
     }
-    if (*command.arguments) line += std::string(" ") + command.arguments;
-    return line;
+    if (*command.arguments) pieces.push_back(command.arguments);
+    return pieces;
 }
 
 int runView(const ParsedCommand& command, CommandContext& context) {
@@ -180,6 +184,12 @@ const std::vector<CommandSpec>& commandTable() {
         {"post", "[FILE]", "publish the body in FILE (or standard input, or -) as a bulletin on top of both news files",
          {{"subject", 's', "SUBJECT", "the bulletin's subject (required)", true},
           {"edit", 0, nullptr, "write the body in $VISUAL or $EDITOR (else vi) first"},
+          {"cp437", 0, nullptr,
+           "the body is PC text (CP437) as the full-screen editor saves it, such as a rescue copy dezidu.sav: "
+           "posted byte for byte, not typed again"},
+          {"strict", 0, nullptr,
+           "refuse typographic characters (dashes, curly quotes, ...) instead of replacing them by plain ones"},
+          {"force", 0, nullptr, "post even when the two news files are out of step (see check and repair)"},
           {"codes", 0, nullptr, "pipe codes in the body are colours: |00-|15 foreground, |16-|23 background"},
           {"expires", 0, "YYYY-MM-DD", "the bulletin's last day: trim --expired takes it out after it"},
           {"days", 0, "N", "the bulletin's last day is N days on (1: today)"},
@@ -208,6 +218,14 @@ const std::vector<CommandSpec>& commandTable() {
          0, 1, runView},
         {"check", "", "what callers would see wrong in the news files, or what breaks Dezidu's commands",
          {{"json", 0, nullptr, "the findings as JSON"}}, 0, 0, runCheck},
+        {"repair", "", "bring the news files back in step from the one named (see check)",
+         {{"from", 0, "plain|ansi",
+           "the news file that holds the bulletins as they should be: each bulletin the other file lacks or holds "
+           "otherwise is written there again, one only the other file holds is taken out",
+           true},
+          {"dry-run", 0, nullptr, "only say what would change"},
+          kWaitOption},
+         0, 0, runRepairCommand},
     };
     return table;
 }
@@ -215,28 +233,68 @@ const std::vector<CommandSpec>& commandTable() {
 std::string versionText() { return std::string("dezidu ") + DEZIDU_VERSION + "\n"; }
 
 std::string shortUsage() {
-    return "Usage: dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]  (commands: post, edit, list, remove, trim, view, check)\n"
-           "       dezidu                  the full-screen program\n"
+    std::string names;
+    for (const auto& command : commandTable()) names += std::string(names.empty() ? "" : ", ") + command.name;
+    return "Usage: dezidu [-C DIR] [COMMAND [OPTIONS] [ARGUMENTS]]\n"
+           "Commands: " + names + "; none: the full-screen program\n"
            "Try 'dezidu --help' for more.\n";
 }
 
+namespace {
+
+constexpr std::size_t kHelpWidth = 79;  // every line of the help fits a terminal of 80 columns
+
+std::vector<std::string> wordsOf(std::string_view text) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = std::min(text.find(' ', at), text.size());
+        if (end > at) words.emplace_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+// The words in lines of at most kHelpWidth columns, the first after `indent` blanks, the others
+// after `more`. A word longer than a line stands alone on its line.
+std::string wrapped(const std::vector<std::string>& words, std::size_t indent, std::size_t more) {
+    std::string out;
+    std::string line(indent, ' ');
+    bool lineHasWord = false;
+    for (const auto& word : words) {
+        if (lineHasWord && line.size() + 1 + word.size() > kHelpWidth) {
+            out += line + "\n";
+            line = std::string(more, ' ');
+            lineHasWord = false;
+        }
+        if (lineHasWord) line += ' ';
+        line += word;
+        lineHasWord = true;
+    }
+    return out + line + "\n";
+}
+
+std::string wrapped(std::string_view text, std::size_t indent) { return wrapped(wordsOf(text), indent, indent); }
+
+}  // namespace
+
 std::string helpText() {
     std::string text =
-        "Usage: dezidu                     the full-screen program\n"
+        "Usage: dezidu [-C DIR]            the full-screen program (in DIR)\n"
         "       dezidu [-C DIR] COMMAND [OPTIONS] [ARGUMENTS]\n"
-        "\n"
-        "Adds news bulletins to a bulletin board's plain and ANSI news files, with the settings of\n"
-        "dezidu.cfg in the current folder. Options may come before or after the arguments; '--' ends\n"
-        "them; a long option's value follows '=' or comes as the next argument.\n"
-        "\n"
-        "Commands:\n";
+        "\n";
+    text += wrapped("Adds news bulletins to a bulletin board's plain and ANSI news files, with the settings of "
+                    "dezidu.cfg in the current folder. Options may come before or after the arguments; '--' ends "
+                    "them; a long option's value follows '=' or comes as the next argument.",
+                    0);
+    text += "\nCommands:\n";
     for (const auto& command : commandTable()) {
-        text += "  " + synopsisOf(command) + "\n      " + command.summary + "\n";
+        text += wrapped(synopsisOf(command), 2, 10);
+        text += wrapped(command.summary, 6);
         for (const auto& option : command.options) {
             std::string spelled = std::string("--") + option.longName;
             if (option.shortName) spelled = std::string("-") + option.shortName + ", " + spelled;
             if (option.valueName) spelled += std::string(" ") + option.valueName;
-            text += "      " + spelled + "\n          " + option.help + "\n";
+            text += "      " + spelled + "\n" + wrapped(option.help, 10);
         }
     }
     text +=
@@ -248,7 +306,7 @@ std::string helpText() {
         "\n"
         "Exit status: 0 success, 1 failure (one line on standard error), 2 usage error.\n"
         "Examples:\n"
-        "  echo 'The board goes down at 02:00 for maintenance.' | dezidu -C ~/bbs post -s 'Maintenance'\n"
+        "  echo 'The board goes down at 02:00.' | dezidu -C ~/bbs post -s 'Maintenance'\n"
         "  dezidu trim --keep 50\n"
         "See dezidu(1).\n";
     return text;
@@ -278,6 +336,10 @@ int runCommandLine(const std::vector<std::string>& args, CommandContext& context
         if (global.version) {
             context.out << versionText();
             return exit_status::success;
+        }
+        if (at == args.size() && !global.folders.empty() && context.fullScreen) {
+            for (const auto& folder : global.folders) changeDirectory(folder);
+            return context.fullScreen();
         }
         if (at == args.size()) throw UsageError("no command given");
         const auto& entry = commandNamed(args[at]);

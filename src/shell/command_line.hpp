@@ -39,6 +39,9 @@ struct CommandContext {
     std::function<std::optional<std::string>(const char* name)> environment = environmentVariable;
     // Shows a news file full screen on the terminal (dezidu view) and gives the exit status.
     std::function<int(const NewsView& view)> showNews = nullptr;
+    // The full-screen program (`dezidu -C DIR` with no command), in the current folder; gives
+    // the exit status.
+    std::function<int()> fullScreen = nullptr;
 };
 
 // The arguments do not make a command: the message goes to stderr with the short usage, status 2.
@@ -89,7 +92,8 @@ struct CommandSpec {
 const std::vector<CommandSpec>& commandTable();
 
 // Runs `dezidu` with `arguments` (argv without the program's name, at least one) and gives the
-// exit status: 0 success, 1 failure (one line on stderr), 2 usage error.
+// exit status: 0 success, 1 failure (one line on stderr), 2 usage error. Folders of -C and no
+// command start the full-screen program in the last of them.
 int runCommandLine(const std::vector<std::string>& arguments, CommandContext& context);
 
 // The help of --help, and the short usage that follows a usage error.

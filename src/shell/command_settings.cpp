@@ -5,21 +5,26 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
+#include "publish/news_formats.hpp"
 #include "shell/command_line.hpp"
 
 namespace dezidu {
 
-Settings loadCommandSettings(Files& files) {
+Settings loadFolderSettings(Files& files, const std::string& missing) {
     if (!fileExists(files, kSettingsFileName))
-        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": there is no settings file in " +
-                                                   files.fileSystem().currentDirectory() +
-                                                   " (run dezidu there, or name the folder with -C)");
+        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": " + missing);
     Settings settings;
     loadSettings(files, settings);
-    if (settings.asciiPath.empty())
-        throw PlatformError(err::badFileName, std::string(kSettingsFileName) + ": the plain news file's path is empty");
-    if (settings.ansiPath.empty())
-        throw PlatformError(err::badFileName, std::string(kSettingsFileName) + ": the ANSI news file's path is empty");
+    return settings;
+}
+
+Settings loadCommandSettings(Files& files) {
+    auto settings = loadFolderSettings(files, "there is no settings file in " + files.fileSystem().currentDirectory() +
+                                                  " (run dezidu there, or name the folder with -C)");
+    for (const auto* format : newsFormats())
+        if (format->newsPath(settings).empty())
+            throw PlatformError(err::badFileName, std::string(kSettingsFileName) + ": the " + format->shownName() +
+                                                      " news file's path is empty");
     return settings;
 }
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <optional>
+#include <string>
 
 #include "config/settings.hpp"
 
@@ -14,6 +15,10 @@ class Files;
 struct ParsedCommand;
 
 Settings loadCommandSettings(Files& files);
+
+// dezidu.cfg of the current folder as it is, never created: a missing file throws error 53,
+// "dezidu.cfg: " followed by `missing`.
+Settings loadFolderSettings(Files& files, const std::string& missing);
 
 // Said of a change that failed once it was recorded: it is bound to be made, and is.
 constexpr const char* kFinishedLater =

@@ -1,21 +1,32 @@
 #include "shell/composition.hpp"
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "config/settings.hpp"
 #include "editor/edit_text.hpp"
+#include "editor/error_trap.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/line_input.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/machine/text_fields.hpp"
 #include "platform/machine/termination.hpp"
+#include "platform/machine/pc_colours.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/publication.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/update/rescue_copy.hpp"
+#include "toolkit/boxes.hpp"
+#include "toolkit/message_box.hpp"
 
 namespace dezidu {
 
 namespace {
 
-constexpr int kLightGrey = 7, kBlack = 0, kLightGreen = 10, kLightCyan = 11, kYellow = 14, kWhite = 15;
+// The box of a refusal's reason, below the message box and its shadow.
+constexpr int kReasonTop = 18, kReasonLeft = 4, kReasonRight = 77;
+constexpr std::size_t kReasonLines = 2;
 
 std::string askSubject(Platform& machine) {
     auto& console = machine.console;
@@ -28,7 +39,7 @@ std::string askSubject(Platform& machine) {
 }
 
 // The body in the editor, in a window below the commands line; F2 saves it to dezidu.tmp.
-int editBody(Platform& machine, KeyReader& keys) {
+int editBody(Platform& machine, KeyReader& keys, const std::string& subject) {
     auto& console = machine.console;
     console.setColour(kLightGrey, kBlack);
     console.clearScreen();
@@ -40,7 +51,8 @@ int editBody(Platform& machine, KeyReader& keys) {
     } catch (TerminationRequested& request) {
         // Told to end while the bulletin is being written: what was typed goes to a file. When
         // even that fails, the failure is reported as any other, naming the copy it could not make.
-        request.report = "the bulletin being written is kept in " + writeRescueCopy(machine.files, p.text);
+        request.report = "the bulletin being written is kept in " +
+                         keptWithPostCommand(writeRescueCopy(machine.files, p.text), subject);
         throw;
     }
     return p.editCode;
@@ -54,7 +66,7 @@ public:
 
     void stepBegins(PublicationStep step) override {
         auto& console = machine_.console;
-        if (step != PublicationStep::plainNews) console.lineEnd();
+        if (step != PublicationStep{newsFormats().front()->id()}) console.lineEnd();
         line_ = lineFor(step);
         row_ = console.cursor().row;
         console.printLine(line_);
@@ -79,13 +91,9 @@ private:
     // Old news of less than this is copied in a moment: its line shows no figure.
     static constexpr std::int64_t kShownFrom = std::int64_t{4} << 20;
 
-    static const char* lineFor(PublicationStep step) {
-        switch (step) {
-        case PublicationStep::plainNews: return "Formatting ASCII News File ... ";
-        case PublicationStep::colouredNews: return "Formatting ANSI News File ... ";
-        case PublicationStep::puttingInPlace: return "Cleaning up ... ";
-        }
-        return "";
+    static std::string lineFor(PublicationStep step) {
+        if (!step.building) return "Cleaning up ... ";
+        return std::string("Formatting ") + newsFormat(*step.building).title() + " ... ";
     }
 
     Platform& machine_;
@@ -95,15 +103,58 @@ private:
 };
 
 // The failure of a publication, with the body kept as a rescue copy.
-PlatformError keptBody(Files& files, const PlatformError& failure) {
+PlatformError keptBody(Files& files, const PlatformError& failure, const std::string& subject) {
     try {
-        auto kept = keepAsRescueCopy(files, kBodyFileName);
+        auto kept = keptWithPostCommand(keepAsRescueCopy(files, kBodyFileName), subject);
         return PlatformError(failure.number(),
                              failure.detail() + "; the news files are unchanged, the bulletin is kept in " + kept);
     } catch (const PlatformError& rescue) {
         return PlatformError(failure.number(), failure.detail() + "; the news files are unchanged, the bulletin is left in " +
                                                    kBodyFileName + " (" + rescue.detail() + ")");
     }
+}
+
+// The reason, in words, broken at blanks into lines of at most `width` (a longer word is cut).
+std::vector<std::string> reasonLines(const std::string& reason, std::size_t width) {
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t at = 0;
+    while (at < reason.size()) {
+        std::size_t end = std::min(reason.find(' ', at), reason.size());
+        std::string word = reason.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            lines.push_back(line);
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        while (line.size() > width) {
+            lines.push_back(line.substr(0, width));
+            line.erase(0, width);
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+// The refusal over the menu: the error in the message box, its reason in a box below, until a
+// key is pressed.
+void showRefusedPath(Platform& machine, const PlatformError& refused) {
+    auto& console = machine.console;
+    console.setColour(kWhite, kRed);
+    ShowMessageBox(machine, "ERROR " + std::to_string(refused.number()) + ": " + errorMessage(refused.number(), 0));
+    std::string reason = refused.detail();
+    for (auto& c : reason)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
+    auto lines = reasonLines(reason, kReasonRight - kReasonLeft - 3);
+    if (lines.size() > kReasonLines) lines.resize(kReasonLines);
+    console.setColour(kYellow, kRed);
+    DrawBox(machine, kReasonTop, kReasonLeft, kReasonTop + kReasonLines + 1, kReasonRight);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        console.locate(kReasonTop + 1 + static_cast<int>(i), kReasonLeft + 2);
+        console.print(lines[i]);
+    }
+    machine.keyboard.waitForKey();
 }
 
 }  // namespace
@@ -120,8 +171,8 @@ EditParameters bulletinEditorParameters() {
     p.topOffset = 0;
     p.viewOffset = 0;
     p.fileName = kBodyFileName;
-    p.textAttr = 0x13;   // cyan on blue
-    p.frameAttr = 0x19;  // light blue on blue
+    p.textAttr = makeAttr(kCyan, kBlue);
+    p.frameAttr = makeAttr(kLightBlue, kBlue);
     p.wrapColumn = 70;
     p.editCode = edit_code::editing;
     return p;
@@ -129,13 +180,15 @@ EditParameters bulletinEditorParameters() {
 
 CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Settings& settings) {
     auto& console = machine.console;
-    // A news path that cannot be published to is reported before anything is typed, on the
-    // cleared screen the subject would be asked on.
-    console.setColour(kLightGrey, kBlack);
-    console.clearScreen();
-    checkNewsPaths(machine.files, settings);
+    // A news path that cannot be published to is reported before anything is typed.
+    try {
+        checkNewsPaths(machine.files, newsFormats(), settings);
+    } catch (const PlatformError& refused) {
+        showRefusedPath(machine, refused);
+        return CompositionEnd::refused;
+    }
     auto subject = askSubject(machine);
-    int editCode = editBody(machine, keys);
+    int editCode = editBody(machine, keys, subject);
     console.clearScreen();
     console.setForeground(kYellow);
     if (editCode != edit_code::saved) return CompositionEnd::abandoned;
@@ -157,7 +210,7 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
         if (committed)
             throw PlatformError(failure.number(), failure.detail() + "; the bulletin is published: the next start " +
                                                       "finishes putting the news files in place");
-        throw keptBody(machine.files, failure);
+        throw keptBody(machine.files, failure, subject);
     }
 
     console.setForeground(kLightCyan);

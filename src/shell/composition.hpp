@@ -12,6 +12,7 @@ struct Settings;
 enum class CompositionEnd {
     published,  // the news files are rebuilt and the closing message shown: the program ends
     abandoned,  // the editor was left without saving: the run starts over
+    refused,    // a news path was refused before the subject was asked: back to the menu
 };
 
 CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Settings& settings);

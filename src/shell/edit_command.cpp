@@ -11,10 +11,12 @@
 #include "platform/machine/cp437.hpp"
 #include "publish/bulletin_edit.hpp"
 #include "publish/colour_table.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/pipe_codes.hpp"
 #include "publish/readers/news_bulletins.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
+#include "shell/left_working_folders.hpp"
 #include "shell/post_command.hpp"
 
 namespace dezidu {
@@ -47,20 +49,25 @@ struct Current {
 
 // The body's lines as typed: the blank the editor starts a text with, which ends the last line,
 // is left out (typing the lines again puts it back); with pipe codes, the codes of its colours.
-Current currentBulletin(const BothNewsFiles& both, int number, const Settings& settings, bool codes) {
+Current currentBulletin(const ReadNewsFiles& all, int number, const Settings& settings, bool codes) {
     auto index = static_cast<std::size_t>(number) - 1;
+    const auto& first = all.files.front();
     Current current;
-    current.bulletin = both.plainIndex.bulletins[index];
-    current.identity = identityOf(both.plain, current.bulletin);
-    const auto& c = both.colouredIndex.bulletins[index];
-    std::string_view colouredBody = std::string_view(both.coloured).substr(c.bodyOffset, c.bodyLength);
+    current.bulletin = first.index.bulletins[index];
+    current.identity = identityOf(first.bytes, current.bulletin);
+    auto bodyOf = [&](const ReadNewsFile& file) {
+        const auto& b = file.index.bulletins[index];
+        return std::string_view(file.bytes).substr(b.bodyOffset, b.bodyLength);
+    };
+    // The colours are in the file of the first format that carries them.
+    std::string_view colouredBody;
+    for (const auto& file : all.files)
+        if (file.format->carriesColours() && colouredBody.empty()) colouredBody = bodyOf(file);
     auto textColour = colourEntry(settings.textColour);
     if (!textColour.empty() && colouredBody.substr(0, textColour.size()) == textColour)
         colouredBody.remove_prefix(textColour.size());
     current.coloured = colouredBody.find('\x1b') != std::string_view::npos;
-    auto lines = codes || current.coloured
-                     ? pipeCodedLines(linesOf(colouredBody))
-                     : linesOf(std::string_view(both.plain).substr(current.bulletin.bodyOffset, current.bulletin.bodyLength));
+    auto lines = codes || current.coloured ? pipeCodedLines(linesOf(colouredBody)) : linesOf(bodyOf(first));
     if (!lines.empty() && !lines.back().empty() && lines.back().back() == ' ') lines.back().pop_back();
     for (const auto& line : lines) current.text += cp437ToUtf8(line) + "\n";
     return current;
@@ -106,9 +113,9 @@ private:
     std::string file_;
 };
 
-void refuseOutOfStep(const BothNewsFiles& both, int number) {
-    if (both.partsAt != 0 && both.partsAt <= number) throw CommandFailure(both.parting + "; " + kUndone);
-    auto count = both.partsAt != 0 ? both.partsAt - 1 : static_cast<int>(both.plainIndex.bulletins.size());
+void refuseOutOfStep(const ReadNewsFiles& all, int number) {
+    if (all.partsAt != 0 && all.partsAt <= number) throw CommandFailure(all.parting + "; " + kUndone);
+    auto count = all.partsAt != 0 ? all.partsAt - 1 : static_cast<int>(all.files.front().index.bulletins.size());
     if (number > count)
         throw CommandFailure("there is no bulletin " + std::to_string(number) + ": the news files hold " +
                              std::to_string(count) + "; " + kUndone);
@@ -123,16 +130,19 @@ int runEditCommand(const ParsedCommand& command, CommandContext& context) {
     if (command.has("plain") && !dryRun) throw UsageError("--plain goes with --dry-run");
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
-    auto both = readBothNewsFiles(files, settings);
-    refuseOutOfStep(both, number);
+    auto formats = newsFormats();
+    auto all = readNewsFiles(files, formats, settings);
+    refuseOutOfStep(all, number);
     bool codes = command.has("codes") || settings.pipeCodes;
-    auto current = currentBulletin(both, number, settings, codes);
+    auto current = currentBulletin(all, number, settings, codes);
     codes = codes || current.coloured;
 
     BulletinEdit edit;
     edit.number = number;
     edit.was = current.identity;
-    edit.subject = command.has("subject") ? postedSubject(command.value("subject"), kUndone) : current.bulletin.subject;
+    int replaced = 0;
+    edit.subject = command.has("subject") ? postedSubject(command.value("subject"), StandIns::replace, replaced, kUndone)
+                                          : current.bulletin.subject;
     if (command.has("redate")) edit.redated = context.today();
     edit.form.pipeCodes = codes;
 
@@ -148,7 +158,7 @@ int runEditCommand(const ParsedCommand& command, CommandContext& context) {
     }
     bool sameText = text == current.text;
     try {
-        edit.body = bodyLinesOf(postedBody(text, source, codes, kUndone));
+        edit.body = bodyLinesOf(postedBody(text, source, StandIns::replace, codes, replaced, kUndone));
     } catch (const UsageError& e) {
         throw UsageError(editor && !sameText ? editor->kept(e.what()) : e.what());
     } catch (const CommandFailure& e) {
@@ -156,8 +166,8 @@ int runEditCommand(const ParsedCommand& command, CommandContext& context) {
     }
 
     if (dryRun) {
-        auto kind = command.has("plain") ? NewsKind::plain : NewsKind::coloured;
-        context.out << editedBlock(kind, settings, edit, current.bulletin.date);
+        auto format = command.has("plain") ? NewsFormatId::plain : NewsFormatId::ansi;
+        context.out << editedBlock(newsFormat(format), settings, edit, current.bulletin.date);
         return exit_status::success;
     }
     auto unchanged = [&] {
@@ -168,12 +178,13 @@ int runEditCommand(const ParsedCommand& command, CommandContext& context) {
 
     NewsUpdateOptions options;
     options.waitLimit = waitLimitOf(command);
-    PrivateFolder work("dezidu-edit");
+    reclaimLeftWorkingFolders(files, settings, context.err);
+    PrivateFolder work(kEditFolderPrefix);
     options.workingFolder = work.path();
     bool committed = false;
     options.onCommitted = [&] { committed = true; };
     try {
-        if (!rewriteBulletin(files, settings, options, edit)) return unchanged();
+        if (!rewriteBulletin(files, formats, settings, options, edit)) return unchanged();
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; " + kUndone);
     } catch (const BulletinMoved& e) {

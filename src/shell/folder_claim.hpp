@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+
+#include "platform/files/open_folder.hpp"
 
 namespace dezidu {
 
@@ -15,18 +18,16 @@ public:
     // Claims the current folder, unless another run holds it. Throws PlatformError when the
     // folder cannot be looked at.
     explicit FolderClaim(FileSystem& fs);
-    ~FolderClaim();
 
     FolderClaim(const FolderClaim&) = delete;
     FolderClaim& operator=(const FolderClaim&) = delete;
 
-    bool held() const { return fd_ >= 0; }
+    bool held() const { return mark_.has_value(); }
     // The process id of the run that holds the folder, when this one does not.
     std::int64_t holder() const { return holder_; }
 
 private:
-    FileSystem& fs_;
-    int fd_ = -1;
+    std::optional<OpenFolder> mark_;  // the folder, marked by this run
     std::int64_t holder_ = 0;
 };
 

@@ -7,8 +7,11 @@
 #include "config/config_form.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "platform/machine/platform.hpp"
+#include "platform/machine/pc_colours.hpp"
 #include "shell/composition.hpp"
 #include "shell/screen_image.hpp"
+#include "toolkit/message_box.hpp"
+#include "toolkit/video.hpp"
 
 namespace dezidu {
 
@@ -30,7 +33,6 @@ constexpr MenuItem kItems[] = {
     {"      Exit to DOS       ", 14, 28, Choice::leave},
 };
 constexpr int kItemCount = 3;
-constexpr int kYellow = 14, kRed = 4, kBlue = 1, kLightCyan = 11;
 
 enum class MenuCommand { previous, next, choose, leave };
 
@@ -73,19 +75,32 @@ std::optional<MenuEnd> choose(Choice choice, Platform& machine, KeyReader& keys,
         runConfigForm(machine, settings);
         return std::nullopt;
     case Choice::compose:
-        return composeBulletin(machine, keys, settings) == CompositionEnd::published ? MenuEnd::published
-                                                                                      : MenuEnd::restart;
+        switch (composeBulletin(machine, keys, settings)) {
+        case CompositionEnd::published: return MenuEnd::published;
+        case CompositionEnd::abandoned: return MenuEnd::restart;
+        case CompositionEnd::refused: return std::nullopt;  // the menu screen again
+        }
+        return MenuEnd::restart;
     case Choice::leave:
         break;
     }
     return MenuEnd::leave;
 }
 
+void showNotice(Platform& machine, const std::string& notice) {
+    auto saved = SaveScreen(machine);
+    machine.console.setColour(kYellow, kRed);
+    ShowMessageBox(machine, notice);
+    machine.keyboard.waitForKey();
+    RestoreScreen(machine, saved);
+}
+
 }  // namespace
 
-MenuEnd runMainMenu(Platform& machine, KeyReader& keys, Settings& settings) {
-    for (;;) {
+MenuEnd runMainMenu(Platform& machine, KeyReader& keys, Settings& settings, const std::string& notice) {
+    for (bool first = true;; first = false) {
         drawMenuScreen(machine);
+        if (first && !notice.empty()) showNotice(machine, notice);
         int item = 0;
         bool backToMenuScreen = false;
         while (!backToMenuScreen) {

@@ -1,6 +1,8 @@
 // The main menu: three items on the menu screen image, moved with Up and Down, chosen with Enter.
 #pragma once
 
+#include <string>
+
 namespace dezidu {
 
 class Platform;
@@ -13,6 +15,8 @@ enum class MenuEnd {
     restart,    // a bulletin was abandoned: the run starts over
 };
 
-MenuEnd runMainMenu(Platform& machine, KeyReader& keys, Settings& settings);
+// A `notice` (such as a leftover in the news folder that Dezidu leaves alone) is shown in a message
+// box on the menu until a key is pressed.
+MenuEnd runMainMenu(Platform& machine, KeyReader& keys, Settings& settings, const std::string& notice = {});
 
 }  // namespace dezidu

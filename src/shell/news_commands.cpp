@@ -8,9 +8,11 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
 #include "platform/machine/cp437.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/readers/news_bulletins.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
+#include "shell/left_working_folders.hpp"
 #include "shell/json_text.hpp"
 
 namespace dezidu {
@@ -21,17 +23,17 @@ namespace {
 std::string listLine(int number, const IndexedBulletin& b) {
     char head[32];
     std::snprintf(head, sizeof head, "%3d  ", number);
-    std::string expires = b.lastDay ? "  (expires " + formatIsoDate(*b.lastDay) + ")" : "";
-    return head + formatIsoDate(b.date) + "  " + cp437ToUtf8(b.subject) + expires + "\n";
+    std::string expires = b.lastDay ? "  (expires " + isoDate(*b.lastDay) + ")" : "";
+    return head + isoDate(b.date) + "  " + cp437ToUtf8(b.subject) + expires + "\n";
 }
 
 void printJson(std::ostream& out, const std::vector<IndexedBulletin>& bulletins) {
     out << "[";
     for (std::size_t i = 0; i < bulletins.size(); ++i) {
         const auto& b = bulletins[i];
-        out << (i == 0 ? "\n" : ",\n") << "  {\"number\": " << i + 1 << ", \"date\": " << jsonString(formatIsoDate(b.date))
+        out << (i == 0 ? "\n" : ",\n") << "  {\"number\": " << i + 1 << ", \"date\": " << jsonString(isoDate(b.date))
             << ", \"subject\": " << jsonString(cp437ToUtf8(b.subject)) << ", \"lines\": " << b.bodyLines
-            << ", \"expires\": " << (b.lastDay ? jsonString(formatIsoDate(*b.lastDay)) : "null") << "}";
+            << ", \"expires\": " << (b.lastDay ? jsonString(isoDate(*b.lastDay)) : "null") << "}";
     }
     out << (bulletins.empty() ? "]\n" : "\n]\n");
 }
@@ -44,6 +46,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
+    reclaimLeftWorkingFolders(files, settings, context.err);
     PrivateFolder work("dezidu-" + command.name);
     options.workingFolder = work.path();
     std::vector<int> numbers;
@@ -55,7 +58,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.onCommitted = [&] { committed = true; };
     std::vector<IndexedBulletin> taken;
     try {
-        taken = takeOutBulletins(files, settings, options, chooseAndRemember);
+        taken = takeOutBulletins(files, newsFormats(), settings, options, chooseAndRemember);
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; nothing was changed");
     } catch (const PlatformError& e) {
@@ -65,7 +68,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
     for (std::size_t i = 0; i < taken.size(); ++i)
-        context.out << "Removed " << numbers[i] << "  " << formatIsoDate(taken[i].date) << "  " << cp437ToUtf8(taken[i].subject)
+        context.out << "Removed " << numbers[i] << "  " << isoDate(taken[i].date) << "  " << cp437ToUtf8(taken[i].subject)
                     << "\n";
     return taken;
 }
@@ -75,7 +78,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
 int runListCommand(const ParsedCommand& command, CommandContext& context) {
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
-    auto news = readNewsBulletins(files, settings);
+    auto news = readNewsBulletins(files, newsFormats(), settings);
     if (command.has("json")) {
         printJson(context.out, news.bulletins);
     } else {
@@ -110,13 +113,13 @@ int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
     if (!keep && !days && !expired) throw UsageError("trim needs --keep N, --days D or --expired");
     int keepCount = keep ? wholeNumberArgument(*keep, "--keep") : 0;
     int dayCount = days ? wholeNumberArgument(*days, "--days") : 0;
-    long today = dayNumber(context.today());
+    long today = daysSinceEpoch(context.today());
     auto taken = takeOut(command, context, [&](const std::vector<IndexedBulletin>& bulletins) {
         std::vector<int> numbers;
         for (std::size_t i = 0; i < bulletins.size(); ++i) {
             bool beyondKeep = keep && static_cast<int>(i) >= keepCount;
-            bool tooOld = days && today - dayNumber(bulletins[i].date) > dayCount;
-            bool pastItsDay = expired && bulletins[i].lastDay && dayNumber(*bulletins[i].lastDay) < today;
+            bool tooOld = days && today - daysSinceEpoch(bulletins[i].date) > dayCount;
+            bool pastItsDay = expired && bulletins[i].lastDay && daysSinceEpoch(*bulletins[i].lastDay) < today;
             if (beyondKeep || tooOld || pastItsDay) numbers.push_back(static_cast<int>(i) + 1);
         }
         return numbers;

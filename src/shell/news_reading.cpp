@@ -10,7 +10,7 @@ namespace dezidu {
 
 // Read to the file's real end: the length the file layer gives is 0 when it cannot be told.
 std::string readWholeFile(Files& files, std::string_view name) {
-    return readHostFile(files.fileSystem(), files.hostPath(name));
+    return readRegularHostFile(files.fileSystem(), files.hostPath(name), shownName(name));
 }
 
 std::string failureLine(const PlatformError& error) {

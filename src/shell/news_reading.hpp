@@ -9,7 +9,8 @@ namespace dezidu {
 class Files;
 class PlatformError;
 
-// Every byte of the file, byte 26 and what follows it too.
+// Every byte of the file, byte 26 and what follows it too; one that is not a regular file is
+// error 64 at once.
 std::string readWholeFile(Files& files, std::string_view name);
 
 // "open NEWS.ANS: No such file or directory (error 53)": the line a command writes after

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "platform/machine/cp437.hpp"
+#include "platform/machine/cp437_stand_ins.hpp"
 #include "publish/pipe_codes.hpp"
 
 namespace dezidu {
@@ -57,8 +58,9 @@ PostedTextError::PostedTextError(int line, int column, const std::string& what)
       line_(line),
       column_(column) {}
 
-std::vector<std::string> postedLines(std::string_view utf8) {
-    std::vector<std::string> lines;
+PostedLines postedLines(std::string_view utf8, StandIns standIns) {
+    PostedLines posted;
+    auto& lines = posted.lines;
     std::string line;
     int lineNumber = 1, column = 0;
     bool lineOpen = false;
@@ -83,14 +85,49 @@ std::vector<std::string> postedLines(std::string_view utf8) {
             column = 0;
             continue;
         }
-        auto byte = bulletinByte(*ch);
-        if (auto* reason = std::get_if<std::string>(&byte)) throw PostedTextError(lineNumber, column, *reason);
-        line += std::get<char>(byte);
         lineOpen = true;
+        auto byte = bulletinByte(*ch);
+        if (auto* reason = std::get_if<std::string>(&byte)) {
+            auto standIn = standIns == StandIns::replace ? cp437StandIn(*ch) : std::nullopt;
+            if (!standIn) throw PostedTextError(lineNumber, column, *reason);
+            line += *standIn;
+            ++posted.replaced;
+            continue;
+        }
+        line += std::get<char>(byte);
     }
     if (lineOpen) lines.push_back(std::move(line));
-    return lines;
+    return posted;
 }
+
+std::vector<std::string> postedLines(std::string_view utf8) { return postedLines(utf8, StandIns::refuse).lines; }
+
+std::string savedBody(std::string_view cp437) {
+    std::string body;
+    body.reserve(cp437.size() + cp437.size() / 32);
+    int lineNumber = 1, column = 0;
+    for (std::size_t i = 0; i < cp437.size(); ++i) {
+        auto b = static_cast<unsigned char>(cp437[i]);
+        ++column;
+        bool lineEnd = b == '\n' || (b == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n');
+        if (lineEnd) {
+            body += "\r\n";
+            if (b == '\r') ++i;
+            ++lineNumber;
+            column = 0;
+            continue;
+        }
+        if ((b < 32 && b != '\t') || b == 127) {
+            char name[8];
+            std::snprintf(name, sizeof name, "0x%02X", b);
+            throw PostedTextError(lineNumber, column, std::string("the control byte ") + name + " cannot be posted");
+        }
+        body += static_cast<char>(b);
+    }
+    return body;
+}
+
+bool isBlankText(std::string_view bytes) { return bytes.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
 bool isBlank(const std::vector<std::string>& lines) {
     for (const auto& line : lines)

@@ -24,11 +24,30 @@ private:
     int column_;
 };
 
+// How a typographic character that CP437 lacks (a curly quote, a dash, the ellipsis, ...) is
+// taken: refused as any other character CP437 has not, or replaced by its plain stand-in (see
+// cp437_stand_ins.hpp).
+enum class StandIns { refuse, replace };
+
+struct PostedLines {
+    std::vector<std::string> lines;
+    int replaced = 0;  // characters replaced by their stand-ins
+};
+
 // The lines of a UTF-8 text in CP437, each character as its byte. Lines end at LF or CR LF; a
 // final line end starts no other line; a byte-order mark at the start is dropped; tabs stay. A
-// character CP437 has not, a control character (a lone CR among them), or bytes that are not
-// UTF-8 throw PostedTextError.
-std::vector<std::string> postedLines(std::string_view utf8);
+// character CP437 has not (unless replaced by its stand-in), a control character (a lone CR
+// among them), or bytes that are not UTF-8 throw PostedTextError.
+PostedLines postedLines(std::string_view utf8, StandIns standIns);
+std::vector<std::string> postedLines(std::string_view utf8);  // refusing stand-ins
+
+// A body in CP437 as the editor saves it (a rescue copy): the bytes as they are, lines ending in
+// CR LF, an LF alone made CR LF. Control bytes other than the tab, which the editor never
+// saves, throw PostedTextError (the column counted in bytes).
+std::string savedBody(std::string_view cp437);
+
+// True when the bytes hold nothing but blanks, tabs and line ends.
+bool isBlankText(std::string_view bytes);
 
 // True when the lines hold nothing but blanks and tabs.
 bool isBlank(const std::vector<std::string>& lines);

@@ -4,9 +4,12 @@
 
 #include "config/settings.hpp"
 #include "config/settings_file.hpp"
+#include "platform/files/files.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/file_lookup.hpp"
+#include "platform/machine/pc_colours.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/update/news_update.hpp"
 #include "publish/update/rescue_copy.hpp"
@@ -19,7 +22,6 @@ namespace dezidu {
 
 namespace {
 
-constexpr int kLightGrey = 7, kBlack = 0, kLightCyan = 11;
 
 void showStartupScreen(Platform& machine) {
     machine.setTextMode();  // light grey on black, cleared
@@ -33,8 +35,9 @@ void showStartupScreen(Platform& machine) {
 std::string keepLeftBody(Platform& machine) {
     auto& files = machine.files;
     if (!fileExists(files, kBodyFileName)) return {};
+    // Its subject was never written down: the command to post it has the sysop fill it in.
     return "a bulletin left in " + std::string(kBodyFileName) + " by an earlier run is kept in " +
-           keepAsRescueCopy(files, kBodyFileName);
+           keptWithPostCommand(keepAsRescueCopy(files, kBodyFileName), {});
 }
 
 // Written and deleted on every start.
@@ -46,23 +49,52 @@ void touchScratchFile(Platform& machine) {
     files.kill(kBodyFileName);
 }
 
+// The settings as the start finds them, to finish a killed run's update of their news files;
+// none when they cannot be read yet (the run reports that itself).
+Settings settingsAtStart(Files& files) {
+    Settings settings;
+    try {
+        if (fileExists(files, kSettingsFileName)) loadSettings(files, settings);
+    } catch (const PlatformError&) {
+        return {};
+    }
+    return settings;
+}
+
+// The box on the menu for a leftover that Dezidu leaves alone; the whole line goes to the log.
+std::string boxLineFor(const PlatformError& error) {
+    const auto& detail = error.detail();
+    auto named = detail.find(") is not a file");
+    if (named != std::string::npos) return "Left alone: " + detail.substr(0, named + 1);
+    return "News folder: " + detail;
+}
+
 // One run; its settings and pending keys die with it, so a restart starts from nothing.
 class Run {
 public:
-    explicit Run(Platform& machine) : machine_(machine), keys_(machine.keyboard) {}
+    Run(Platform& machine, std::vector<std::string>& notices) : machine_(machine), keys_(machine.keyboard), notices_(notices) {}
 
     MenuEnd execute() {
         showStartupScreen(machine_);
         touchScratchFile(machine_);
         loadSettings(machine_.files, settings_);
-        finishInterruptedUpdatesOf(machine_.files, settings_);
-        return runMainMenu(machine_, keys_, settings_);
+        std::string notice;
+        try {
+            finishInterruptedUpdatesOf(machine_.files, newsFormats(), settings_);
+        } catch (const PlatformError& error) {
+            // Reported, and the menu and the settings form are still reached; a publication
+            // those files stand in the way of fails with the same line, keeping its body.
+            notices_.push_back(error.detail() + " (error " + std::to_string(error.number()) + ")");
+            notice = boxLineFor(error);
+        }
+        return runMainMenu(machine_, keys_, settings_, notice);
     }
 
 private:
     Platform& machine_;
     Settings settings_;
     KeyReader keys_;
+    std::vector<std::string>& notices_;
 };
 
 }  // namespace
@@ -95,10 +127,14 @@ ProgramEnd runProgram(Platform& machine) {
         if (!claim.held())
             return {1, false, "Dezidu is already running in this folder (process " + std::to_string(claim.holder()) + ")", {}};
         // What a run killed in this folder left: its publication finished, its bulletin kept.
-        finishInterruptedUpdateIn(machine.files, {});
+        try {
+            finishInterruptedUpdateIn(machine.files, newsFormats(), settingsAtStart(machine.files), {});
+        } catch (const PlatformError& error) {
+            notices.push_back(error.detail() + " (error " + std::to_string(error.number()) + ")");
+        }
         if (auto notice = keepLeftBody(machine); !notice.empty()) notices.push_back(notice);
         for (;;) {
-            auto end = Run(machine).execute();
+            auto end = Run(machine, notices).execute();
             if (end == MenuEnd::leave) return withNotices({});
             if (end == MenuEnd::published) return withNotices({0, true, {}, {}});
         }

@@ -1,7 +1,14 @@
 #include "shell/screen_image.hpp"
 
-#include "platform/machine/platform.hpp"
+#include "platform/files/file_lookup.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/base/platform_error.hpp"
+#include "platform/machine/host_process.hpp"
+#include "platform/machine/platform.hpp"
+
+#ifndef DEZIDU_DATA_FROM_PROGRAM
+#error "DEZIDU_DATA_FROM_PROGRAM is the installed data folder as seen from the program's; the build defines it"
+#endif
 
 namespace dezidu {
 
@@ -24,9 +31,20 @@ std::string readImageBytes(Files& files, int number, std::size_t count, std::str
 }
 }  // namespace
 
+std::string installedImage(const std::string& programFolder, std::string_view fileName) {
+    if (programFolder.empty()) return {};
+    return programFolder + "/" + DEZIDU_DATA_FROM_PROGRAM + "/" + std::string(fileName);
+}
+
 void loadScreenImage(Platform& machine, std::string_view fileName) {
     auto& files = machine.files;
-    int number = files.open(fileName, FileMode::input);
+    std::string path(fileName);
+    if (!fileExists(files, fileName)) {
+        auto installed = installedImage(programFolder(), fileName);
+        FileStatus st;
+        if (!installed.empty() && files.fileSystem().status(installed, st) == 0 && st.isRegular) path = installed;
+    }
+    int number = files.open(path, FileMode::input);
     auto header = readImageBytes(files, number, kHeaderSize, fileName, "header");
     if (static_cast<unsigned char>(header[0]) != kMarker) {
         files.close(number);

@@ -8,6 +8,8 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
 #include "platform/files/files.hpp"
+#include "publish/news_formats.hpp"
+#include "shell/command_settings.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
 
@@ -17,11 +19,8 @@ namespace {
 
 std::string fileToView(Files& files, const ViewOptions& options) {
     if (!options.file.empty()) return options.file;
-    if (!fileExists(files, kSettingsFileName))
-        throw PlatformError(err::fileNotFound, std::string(kSettingsFileName) + ": no settings file in this folder");
-    Settings settings;
-    loadSettings(files, settings);
-    return options.plain ? settings.asciiPath : settings.ansiPath;
+    auto settings = loadFolderSettings(files, "no settings file in this folder");
+    return newsFormat(options.plain ? NewsFormatId::plain : NewsFormatId::ansi).newsPath(settings);
 }
 
 }  // namespace

@@ -56,6 +56,7 @@ check_tree() {
             fail "$what: the changelog's last entry is not of version $version"
     fi
     check_program "$root/bin/dezidu" "$what"
+    check_screen_images "$root/bin/dezidu" "$what"
     check_completion "$root/share/bash-completion/completions/dezidu" "$what"
 }
 
@@ -69,7 +70,7 @@ check_program() {
     [ ! -s "$work/err" ] || fail "$what: dezidu --version wrote to standard error"
     for help in --help -h; do
         out=$("$program" $help < /dev/null 2> "$work/err") || fail "$what: dezidu $help failed"
-        for word in post list remove trim view check "-C DIR" --version; do
+        for word in post list remove trim view check repair "-C DIR" --version; do
             printf '%s\n' "$out" | grep -q -e "$word" || fail "$what: dezidu $help does not name $word"
         done
         [ ! -s "$work/err" ] || fail "$what: dezidu $help wrote to standard error"
@@ -80,6 +81,28 @@ check_program() {
     grep -q '^Usage: dezidu' "$work/err" || fail "$what: an unknown command shows no usage"
 }
 
+# The installed program started in a fresh folder (no screen images there) shows its start-up
+# screen from the installed data folder, in a real terminal (tmux).
+check_screen_images() {
+    program=$1 what=$2
+    [ -x "$program" ] || return 0
+    command -v tmux > /dev/null || { echo "tmux is not installed: the installed screen images are not checked"; return 0; }
+    board=$(mktemp -d "$work/board-XXXXXX")
+    socket="$work/tmux-$(basename "$board")"
+    tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 "cd '$board' && '$program' 2> '$board.err'; sleep 30"
+    shown=""
+    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+        shown=$(tmux -S "$socket" capture-pane -p 2> /dev/null || true)
+        case $shown in *"N E W S   B U L L E T I N S"*) break ;; esac
+        sleep 0.25
+    done
+    tmux -S "$socket" kill-server 2> /dev/null || true
+    case $shown in
+        *"N E W S   B U L L E T I N S"*) ;;
+        *) fail "$what: started in a fresh folder, dezidu shows no start-up screen: $(cat "$board.err" 2> /dev/null) $shown" ;;
+    esac
+}
+
 # The completion file, loaded into bash: the commands after dezidu, a command's options after it.
 check_completion() {
     file=$1 what=$2
@@ -87,8 +110,9 @@ check_completion() {
     command -v bash > /dev/null || return 0
     got=$(bash -c '. "$1"
         COMP_WORDS=(dezidu ""); COMP_CWORD=1; _dezidu; echo "${COMPREPLY[*]}"
-        COMP_WORDS=(dezidu -C /tmp trim --); COMP_CWORD=4; _dezidu; echo "${COMPREPLY[*]}"' sh "$file")
-    expected=$(printf '%s\n%s' "post list remove trim view check" "--keep --days --wait --help")
+        COMP_WORDS=(dezidu -C /tmp trim --); COMP_CWORD=4; _dezidu; echo "${COMPREPLY[*]}"
+        COMP_WORDS=(dezidu repair --from a); COMP_CWORD=3; _dezidu; echo "${COMPREPLY[*]}"' sh "$file")
+    expected=$(printf '%s\n%s\n%s' "post edit list remove trim view check repair" "--keep --days --expired --wait --help" "ansi")
     [ "$got" = "$expected" ] || fail "$what: the completion offers '$got'"
 }
 

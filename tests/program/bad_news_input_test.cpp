@@ -8,6 +8,7 @@
 
 #include "publish/expected_news.hpp"
 #include "shell/run.hpp"
+#include "support/refused_path.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu::testing {
@@ -95,13 +96,10 @@ TEST_F(BadNewsInputTest, APathWithAControlCharacterIsRefusedBeforeAnythingIsWrit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        HeadlessFrontEnd keys;
-        Platform fresh(keys);
         writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\n\"" + c.path + "\"\r\nNEWS.ANS\r\n");
-        keys.type(kPublish);
-        auto end = runProgram(fresh);
-        EXPECT_EQ(end.exitStatus, 1);
-        EXPECT_EQ(end.errorLine.rfind("error 64: bad file name", 0), 0u) << end.errorLine;
+        auto shown = refusalOnCompose();
+        EXPECT_NE(shown.box.find("ERROR 64: BAD FILE NAME"), std::string::npos) << shown.box;
+        EXPECT_EQ(shown.reason.rfind("bad file name", 0), 0u) << shown.reason;
         EXPECT_EQ(readFile("NEWS"), "not a news file\r\n");
         EXPECT_EQ(readFile("news.ans"), "old coloured news\r\n");
         std::set<std::string> names;

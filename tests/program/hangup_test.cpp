@@ -79,7 +79,7 @@ TEST_F(HangupTest, TheTextInTheEditorIsKeptByteForByte) {
             fs::remove("dezidu.sav");
             auto request = runUntilTold(std::string(kIntoTheEditor) + c.keys, signal);
             EXPECT_EQ(request.signal, signal);
-            EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav");
+            EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav; to post it: dezidu post --cp437 -s Meeting dezidu.sav");
             EXPECT_EQ(readFile("dezidu.sav"), c.kept);
             expectNewsAndSettingsUntouched();
         }
@@ -90,7 +90,7 @@ TEST_F(HangupTest, AnExistingRescueCopyIsNeverOverwritten) {
     writeFile("dezidu.sav", "first rescue\r\n");
     writeFile("DEZIDU.SAV.1", "second rescue\r\n");  // names differing in case are one name
     auto request = runUntilTold(std::string(kIntoTheEditor) + "third", SIGHUP);
-    EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav.2");
+    EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav.2; to post it: dezidu post --cp437 -s Meeting dezidu.sav.2");
     EXPECT_EQ(readFile("dezidu.sav"), "first rescue\r\n");
     EXPECT_EQ(readFile("DEZIDU.SAV.1"), "second rescue\r\n");
     EXPECT_EQ(readFile("dezidu.sav.2"), "third \r\n");
@@ -98,7 +98,7 @@ TEST_F(HangupTest, AnExistingRescueCopyIsNeverOverwritten) {
     // A gap in the numbers is filled; later numbers stay as they are.
     fs::remove("DEZIDU.SAV.1");
     request = runUntilTold(std::string(kIntoTheEditor) + "fourth", SIGTERM);
-    EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav.1");
+    EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav.1; to post it: dezidu post --cp437 -s Meeting dezidu.sav.1");
     EXPECT_EQ(readFile("dezidu.sav.1"), "fourth \r\n");
     EXPECT_EQ(readFile("dezidu.sav.2"), "third \r\n");
 }
@@ -109,7 +109,7 @@ TEST_F(HangupTest, TheTextIsKeptWhileAFailedSaveIsBeingReported) {
     disk.failFor(Operation::open, "dezidu.tmp", ENOSPC, 1);  // the first is start-up's scratch file
     auto request = runUntilTold(std::string(kIntoTheEditor) + "unsaved<F2>", SIGHUP, disk);
     EXPECT_EQ(request.signal, SIGHUP);
-    EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav");
+    EXPECT_EQ(request.report, "the bulletin being written is kept in dezidu.sav; to post it: dezidu post --cp437 -s Meeting dezidu.sav");
     // The message box of the failed save was on the screen when the request came.
     EXPECT_NE(shown.row(15).find("DISK IS FULL"), std::string::npos) << shown.row(15);
     EXPECT_EQ(readFile("dezidu.sav"), "unsaved \r\n");
@@ -166,9 +166,9 @@ TEST_F(RescueCopyTest, EveryByteIsWrittenAsItIs) {
     for (int byte = 0; byte < 256; ++byte) everyByte += static_cast<char>(byte);
     std::string large;
     while (large.size() < (3u << 20)) large += "a long bulletin line, written for a while\r\n";
-    EXPECT_EQ(writeRescueCopy(machine.files, everyByte), "dezidu.sav");
-    EXPECT_EQ(writeRescueCopy(machine.files, large), "dezidu.sav.1");
-    EXPECT_EQ(writeRescueCopy(machine.files, ""), "dezidu.sav.2");
+    EXPECT_EQ(writeRescueCopy(machine.files, everyByte).path, "dezidu.sav");
+    EXPECT_EQ(writeRescueCopy(machine.files, large).path, "dezidu.sav.1");
+    EXPECT_EQ(writeRescueCopy(machine.files, "").path, "dezidu.sav.2");
     EXPECT_EQ(readFile("dezidu.sav"), everyByte);
     EXPECT_EQ(readFile("dezidu.sav.1"), large);
     EXPECT_EQ(readFile("dezidu.sav.2"), "");
@@ -217,7 +217,8 @@ TEST_F(HangupTest, WhenTheFolderCannotTakeTheCopyItGoesToTheHomeFolder) {
     auto request = runUntilTold(std::string(kIntoTheEditor) + "kept at home", SIGHUP, disk);
     EXPECT_EQ(request.signal, SIGHUP);
     EXPECT_EQ(request.report, "the bulletin being written is kept in " + (home / "dezidu.sav").string() +
-                                  " (the current folder could not take it: create dezidu.sav: Permission denied)");
+                                  " (the current folder could not take it: create dezidu.sav: Permission denied); to post it: dezidu post --cp437 -s Meeting " +
+                                  (home / "dezidu.sav").string());
     EXPECT_EQ(readFile(home / "dezidu.sav"), "kept at home \r\n");
     EXPECT_EQ(folderContents(home), std::set<std::string>{"dezidu.sav"});
     EXPECT_FALSE(fileExists("dezidu.sav"));

@@ -15,6 +15,7 @@
 #include "shell/run.hpp"
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
+#include "support/refused_path.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu::testing {
@@ -25,13 +26,6 @@ namespace fs = std::filesystem;
 constexpr const char* kIntoTheMenuItem = "x<Down><Enter>";
 constexpr const char* kBulletin = "Meeting<Enter>Hello<Enter>World<F2>";
 const std::string kBody = "Hello\r\nWorld \r\n";
-
-// How many keys the bulletin is: all of them are still unread when a check refuses it.
-std::size_t keysOfTheBulletin() {
-    HeadlessFrontEnd keys;
-    keys.type(kBulletin);
-    return keys.keysLeft();
-}
 
 std::string settingsWith(const std::string& plain, const std::string& coloured) {
     return "=\r\n-\r\n12\r\n14\r\n11\r\n" + plain + "\r\n" + coloured + "\r\n";
@@ -94,13 +88,11 @@ TEST_F(NewsChecksTest, APathThatCannotBePublishedToIsReportedBeforeAnythingIsTyp
         fs::create_hard_link("dezidu.cfg", "cfglink.txt");
         auto before = folderContents();
         FaultyFileSystem disk;
-        auto end = run(disk, std::string(kIntoTheMenuItem) + kBulletin);
-
-        EXPECT_EQ(end.exitStatus, 1);
-        EXPECT_EQ(end.errorLine.rfind("error " + std::to_string(c.number) + ": " + c.detail, 0), 0u) << end.errorLine;
-        EXPECT_TRUE(showsErrorReport(screen, c.number));
-        EXPECT_FALSE(showsText(screen, "Subject:"));
-        EXPECT_EQ(terminal.keysLeft(), keysOfTheBulletin()) << "keys of the bulletin were read";
+        auto shown = refusalOnCompose(disk);
+        EXPECT_TRUE(shown.waited);
+        EXPECT_NE(shown.box.find("ERROR " + std::to_string(c.number) + ": "), std::string::npos) << shown.box;
+        EXPECT_EQ(shown.reason.rfind(c.detail, 0), 0u) << shown.reason;
+        EXPECT_EQ(shown.subjectRow.find("Subject:"), std::string::npos);
         EXPECT_EQ(folderContents(), before);
         EXPECT_EQ(readFile("news.txt"), kOldAscii);
         EXPECT_EQ(readFile("news.ans"), kOldAnsi);
@@ -116,11 +108,11 @@ TEST_F(NewsChecksTest, AFolderThatMayNotBeWrittenIsReportedBeforeAnythingIsTyped
         disk.failFirst(Operation::checkWritable, [](const std::string& path, const std::string&) {
             return fs::path(path).filename() != "news.txt";
         }, error);
-        auto end = run(disk, std::string(kIntoTheMenuItem) + kBulletin);
-        EXPECT_EQ(end.errorLine.rfind(std::string("error ") + (error == EACCES ? "75" : "70") + ": the folder ", 0), 0u)
-            << end.errorLine;
-        EXPECT_NE(end.errorLine.find(" may not be written"), std::string::npos) << end.errorLine;
-        EXPECT_EQ(terminal.keysLeft(), keysOfTheBulletin());
+        auto shown = refusalOnCompose(disk);
+        EXPECT_NE(shown.box.find(std::string("ERROR ") + (error == EACCES ? "75" : "70") + ": "), std::string::npos)
+            << shown.box;
+        EXPECT_EQ(shown.reason.rfind("the folder ", 0), 0u) << shown.reason;
+        EXPECT_NE(shown.reason.find(" may not be written"), std::string::npos) << shown.reason;
     }
 }
 
@@ -178,7 +170,7 @@ TEST_F(NewsChecksTest, APathThatFailsAfterF2KeepsTheBulletinAndTheNewsFiles) {
 
         EXPECT_EQ(end.exitStatus, 1);
         EXPECT_EQ(end.errorLine.rfind("error " + std::to_string(c.number) + ": ", 0), 0u) << end.errorLine;
-        EXPECT_TRUE(end.errorLine.ends_with("; the news files are unchanged, the bulletin is kept in dezidu.sav"))
+        EXPECT_TRUE(end.errorLine.ends_with("; the news files are unchanged, the bulletin is kept in dezidu.sav; to post it: dezidu post --cp437 -s Meeting dezidu.sav"))
             << end.errorLine;
         EXPECT_TRUE(showsErrorReport(screen, c.number));
         EXPECT_EQ(readFile("dezidu.sav"), kBody);
@@ -243,7 +235,8 @@ TEST_F(NewsChecksTest, ABodyLeftAtTheStartIsKeptAsTheNextRescueCopy) {
     auto end = run(disk, "x<Esc>");
     EXPECT_EQ(end.exitStatus, 0);
     EXPECT_EQ(end.notices,
-              std::vector<std::string>{"a bulletin left in DEZIDU.TMP by an earlier run is kept in dezidu.sav.1"});
+              std::vector<std::string>{"a bulletin left in DEZIDU.TMP by an earlier run is kept in dezidu.sav.1; to post it: "
+                                                "dezidu post --cp437 -s SUBJECT dezidu.sav.1"});
     EXPECT_EQ(readFile("dezidu.sav.1"), "Written before the kill\r\n");
     EXPECT_EQ(readFile("dezidu.sav"), "an earlier one\r\n");
     EXPECT_FALSE(fs::exists("DEZIDU.TMP"));

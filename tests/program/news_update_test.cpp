@@ -19,10 +19,12 @@
 #include "platform/machine/platform.hpp"
 #include "publish/expected_news.hpp"
 #include "publish/news_files.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/publication.hpp"
 #include "shell/run.hpp"
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
+#include "support/refused_path.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu {
@@ -106,7 +108,7 @@ TEST_F(FailedPublicationTest, BeforeTheCommitTheNewsFilesStayOldAndTheBulletinIs
         EXPECT_EQ(files.faultsFired(), 1) << "the fault was not met";
         EXPECT_EQ(end.exitStatus, 1);
         EXPECT_EQ(end.errorLine.rfind("error " + std::to_string(c.number) + ": ", 0), 0u) << end.errorLine;
-        EXPECT_TRUE(end.errorLine.ends_with("; the news files are unchanged, the bulletin is kept in dezidu.sav"))
+        EXPECT_TRUE(end.errorLine.ends_with("; the news files are unchanged, the bulletin is kept in dezidu.sav; to post it: dezidu post --cp437 -s Meeting dezidu.sav"))
             << end.errorLine;
         EXPECT_TRUE(reported(c.number));
         EXPECT_EQ(readFile("news.txt"), kOldAscii);
@@ -142,12 +144,11 @@ TEST_F(FailedPublicationTest, AfterTheCommitTheNextStartFinishesThePair) {
 TEST_F(FailedPublicationTest, AReadOnlyNewsFileIsNotReplaced) {
     fs::permissions("news.ans", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     auto check = [this] {
-        // Refused before anything is typed.
-        auto end = publish();
-        EXPECT_EQ(end.exitStatus, 1);
-        EXPECT_EQ(end.errorLine.rfind("error 75: the news file NEWS.ANS ", 0), 0u) << end.errorLine;
+        // Refused before anything is typed, in a message box over the menu.
+        auto shown = testing::refusalOnCompose();
+        EXPECT_NE(shown.box.find("ERROR 75: "), std::string::npos) << shown.box;
+        EXPECT_EQ(shown.reason.rfind("the news file NEWS.ANS ", 0), 0u) << shown.reason;
         EXPECT_EQ(readFile("news.ans"), kOldAnsi);
-        EXPECT_GT(terminal.keysLeft(), 10u);
         EXPECT_FALSE(fs::exists("dezidu.ans"));
     };
     if (geteuid() != 0) {
@@ -180,7 +181,7 @@ class SignalWhenPuttingInPlace : public PublicationProgress {
 public:
     SignalWhenPuttingInPlace(int ready, int& status) : ready_(ready), status_(status) {}
     void stepBegins(PublicationStep step) override {
-        if (step == PublicationStep::puttingInPlace && ::write(ready_, "r", 1) != 1) status_ = 4;
+        if (!step.building && ::write(ready_, "r", 1) != 1) status_ = 4;
     }
 
 private:
@@ -289,7 +290,7 @@ TEST_F(KilledPublicationTest, EachNewsFileIsWholeOldOrWholeNewWheneverTheProgram
 
         // The next start in the folder goes on from where the killed run was.
         Files files(systemFileSystem());
-        finishInterruptedUpdateIn(files, "");
+        finishInterruptedUpdateIn(files, newsFormats(), Settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"}, "");
         bool published = readFile("news.txt") == newAscii;
         EXPECT_EQ(readFile("news.txt"), published ? newAscii : oldAscii);
         EXPECT_EQ(readFile("news.ans"), published ? newAnsi : oldAnsi) << "the pair disagrees after the next start";

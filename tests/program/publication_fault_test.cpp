@@ -130,7 +130,7 @@ TEST_F(PublicationFaultTest, TheUnhandledErrorReportGivesTheNumberOfEachFailure)
         EXPECT_EQ(end.exitStatus, 1);
         EXPECT_TRUE(end.keepScreen);
         EXPECT_EQ(end.errorLine, "error " + std::to_string(c.number) + ": open dezidu.asc: " + std::strerror(c.errnoValue) +
-                                     "; the news files are unchanged, the bulletin is kept in dezidu.sav");
+                                     "; the news files are unchanged, the bulletin is kept in dezidu.sav; to post it: dezidu post --cp437 -s Meeting dezidu.sav");
         EXPECT_EQ(readFile("dezidu.sav"), kBody);
         EXPECT_TRUE(showsErrorReport(screen, c.number));
         // What was printed before the failure stays; the closing message never comes.

@@ -6,7 +6,10 @@
 #include "config/settings.hpp"
 #include "platform/base/platform_error.hpp"
 #include "publish/colour_table.hpp"
+#include "publish/ansi_format.hpp"
 #include "publish/news_files.hpp"
+#include "publish/plain_format.hpp"
+#include "publish/update/news_paths.hpp"
 #include "publish/expected_news.hpp"
 #include "support/test_machine.hpp"
 
@@ -34,11 +37,19 @@ protected:
     // run left.
     void buildAscii(const BulletinHeading& heading) {
         fs::remove("dezidu.asc");
-        buildAsciiNews(machine.files, settings, heading);
+        buildInto(plainFormat(), heading);
     }
     void buildAnsi(const BulletinHeading& heading) {
         fs::remove("dezidu.ans");
-        buildAnsiNews(machine.files, settings, heading);
+        buildInto(ansiFormat(), heading);
+    }
+    // The format's build from and into the current folder's working files (dezidu.tmp into its
+    // own working file).
+    void buildInto(const NewsFormat& format, const BulletinHeading& heading) {
+        NewsWriting writing;
+        writing.bodyFile = kBodyFileName;
+        writing.workFile = format.workFileName();
+        format.writeBulletin(machine.files, settings, heading, writing);
     }
     void build(const std::string& subject = "Meeting") {
         buildAscii(headingFor(subject, machine.today()));
@@ -189,7 +200,7 @@ TEST_F(NewsFilesTest, ACrAloneAtTheEndOfOneReadEndsItsLineAndTheNextReadStartsAN
     const std::string first(65535, 'a');
     writeFile("dezidu.tmp", "Body\r\n");
     writeFile("news.txt", first + "\rnext\r\nlast");
-    buildAsciiNews(machine.files, settings, headingFor("S", machine.today()));
+    buildInto(plainFormat(), headingFor("S", machine.today()));
     auto ascii = readFile("dezidu.asc");
     const std::string footer = "Posted with Dezidu\r\n";
     ASSERT_NE(ascii.find(footer), std::string::npos);

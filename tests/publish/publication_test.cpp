@@ -47,8 +47,7 @@ TEST(Publication, PublishesTheSavedBodyWithNoFrontEnd) {
 
     EXPECT_EQ(readFile("news.txt"), kNewAscii);
     EXPECT_EQ(readFile("news.ans"), kNewAnsi);
-    EXPECT_EQ(seen.steps, (std::vector<PublicationStep>{PublicationStep::plainNews, PublicationStep::colouredNews,
-                                                         PublicationStep::puttingInPlace}));
+    EXPECT_EQ(seen.steps, (std::vector<PublicationStep>{{NewsFormatId::plain}, {NewsFormatId::ansi}, {}}));
     EXPECT_EQ(folderContents(), (std::set<std::string>{"news.txt", "news.ans"}));
 }
 

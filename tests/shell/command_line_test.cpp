@@ -101,6 +101,8 @@ TEST_F(CommandLineTest, HelpNamesEveryCommandAndOption) {
     for (const char* global : {"-C DIR", "--version", "--help"}) EXPECT_NE(help.find(global), std::string::npos);
     for (const char* command : {"view [--plain] [--ice] [FILE|-]", "check [--json]", "post -s SUBJECT [--edit]"})
         EXPECT_NE(help.find(command), std::string::npos) << command;
+    // Every line fits a terminal of 80 columns without wrapping.
+    for (const auto& line : linesOf(help)) EXPECT_LT(line.size(), 80u) << line;
 }
 
 TEST_F(CommandLineTest, TheVersionIsTheProjectsAndTheMenusTitleShowsIt) {
@@ -156,6 +158,35 @@ TEST_F(CommandLineTest, DashCWorksInTheFolderAsIfStartedThere) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(linesOf(missing.err),
               std::vector<std::string>{"dezidu: list: change to the folder nowhere: No such file or directory (error 53)"});
+}
+
+// -C with no command: the full-screen program, in that folder (-C more than once: each from the
+// one before).
+TEST_F(CommandLineTest, DashCWithNoCommandStartsTheFullScreenProgramThere) {
+    fs::create_directories("board/inner");
+    fs::path startedIn;
+    fullScreen = [&] {
+        startedIn = fs::current_path();
+        return 3;
+    };
+    for (std::vector<std::string> arguments : {std::vector<std::string>{"-C", "board"}, {"-Cboard"}, {"-C", "board", "--"}}) {
+        startedIn.clear();
+        auto result = run(arguments);
+        EXPECT_EQ(result.status, 3);
+        EXPECT_EQ(result.out + result.err, "");
+        EXPECT_EQ(startedIn, fs::canonical("board"));
+    }
+    EXPECT_EQ(run({"-C", "board", "-C", "inner"}).status, 3);
+    EXPECT_EQ(startedIn, fs::canonical("board/inner"));
+
+    startedIn.clear();
+    auto missing = run({"-C", "nowhere"});
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(linesOf(missing.err),
+              std::vector<std::string>{"dezidu: change to the folder nowhere: No such file or directory (error 53)"});
+    EXPECT_TRUE(startedIn.empty());
+    // Without -C, no arguments at all are the full-screen program (main.cpp); "--" alone is no command.
+    EXPECT_EQ(run({"--"}).status, 2);
 }
 
 // The built program as a cron job runs it: no terminal, standard input from /dev/null or a pipe,

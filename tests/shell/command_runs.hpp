@@ -36,6 +36,7 @@ protected:
     CalendarDate today{1997, 2, 1};
     std::function<int(const std::string&, const std::string&)> runEditor = runProgramOn;
     std::map<std::string, std::string> environment;
+    std::function<int()> fullScreen;  // the full-screen program, for `dezidu -C DIR` alone
 
     void SetUp() override {
         temporaries_ = folder.path() / "tmp";
@@ -54,6 +55,7 @@ protected:
         CommandContext context{disk, in, out, err};
         context.today = [this] { return today; };
         context.runEditor = runEditor;
+        context.fullScreen = fullScreen;
         context.environment = [this](const char* name) -> std::optional<std::string> {
             auto found = environment.find(name);
             if (found == environment.end() || found->second.empty()) return std::nullopt;

@@ -14,6 +14,7 @@
 #include "shell/composition.hpp"
 #include "shell/run.hpp"
 #include "support/fault_checks.hpp"
+#include "support/refused_path.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu {
@@ -331,29 +332,26 @@ TEST_F(CompositionTest, TheNewsFilesGetTheBuiltContentByteForByteWhateverTheDivi
     }
 }
 
-// The keys of a bulletin after the menu's item: none is read when the news paths are refused.
-std::size_t keysAfterTheMenu() {
-    HeadlessFrontEnd keys;
-    keys.type(std::string_view(kPublishHelloWorld).substr(std::string_view("x<Down><Enter>").size()));
-    return keys.keysLeft();
-}
-
-TEST_F(CompositionTest, AnEmptyAsciiPathIsReportedBeforeTheSubjectIsAsked) {
+// A news path refused on "Add New News Bulletin" is named in a message box over the menu, before
+// the subject is asked; a key brings the menu back, and nothing is written.
+TEST_F(CompositionTest, AnEmptyAsciiPathIsShownInAMessageBoxAndTheMenuComesBack) {
     fs::remove("dezidu.cfg");  // a new settings file: seven empty settings
-    terminal.type(kPublishHelloWorld);
-    auto end = runProgram(machine);
-    EXPECT_EQ(terminal.keysLeft(), keysAfterTheMenu());
-    EXPECT_EQ(end.exitStatus, 1);
-    EXPECT_TRUE(end.keepScreen);
-    EXPECT_EQ(end.errorLine, "error 64: the news file path is empty: set it on the settings form");
-    EXPECT_EQ(screenRow(1), "Error 64");
-    EXPECT_EQ(attrAt(1, 1), 7);
-    EXPECT_EQ(screenRow(2), "");
+    auto shown = testing::refusalOnCompose();
+    EXPECT_TRUE(shown.waited);
+    EXPECT_NE(shown.box.find("ERROR 64: BAD FILE NAME"), std::string::npos) << shown.box;
+    EXPECT_EQ(shown.reason, "the news file path is empty: set it on the settings form");
+    EXPECT_EQ(shown.subjectRow.find("Subject:"), std::string::npos) << shown.subjectRow;
+
+    // A key, and the menu is back: Esc on it ends the program, with nothing published.
+    auto end = runWith("x<Down><Enter>q<Esc>");
+    EXPECT_NE(screenRow(10).find("Add New News Bulletin"), std::string::npos) << screenRow(10);
+    EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
+    EXPECT_EQ(end.errorLine, "");
     EXPECT_EQ(readFile("dezidu.cfg"), "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
     EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg"}));
 }
 
-TEST_F(CompositionTest, ANewsFolderThatDoesNotExistIsReportedBeforeTheSubjectIsAsked) {
+TEST_F(CompositionTest, ANewsFolderThatDoesNotExistIsShownBeforeTheSubjectIsAsked) {
     const char* cases[] = {
         "=\r\n-\r\n12\r\n14\r\n11\r\nNOSUCH\\NEWS.TXT\r\nNEWS.ANS\r\n",
         "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNOSUCH\\NEWS.ANS\r\n",
@@ -363,17 +361,12 @@ TEST_F(CompositionTest, ANewsFolderThatDoesNotExistIsReportedBeforeTheSubjectIsA
         writeFile("dezidu.cfg", settings);
         writeFile("news.txt", "Old news\r\n");
         writeFile("news.ans", "Old ansi\r\n");
-        HeadlessFrontEnd keys;
-        keys.type(kPublishHelloWorld);
-        Platform fresh(keys);
-        auto end = runProgram(fresh);
-        EXPECT_EQ(keys.keysLeft(), keysAfterTheMenu());
-        EXPECT_EQ(end.exitStatus, 1);
-        EXPECT_EQ(end.errorLine.rfind("error 76: the folder of the news file NOSUCH\\NEWS.", 0), 0u) << end.errorLine;
+        auto shown = testing::refusalOnCompose();
+        EXPECT_NE(shown.box.find("ERROR 76: PATH NOT FOUND"), std::string::npos) << shown.box;
+        EXPECT_EQ(shown.reason.rfind("the folder of the news file NOSUCH\\NEWS.", 0), 0u) << shown.reason;
         EXPECT_EQ(readFile("news.txt"), "Old news\r\n");
         EXPECT_EQ(readFile("news.ans"), "Old ansi\r\n");
         EXPECT_FALSE(fs::exists("NOSUCH"));
-        EXPECT_EQ(fresh.screen.rowText(1).substr(0, 9), "Error 76 ");
         EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.ans", "news.txt"}));
     }
 }
@@ -393,15 +386,9 @@ TEST_F(CompositionTest, ANewsPathNamingAWorkingFileIsRefusedBeforeAnythingIsWrit
             writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\n" + ascii + "\r\n" + ansi + "\r\n");
             writeFile("news.txt", "Old news\r\n");
             writeFile("news.ans", "Old ansi\r\n");
-            HeadlessFrontEnd keys;
-            keys.type(kPublishHelloWorld);
-            Platform fresh(keys);
-            auto end = runProgram(fresh);
-            EXPECT_EQ(keys.keysLeft(), keysAfterTheMenu());
-            EXPECT_EQ(end.exitStatus, 1);
-            EXPECT_EQ(end.errorLine.rfind("error 64: ", 0), 0u) << end.errorLine;
-            EXPECT_NE(end.errorLine.find("working file"), std::string::npos) << end.errorLine;
-            EXPECT_EQ(fresh.screen.rowText(1).substr(0, 9), "Error 64 ");
+            auto shown = testing::refusalOnCompose();
+            EXPECT_NE(shown.box.find("ERROR 64: BAD FILE NAME"), std::string::npos) << shown.box;
+            EXPECT_NE(shown.reason.find("working file"), std::string::npos) << shown.reason;
             EXPECT_EQ(readFile("news.txt"), "Old news\r\n");
             EXPECT_EQ(readFile("news.ans"), "Old ansi\r\n");
             EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "LINK.TXT",

@@ -137,7 +137,7 @@ TEST_F(EditCommandTest, AFailingEditorOrNothingChangedWritesNothing) {
         {"the editor fails after a change", "echo more >> \"$1\"", 3, 1,
          "dezidu: edit: the editor (EDITOR) ended with status 3; nothing was changed, the text is kept in ", true},
         {"nothing changed", "", 0, 0, "Bulletin 2 is unchanged; nothing was written.", false},
-        {"a character without a PC byte", "printf '\\342\\202\\254 5\\n' > \"$1\"", 0, 1, "U+20AC", true},
+        {"a character without a PC byte", "printf '\\360\\237\\230\\200 5\\n' > \"$1\"", 0, 1, "U+1F600", true},
         {"nothing left", ": > \"$1\"", 0, 2, "is empty", true},
     };
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "headless/headless_front_end.hpp"
@@ -11,6 +12,8 @@
 #include "platform/machine/platform.hpp"
 #include "publish/expected_news.hpp"
 #include "shell/command_runs.hpp"
+#include "platform/machine/termination.hpp"
+#include "publish/update/rescue_copy.hpp"
 #include "shell/run.hpp"
 
 namespace dezidu::testing {
@@ -50,6 +53,17 @@ const Typed kTypedBulletins[] = {
     {"a long word alone on the last line", "Long last", {"first", std::string(75, 'z')}},
     {"PC characters", "Caf\xC3\xA9", {"Caf\xC3\xA9 \xE2\x96\x91\xE2\x96\x91 open", "\xC2\xBD price"}},
 };
+
+// The words of a command line as bash reads them, each printed with a NUL after it.
+std::vector<std::string> shellWords(const std::string& command) {
+    writeFile("words.sh", "for w in " + command + "; do printf '%s\\0' \"$w\"; done\n");
+    EXPECT_EQ(std::system("bash words.sh > words.out"), 0);
+    auto out = readFile("words.out");
+    std::vector<std::string> words;
+    for (std::size_t at = 0, end; (end = out.find('\0', at)) != std::string::npos; at = end + 1)
+        words.push_back(out.substr(at, end - at));
+    return words;
+}
 
 std::string joined(const std::vector<std::string>& lines, const std::string& end) {
     std::string text;
@@ -147,9 +161,12 @@ TEST_F(PostTest, ACharacterWithoutAPcByteStopsThePostBeforeAnythingIsWritten) {
         std::string input;
         std::string named;
     } cases[] = {
-        {{"post", "-s", "Prices"}, "Coffee\n1,50 \xE2\x82\xAC a cup\n", "standard input, line 2, column 6"},
-        {{"post", "-s", "10 \xE2\x82\xAC"}, "Body\n", "the subject, column 4"},
+        {{"post", "-s", "Smile"}, "Good news\nat last \xF0\x9F\x98\x80\n", "standard input, line 2, column 9: the character U+1F600"},
+        {{"post", "-s", "10 \xF0\x9F\x98\x80"}, "Body\n", "the subject, column 4"},
         {{"post", "-s", "Escape"}, "\x1b[5mBlink\n", "line 1, column 1"},
+        // --strict keeps the refusal of typographic characters.
+        {{"post", "--strict", "-s", "Prices"}, "Coffee\n1,50 \xE2\x82\xAC a cup\n", "standard input, line 2, column 6: the character U+20AC"},
+        {{"post", "--strict", "-s", "10 \xE2\x82\xAC"}, "Body\n", "the subject, column 4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.named);
@@ -159,13 +176,56 @@ TEST_F(PostTest, ACharacterWithoutAPcByteStopsThePostBeforeAnythingIsWritten) {
         ASSERT_EQ(lines.size(), 1u) << result.err;
         EXPECT_EQ(lines[0].rfind("dezidu: post: ", 0), 0u) << lines[0];
         EXPECT_NE(lines[0].find(c.named), std::string::npos) << lines[0];
+        EXPECT_TRUE(lines[0].ends_with("; nothing was posted")) << lines[0];
         EXPECT_EQ(result.out, "");
     }
-    EXPECT_NE(linesOf(run(cases[0].arguments, cases[0].input).err)[0].find("U+20AC"), std::string::npos);
     EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);
     EXPECT_EQ(readFile("NEWS.ANS"), kOldAnsi);
     EXPECT_EQ(folderContents(), (std::set<std::string>{"dezidu.cfg", "NEWS.TXT", "NEWS.ANS", "tmp"}));
     EXPECT_TRUE(temporariesLeft().empty());
+}
+
+// A paste from a web page posts with plain stand-ins, in the subject and the body alike, and
+// stderr says how many characters were replaced; the bulletin is the one the same plain text
+// gives.
+TEST_F(PostTest, TypographicCharactersArePostedAsPlainStandIns) {
+    fs::create_directories("pasted");
+    fs::create_directories("plain");
+    makeBoard("pasted");
+    makeBoard("plain");
+    auto pasted = run({"-C", "pasted", "post", "-s", "\u201CFree\u201D downloads \u2014 today"},
+                      "It\u2019s on\u2026 \u2022 10 \u20AC\u00A0off\n");
+    EXPECT_EQ(pasted.status, 0) << pasted.err;
+    EXPECT_EQ(pasted.out, "");
+    EXPECT_EQ(linesOf(pasted.err),
+              std::vector<std::string>{
+                  "dezidu: post: 7 typographic characters were replaced by a plain stand-in (--strict refuses them)"});
+    auto plain = run({"-C", "plain", "post", "-s", "\"Free\" downloads - today"}, "It's on... \u2219 10 EUR\u00A0off\n");
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.err, "");
+    for (const char* news : {"NEWS.TXT", "NEWS.ANS"}) EXPECT_EQ(readFile(fs::path("pasted") / news), readFile(fs::path("plain") / news));
+    EXPECT_NE(readFile("pasted/NEWS.TXT").find("Subject : \"Free\" downloads - today\r\n"), std::string::npos);
+    EXPECT_NE(readFile("pasted/NEWS.TXT").find("It's on... \xF9 10 EUR\xFF" "off \r\n"), std::string::npos);
+}
+
+// The subject line, "Subject : " and the subject, must fit the 79 columns callers see whole.
+TEST_F(PostTest, ASubjectWhoseLineIsWiderThan79ColumnsIsRefused) {
+    makeBoard(".");
+    auto fits = run({"post", "-s", std::string(69, 's')}, "Body\n");
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    auto before = readFile("NEWS.TXT");
+    const struct {
+        std::string subject;
+        const char* width;
+    } cases[] = {{std::string(70, 'w'), "80"}, {std::string(105, 'w'), "115"}, {std::string(67, 'e') + "\u2026", "80"}};
+    for (const auto& c : cases) {
+        auto refused = run({"post", "-s", c.subject}, "Body\n");
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(linesOf(refused.err),
+                  std::vector<std::string>{std::string("dezidu: post: the subject makes its line ") + c.width +
+                                           " columns wide; at most 79 fit (a subject of 69 characters); nothing was posted"});
+    }
+    EXPECT_EQ(readFile("NEWS.TXT"), before);
 }
 
 TEST_F(PostTest, AFailureNamesTheFileItsCauseAndTheErrorNumber) {
@@ -194,6 +254,86 @@ TEST_F(PostTest, WithoutSettingsNothingIsCreated) {
     EXPECT_NE(lines[0].find("dezidu.cfg"), std::string::npos);
     EXPECT_NE(lines[0].find("(error 53)"), std::string::npos);
     EXPECT_EQ(folderContents(), (std::set<std::string>{"tmp"}));
+}
+
+// A rescue copy is the text the editor held, in CP437: posted with --cp437, it gives byte for byte
+// the bulletin that F2 on that text would have published; the line that names the copy gives the
+// command that posts it.
+TEST_F(PostTest, ARescueCopyPostedAsPcTextIsTheBulletinF2WouldHavePublished) {
+    const std::string subject = "Caf\xC3\xA9 at 8";  // "Café at 8"
+    const std::string keys = "x<Down><Enter>" + utf8ToCp437(subject) + "<Enter>Tables \xB0\xB1 outside<Enter>" +
+                             std::string(80, 'w') + " wrapped<Enter><Enter>  -- the sysop";
+    auto runKeys = [&](const fs::path& at, const std::string& script, int signal) {
+        makeBoard(at);
+        auto previous = fs::current_path();
+        fs::current_path(at);
+        for (const char* name : {"data1.dat", "data2.dat"})
+            fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+        HeadlessFrontEnd terminal;
+        terminal.setToday(kDay);
+        terminal.type(script);
+        if (signal != 0) terminal.requestTermination(signal);
+        Platform machine(terminal);
+        std::string report;
+        try {
+            auto end = runProgram(machine);
+            EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
+        } catch (const TerminationRequested& request) {
+            report = request.report;
+        }
+        fs::remove("data1.dat");
+        fs::remove("data2.dat");
+        fs::current_path(previous);
+        return report;
+    };
+    runKeys("published", keys + "<F2>", 0);
+    auto report = runKeys("hung-up", keys, SIGHUP);
+    const std::string command = "dezidu post --cp437 -s $'Caf\\xc3\\xa9 at 8' dezidu.sav";
+    EXPECT_EQ(report, "the bulletin being written is kept in dezidu.sav; to post it: " + command);
+    EXPECT_EQ(readFile("hung-up/NEWS.TXT"), kOldAscii);
+
+    // The command as the shell gives it to the program, run in the board's folder.
+    auto words = shellWords(command);
+    ASSERT_EQ(words.size(), 6u);
+    EXPECT_EQ(words[4], subject);
+    auto posted = run({"-C", "hung-up", words[1], words[2], words[3], words[4], words[5]});
+    EXPECT_EQ(posted.status, 0) << posted.err;
+    EXPECT_EQ(posted.err, "");
+    for (const char* news : {"NEWS.TXT", "NEWS.ANS"}) {
+        SCOPED_TRACE(news);
+        EXPECT_NE(readFile(fs::path("published") / news), readFile(fs::path("hung-up") / "dezidu.sav"));
+        EXPECT_EQ(readFile(fs::path("hung-up") / news), readFile(fs::path("published") / news));
+    }
+
+    // The same copy with LF line ends, as an editor may save it again, posts the same.
+    auto lf = readFile("hung-up/dezidu.sav");
+    for (std::size_t at = lf.find("\r\n"); at != std::string::npos; at = lf.find("\r\n", at)) lf.erase(at, 1);
+    writeFile("lf.sav", lf);
+    makeBoard("again");
+    auto again = run({"-C", "again", "post", "--cp437", "-s", subject, fs::absolute("lf.sav").string()});
+    EXPECT_EQ(again.status, 0) << again.err;
+    for (const char* news : {"NEWS.TXT", "NEWS.ANS"}) EXPECT_EQ(readFile(fs::path("again") / news), readFile(fs::path("published") / news));
+
+    // Bytes the editor never saves are refused, with their place.
+    writeFile("bad.sav", "ok\r\n\x1b[2J\r\n");
+    auto bad = run({"-C", "again", "post", "--cp437", "-s", "S", fs::absolute("bad.sav").string()});
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_NE(bad.err.find("bad.sav, line 2, column 1: the control byte 0x1B cannot be posted; nothing was posted"),
+              std::string::npos) << bad.err;
+}
+
+// The words of a rescue copy's command reach the program as they were, whatever they hold.
+TEST_F(PostTest, TheCommandOfARescueCopyIsQuotedForTheShell) {
+    const std::string words[] = {"Meeting", "two words", "it's", "back\\slash", "$HOME and `ls` and *",
+                                 "Caf\xC3\xA9's \"menu\" \xE2\x80\x94 new", "-dash", "tab\there"};
+    std::string command;
+    for (const auto& word : words) {
+        auto quoted = shellQuoted(word);
+        for (unsigned char c : quoted) EXPECT_TRUE(c >= 32 && c < 127) << quoted;
+        command += quoted + " ";
+    }
+    EXPECT_EQ(shellWords(command), std::vector<std::string>(std::begin(words), std::end(words)));
+    EXPECT_EQ(shellQuoted("dezidu.sav.3"), "dezidu.sav.3");
 }
 
 // A dry run writes the block the post then puts on top, byte for byte, and changes nothing.
@@ -299,17 +439,18 @@ TEST_F(EditTest, TheTextWrittenInTheEditorIsPosted) {
               kEqualsDashes.size() + 4);
 }
 
-TEST_F(EditTest, WhatKeepsTheTextFromBeingPostedKeepsTheFile) {
+TEST_F(EditTest, WhatKeepsTheTextFromBeingPostedKeepsTheFileThatHoldsText) {
     const struct {
         const char* what;
         std::string text;
         int status;
         int exitStatus;
-        std::string kept;
+        std::string kept;  // none: no file is kept
     } cases[] = {
         {"the editor fails", "Half a bulletin\\n", 1, 1, "Half a bulletin\n"},
-        {"nothing was written", "\\n\\n", 0, 2, "\n\n"},
-        {"a character without a PC byte", "\xE2\x82\xAC 5\\n", 0, 1, "\xE2\x82\xAC 5\n"},
+        {"a character without a PC byte", "\xF0\x9F\x98\x80 5\\n", 0, 1, "\xF0\x9F\x98\x80 5\n"},
+        {"nothing was written", "\\n\\n", 0, 2, ""},
+        {"the editor fails on an empty file", "", 1, 1, ""},
     };
     makeBoard(".");
     for (const auto& c : cases) {
@@ -318,10 +459,17 @@ TEST_F(EditTest, WhatKeepsTheTextFromBeingPostedKeepsTheFile) {
         auto result = run({"post", "--edit", "-s", "S"});
         EXPECT_EQ(result.status, c.exitStatus);
         EXPECT_EQ(linesOf(result.err).size(), c.exitStatus == 2 ? 4u : 1u) << result.err;
-        EXPECT_NE(result.err.find("nothing was posted"), std::string::npos) << result.err;
-        auto file = keptFile(result.err);
-        EXPECT_EQ(readFile(file), c.kept);
-        fs::remove_all(file.parent_path());
+        auto said = linesOf(result.err)[0];
+        EXPECT_EQ(said.find("nothing was posted"), said.rfind("nothing was posted")) << said;
+        EXPECT_NE(said.find("nothing was posted"), std::string::npos) << said;
+        if (c.kept.empty()) {
+            EXPECT_EQ(said.find("kept"), std::string::npos) << said;
+            EXPECT_TRUE(temporariesLeft().empty());
+        } else {
+            auto file = keptFile(result.err);
+            EXPECT_EQ(readFile(file), c.kept);
+            fs::remove_all(file.parent_path());
+        }
         EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);
         EXPECT_EQ(readFile("NEWS.ANS"), kOldAnsi);
     }

@@ -1,6 +1,8 @@
 // A posted text: UTF-8 into CP437 lines, and the lines into what the editor saves for them typed in.
 #include <gtest/gtest.h>
 
+#include "platform/machine/cp437.hpp"
+#include "platform/machine/cp437_stand_ins.hpp"
 #include "shell/posted_text.hpp"
 
 namespace dezidu {
@@ -56,6 +58,92 @@ TEST(PostedText, ACharacterNoBulletinCanHoldIsNamedAtItsLineAndColumn) {
             EXPECT_EQ(e.line(), c.line);
             EXPECT_EQ(e.column(), c.column);
             EXPECT_NE(e.reason().find(c.reason), std::string::npos) << e.reason();
+        }
+    }
+}
+
+// Text pasted from a web page or a word processor: each typographic character that CP437 lacks
+// becomes its plain stand-in and is counted; what CP437 has stays as its byte; what has no
+// stand-in is refused as before.
+TEST(PostedText, PastedTypographyGetsPlainStandIns) {
+    const struct {
+        const char* what;
+        std::string utf8;
+        std::string cp437;
+        int replaced;
+    } cases[] = {
+        {"em and en dash", "a \u2014 b \u2013 c", "a - b - c", 2},
+        {"single quotes", "\u2018it\u2019s\u2019", "'it's'", 3},
+        {"double quotes", "\u201Cquoted\u201D \u201Elow\u201C", "\"quoted\" \"low\"", 4},
+        {"ellipsis", "wait\u2026", "wait...", 1},
+        {"bullet: the PC's bullet, never byte 7", "\u2022 one", "\xF9 one", 1},
+        {"primes", "5\u2032 11\u2033", "5' 11\"", 2},
+        {"euro", "10 \u20AC", "10 EUR", 1},
+        {"minus, hyphen, figure dash", "\u22125 \u2010 \u2012", "-5 - -", 3},
+        {"wide and thin spaces", "a\u2003b\u2009c", "a b c", 2},
+        {"narrow no-break space", "10\u202F000", "10\xFF" "000", 1},
+        {"soft hyphen and zero-width space show nothing", "co\u00ADop\u200Bera", "coopera", 2},
+        {"signs", "\u2122 \u00A9 \u00AE", "(TM) (C) (R)", 3},
+        {"what CP437 has stays: no-break space, the PC's bullet, letters",
+         "\u00A0\u2219\u00E9\u00BD\u00AB\u00BB", "\xFF\xF9\x82\xAB\xAE\xAF", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto posted = postedLines(c.utf8, StandIns::replace);
+        EXPECT_EQ(posted.lines, Lines{c.cp437});
+        EXPECT_EQ(posted.replaced, c.replaced);
+        if (c.replaced > 0) EXPECT_THROW(postedLines(c.utf8, StandIns::refuse), PostedTextError);
+        else EXPECT_EQ(postedLines(c.utf8, StandIns::refuse).lines, Lines{c.cp437});
+    }
+}
+
+TEST(PostedText, WhatHasNoStandInIsRefusedAtItsColumn) {
+    // After stand-ins that take more bytes than they replace, the column is still the character's.
+    try {
+        postedLines("\u2026\u2026 \U0001F600", StandIns::replace);
+        ADD_FAILURE() << "the emoji was taken";
+    } catch (const PostedTextError& e) {
+        EXPECT_EQ(e.line(), 1);
+        EXPECT_EQ(e.column(), 4);
+        EXPECT_NE(e.reason().find("U+1F600"), std::string::npos) << e.reason();
+    }
+}
+
+TEST(PostedText, NoStandInHoldsAControlByteOrStandsForACharacterCp437Has) {
+    for (char32_t ch = 0x80; ch < 0x10000; ++ch) {
+        auto standIn = cp437StandIn(ch);
+        if (!standIn) continue;
+        SCOPED_TRACE(static_cast<unsigned>(ch));
+        EXPECT_FALSE(unicodeToCp437(ch).has_value());
+        for (unsigned char b : *standIn) EXPECT_TRUE(b >= 32 && b != 127) << static_cast<int>(b);
+    }
+}
+
+// A body as the editor saved it (a rescue copy): taken byte for byte, CR LF line ends, an LF
+// alone made CR LF; bytes the editor never saves are refused at their place.
+TEST(PostedText, ASavedBodyIsTakenByteForByte) {
+    const struct {
+        std::string bytes, body;
+    } cases[] = {
+        {"Hello\r\nWorld \r\n", "Hello\r\nWorld \r\n"},
+        {"Hello\nWorld \n", "Hello\r\nWorld \r\n"},
+        {"Caf\x82 \xB0\xFF\r\n\nlast", "Caf\x82 \xB0\xFF\r\n\r\nlast"},
+        {"a\tb\r\n", "a\tb\r\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(savedBody(c.bytes), c.body);
+
+    const struct {
+        std::string bytes;
+        int line, column;
+    } refused[] = {{"ok\r\nan \x1b[2J escape", 2, 4}, {"lone\rCR", 1, 5}, {"\x07", 1, 1}, {"end\x1a", 1, 4}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.bytes);
+        try {
+            savedBody(c.bytes);
+            ADD_FAILURE() << "taken";
+        } catch (const PostedTextError& e) {
+            EXPECT_EQ(e.line(), c.line);
+            EXPECT_EQ(e.column(), c.column);
         }
     }
 }

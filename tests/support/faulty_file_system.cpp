@@ -19,6 +19,7 @@ const char* howName(OpenFor how) {
     case OpenFor::readingWriting: return "readingWriting";
     case OpenFor::newExclusive: return "newExclusive";
     case OpenFor::folder: return "folder";
+    case OpenFor::readingAtOnce: return "readingAtOnce";
     }
     return "?";
 }

@@ -130,6 +130,8 @@ public:
     std::int64_t otherMark(int fd) override;
     std::string homeDirectory() override { return real_.homeDirectory(); }
     std::int64_t processId() override { return real_.processId(); }
+    unsigned userId() override { return real_.userId(); }
+    std::string userName(unsigned user) override { return real_.userName(user); }
     std::int64_t seek(int fd, std::int64_t offset) override;
     int rename(const std::string& from, const std::string& to) override;
     int remove(const std::string& path) override;

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <thread>
 
 #include "system/terminal_fixture.hpp"
 
@@ -42,6 +44,27 @@ TEST_F(ExitTerminal, LeavingFromTheMenuEndsWithStatusZeroAndTheTerminalAsItWas) 
         // Leaving touches no file: the settings stay, no scratch file is left.
         EXPECT_EQ(readFile(folder.path() / "dezidu.cfg"), "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
         EXPECT_FALSE(fileExists(folder.path() / "dezidu.tmp"));
+    }
+}
+
+// A terminal made too small and then big enough again, in either order of the two ways: the
+// program leaves the whole screen as cleanly as without it.
+TEST_F(ExitTerminal, AfterATooSmallTerminalLeavingGivesTheShellsScreenBackClean) {
+    for (auto [cols, rows] : {std::pair{80, 20}, {60, 20}, {80, 10}, {79, 25}}) {
+        SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+        installScreenImages();
+        writeSettings();
+        auto session = start();
+        ASSERT_TRUE(reachMenu(*session)) << session->dump();
+        session->resize(cols, rows);
+        ASSERT_TRUE(session->waitFor("Dezidu needs a terminal")) << session->dump();
+        session->resize(80, 25);
+        ASSERT_TRUE(session->waitFor("Edit Configuration")) << session->dump();
+        session->send("<Esc>");
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        EXPECT_EQ(session->exitStatus(), 0);
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        for (const auto& row : session->screen()) EXPECT_EQ(row, "") << session->dump();
     }
 }
 
@@ -116,19 +139,48 @@ TEST_F(ExitTerminal, AnErrorAtStartUpStaysInViewWithItsErrorLine) {
     EXPECT_NE(rows[1].find("║"), std::string::npos) << session->dump();
 }
 
-// Bytes of a name that would act on the terminal are shown as codes on the error line, the
-// C1 controls 128-159 as well as those below 32.
-TEST_F(ExitTerminal, ControlBytesOnTheErrorLineAreShownAsCodes) {
+// A news path refused on "Add New News Bulletin" is shown in a message box over the menu, bytes
+// of it that would act on a terminal among them; a key brings the menu back, and the program
+// ends as usual, with nothing on the error log.
+TEST_F(ExitTerminal, ARefusedNewsPathIsShownInAMessageBoxAndTheMenuComesBack) {
     installScreenImages();
     writeFile(folder.path() / "dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nnews\x9b" "2J\x85\x1b.txt\r\nNEWS.ANS\r\n");
     auto session = start();
     ASSERT_TRUE(reachMenu(*session)) << session->dump();
-    // The news path is refused before the subject is asked; the error line names it.
     session->send("<Down><Enter>");
+    ASSERT_TRUE(session->waitFor("ERROR 64: BAD FILE NAME")) << session->dump();
+    ASSERT_TRUE(session->waitFor("bad file name")) << session->dump();
+    session->send("x");
+    auto boxGone = [&] {
+        for (int polls = 0; polls < 200; ++polls) {
+            auto rows = session->screen();
+            if (rows.size() > 14 && rows[14].find("ERROR 64") == std::string::npos &&
+                rows[9].find("Add New News Bulletin") != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    };
+    ASSERT_TRUE(boxGone()) << session->dump();
+    session->send("<Esc>");
     ASSERT_TRUE(session->waitForExit()) << session->dump();
-    auto errors = session->errors();
-    EXPECT_NE(errors.find("news\\x9B2J\\x85\\x1B.txt"), std::string::npos) << errors;
-    for (unsigned char c : errors) EXPECT_TRUE(c == '\n' || (c >= 32 && c < 127)) << errors;
+    EXPECT_EQ(session->exitStatus(), 0);
+    EXPECT_EQ(session->errors(), "");
+}
+
+// `dezidu -C DIR` alone is the full-screen program, working in DIR.
+TEST_F(ExitTerminal, DashCAloneStartsTheFullScreenProgramInThatFolder) {
+    installScreenImages();
+    writeSettings();
+    auto elsewhere = folder.path() / "elsewhere";
+    std::filesystem::create_directory(elsewhere);
+    TmuxSession session(elsewhere, "tmux-256color", "C.UTF-8", DEZIDU_BINARY_DIR "/dezidu", {"-C", folder.path().string()});
+    ASSERT_TRUE(reachMenu(session)) << session.dump();
+    session.send("<Esc>");
+    ASSERT_TRUE(session.waitForExit()) << session.dump();
+    EXPECT_EQ(session.exitStatus(), 0);
+    EXPECT_EQ(session.errors(), "");
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 TEST_F(ExitTerminal, AnEndingSignalAtTheMenuGivesTheTerminalBack) {

@@ -89,7 +89,8 @@ TEST_F(HangupTerminal, AHangUpInTheEditorKeepsTheTextInDeziduSav) {
 
         endWith(*session, run.signal);
         EXPECT_EQ(readFile(file(run.keep)), "Hello\r\nWorld, not yet saved \r\n");
-        EXPECT_EQ(session->errors(), std::string("dezidu: the bulletin being written is kept in ") + run.keep + "\n");
+        EXPECT_EQ(session->errors(), std::string("dezidu: the bulletin being written is kept in ") + run.keep +
+                                         "; to post it: dezidu post --cp437 -s Tests " + run.keep + "\n");
         expectNewsAndSettingsUntouched();
     }
     // The first copy was not overwritten by the second.
@@ -111,7 +112,8 @@ TEST_F(HangupTerminal, EverySignalThatEndsTheProgramKeepsTheTextAndGivesTheTermi
 
         endWith(*session, signal);
         EXPECT_EQ(readFile(file("dezidu.sav")), "Typed, not yet saved \r\n");
-        EXPECT_EQ(session->errors(), "dezidu: the bulletin being written is kept in dezidu.sav\n");
+        EXPECT_EQ(session->errors(),
+              "dezidu: the bulletin being written is kept in dezidu.sav; to post it: dezidu post --cp437 -s Tests dezidu.sav\n");
         expectNewsAndSettingsUntouched();
     }
 }
@@ -136,7 +138,8 @@ TEST_F(HangupTerminal, WhenTheTerminalGoesAwayTheTextIsKept) {
     ASSERT_TRUE(processEnded(pid)) << "the program did not end when its terminal went away";
 
     EXPECT_EQ(readFile(file("dezidu.sav")), "Typed before the line dropped \r\n");
-    EXPECT_EQ(session->errors(), "dezidu: the bulletin being written is kept in dezidu.sav\n");
+    EXPECT_EQ(session->errors(),
+              "dezidu: the bulletin being written is kept in dezidu.sav; to post it: dezidu post --cp437 -s Tests dezidu.sav\n");
     expectNewsAndSettingsUntouched();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/base/platform_error.hpp"
+#include "platform/files/file_trust.hpp"
 
 namespace dezidu {
 
@@ -30,6 +31,7 @@ std::string followLinks(FileSystem& fs, std::string hostPath) {
     for (int i = 0; i < kMostLinksFollowed; ++i) {
         FileStatus st;
         if (fs.linkStatus(hostPath, st) != 0 || !st.isSymlink) return hostPath;
+        checkLinkMayBeFollowed(fs, hostPath, st);
         auto target = fs.linkTarget(hostPath);
         if (!target) return hostPath;
         bool absolute = !target->empty() && (*target)[0] == '/';

@@ -41,7 +41,8 @@ private:
 // file. Returns 0, or -1 with errno set.
 int giveAccessOf(FileSystem& fs, int fd, const std::string& hostTarget);
 
-// `hostPath` with its links followed to the file they end at.
+// `hostPath` with its links followed to the file they end at. A link that another user planted in
+// a sticky folder open to all is not followed: error 64 (see file_trust.hpp).
 std::string followLinks(FileSystem& fs, std::string hostPath);
 
 }  // namespace dezidu

@@ -15,6 +15,8 @@
 
 namespace dezidu {
 
+static_assert(kLongestPath == PATH_MAX);
+
 namespace {
 
 int flagsFor(OpenFor how) {
@@ -25,6 +27,7 @@ int flagsFor(OpenFor how) {
     case OpenFor::readingWriting: return O_RDWR | O_CREAT;
     case OpenFor::newExclusive: return O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW;
     case OpenFor::folder: return O_RDONLY | O_DIRECTORY;
+    case OpenFor::readingAtOnce: return O_RDONLY | O_NONBLOCK | O_NOCTTY;
     }
     return O_RDONLY;
 }
@@ -163,6 +166,11 @@ public:
         return {};
     }
     std::int64_t processId() override { return ::getpid(); }
+    unsigned userId() override { return ::geteuid(); }
+    std::string userName(unsigned user) override {
+        if (const passwd* entry = ::getpwuid(user); entry && entry->pw_name) return entry->pw_name;
+        return {};
+    }
     unsigned newFilePermissions() override {
         mode_t mask = ::umask(0);
         ::umask(mask);

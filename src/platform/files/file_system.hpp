@@ -18,7 +18,11 @@ enum class OpenFor {
     readingWriting,  // created if missing
     newExclusive,    // must not exist (a link there counts); created with permissions 0600
     folder,          // a folder, read only: to lock it or to sync it
+    readingAtOnce,   // as reading, but never waits to open (a FIFO without a writer opens at once)
 };
+
+// The longest path the system takes (its PATH_MAX).
+constexpr std::size_t kLongestPath = 4096;
 
 struct FileStatus {
     bool isRegular = false;
@@ -72,6 +76,10 @@ public:
     virtual std::string homeDirectory() = 0;
     // This process's id, to tell the user which process holds a folder.
     virtual std::int64_t processId() = 0;
+    // The user this process acts as (its effective user id), and a user's login name ("" when
+    // the user has none).
+    virtual unsigned userId() = 0;
+    virtual std::string userName(unsigned user) = 0;
     // Permission bits a newly created file gets (0666 less the umask).
     virtual unsigned newFilePermissions() = 0;
 };

@@ -1,7 +1,10 @@
 // A private temporary folder: made new (mode 0700) under $TMPDIR or /tmp, and removed with what
-// it holds when it goes, unless it is to be kept.
+// it holds when it goes, unless it is to be kept. While it lives, this process holds it (a lock
+// on the folder, which goes with the process however it ends), so that a run that was killed
+// leaves a folder that a later run can tell from one in use, and reclaim.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace dezidu {
@@ -21,7 +24,13 @@ public:
 
 private:
     std::string path_;
+    int held_ = -1;
     bool kept_ = false;
 };
+
+// The private folders named `prefix`-XXXXXX under $TMPDIR (or /tmp) that runs of this user left
+// when they died: folders of this user only, mode 0700, not links, that no live process holds.
+// Each is held while `reclaim` runs on its path, then removed if `reclaim` left it empty.
+void reclaimLeftFolders(const std::string& prefix, const std::function<void(const std::string& folder)>& reclaim);
 
 }  // namespace dezidu

@@ -16,17 +16,21 @@ struct CalendarDate {
     friend auto operator<=>(const CalendarDate&, const CalendarDate&) = default;  // earlier first
 };
 
-// MM-DD-YYYY, zero-padded: "03-07-1994".
+// MM-DD-YYYY, zero-padded: "03-07-1994", as the news files write a date.
 std::string formatDate(const CalendarDate& date);
 
-// YYYY-MM-DD (ISO 8601): "1994-03-07".
-std::string formatIsoDate(const CalendarDate& date);
-// A day written YYYY-MM-DD that the calendar has (no 02-30); none otherwise.
+// A date as formatDate writes it; none for any other text, or a month or day out of range.
+std::optional<CalendarDate> parseDate(std::string_view text);
+
+// YYYY-MM-DD: "1994-03-07", as the command line shows a date.
+std::string isoDate(const CalendarDate& date);
+// A day written as isoDate writes it that the calendar has (no 1997-02-30); none otherwise.
 std::optional<CalendarDate> parseIsoDate(std::string_view text);
 
-// The days since 1970-01-01 of a day of the Gregorian calendar, and the day of such a number.
-long dayNumber(const CalendarDate& date);
-CalendarDate dateOfDayNumber(long days);
+// Days since 1970-01-01 of a day of the Gregorian calendar.
+long daysSinceEpoch(const CalendarDate& date);
+// The day `days` after 1970-01-01.
+CalendarDate dateOfDaysSinceEpoch(long days);
 
 // Today by the local clock.
 CalendarDate localToday();

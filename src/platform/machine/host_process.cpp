@@ -12,6 +12,15 @@
 
 namespace dezidu {
 
+std::string programFolder() {
+    std::string path(4096, '\0');
+    ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+    path.resize(static_cast<std::size_t>(length));
+    auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
+}
+
 std::optional<std::string> environmentVariable(const char* name) {
     const char* value = std::getenv(name);
     if (!value || !*value) return std::nullopt;

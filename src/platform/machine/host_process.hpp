@@ -10,6 +10,9 @@ namespace dezidu {
 // The value of an environment variable; none when it is unset or empty.
 std::optional<std::string> environmentVariable(const char* name);
 
+// The folder the running program itself lies in (its links followed); "" when it cannot be told.
+std::string programFolder();
+
 // Makes `folder` the current folder; throws PlatformError when it cannot.
 void changeDirectory(const std::string& folder);
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/machine/pc_colours.hpp"
+
 namespace dezidu {
 
 constexpr int kScreenRows = 25;
@@ -19,11 +21,6 @@ struct ScreenPos {
     int col = 1;
     friend bool operator==(ScreenPos, ScreenPos) = default;
 };
-
-// Attribute byte: foreground bits 0-3, background bits 4-6, blink bit 7.
-constexpr std::uint8_t makeAttr(int foreground, int background, bool blink = false) {
-    return static_cast<std::uint8_t>((foreground & 15) | ((background & 7) << 4) | (blink ? 0x80 : 0));
-}
 
 struct Cell {
     std::uint8_t ch = ' ';

@@ -87,6 +87,7 @@ TerminalDescription TerminalDescription::current() {
         auto vt100 = static_cast<unsigned char>(pairs[i]);
         if (vt100 < d.alternate.size()) d.alternate[vt100] = pairs[i + 1];
     }
+    d.linesNeedUtf8 = tigetnum(const_cast<char*>("U8")) > 0;
     d.backgroundColourErase = flagCapability("bce");
     d.autoMargins = flagCapability("am");
     d.eatsNewlineAtMargin = flagCapability("xenl");

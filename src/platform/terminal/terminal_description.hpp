@@ -32,6 +32,7 @@ struct TerminalDescription {
     std::string alternateOn, alternateOff;  // smacs, rmacs
     std::string enableAlternate;            // enacs, which curses sends when it sets up
     std::array<char, 128> alternate{};      // from acsc; 0 where the terminal has none
+    bool linesNeedUtf8 = false;             // U8: in UTF-8 the terminal ignores the set
 
     bool backgroundColourErase = false;  // bce: erasing fills with the current background
     bool autoMargins = false;            // am

@@ -22,6 +22,7 @@
 #include "platform/terminal/terminal_description.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "platform/terminal/terminal_keys.hpp"
+#include "platform/terminal/terminal_session.hpp"
 #include "platform/terminal/terminal_signals.hpp"
 #include "platform/machine/termination.hpp"
 
@@ -80,7 +81,7 @@ bool TerminalFrontEnd::tooSmall() const { return LINES < kScreenRows || COLS < k
 // The notice is drawn by curses, on a screen it clears first: it cannot know what the renderer
 // left there.
 void TerminalFrontEnd::showSizeNotice() {
-    sendToTerminal(renderer_.plainAttributes());
+    if (!wholeScreenStale_) sendToTerminal(renderer_.release());
     attrset(A_NORMAL);
     erase();
     // Wrapped at word ends, so that even a narrow window shows the whole notice.
@@ -107,20 +108,21 @@ void TerminalFrontEnd::showSizeNotice() {
 // Curses clears the whole terminal (at its present size) and homes the cursor; from there the
 // renderer knows every cell. Curses' own picture stays blank, so it draws nothing more.
 void TerminalFrontEnd::clearForRenderer() {
-    sendToTerminal(renderer_.plainAttributes());
+    if (!wholeScreenStale_) sendToTerminal(renderer_.release());
     attrset(A_NORMAL);
     erase();
     move(0, 0);
-    clearok(curscr, TRUE);
+    // Curses clears the screen on its first refresh of its own accord.
+    if (cursesHasDrawn_) clearok(curscr, TRUE);
     refresh();
+    cursesHasDrawn_ = true;
     renderer_.screenCleared(LINES, COLS);
     wholeScreenStale_ = false;
 }
 
 void TerminalFrontEnd::present(const ScreenMemory& screen, const CursorState& cursor) {
-    lastScreen_ = screen;
-    lastCursor_ = cursor;
-    presentedOnce_ = true;
+    screen_ = &screen;
+    cursor_ = cursor;
     if (tooSmall()) {
         showSizeNotice();
         return;
@@ -144,8 +146,9 @@ std::string TerminalFrontEnd::readKey(std::optional<Microseconds> limit) {
         case TerminalKeys::Event::Kind::timedOut:
             return {};
         case TerminalKeys::Event::Kind::resized:
+            terminalResized();
             wholeScreenStale_ = true;
-            if (presentedOnce_) present(lastScreen_, lastCursor_);
+            if (screen_) present(*screen_, cursor_);
             if (limit) return {};
             continue;
         case TerminalKeys::Event::Kind::key:

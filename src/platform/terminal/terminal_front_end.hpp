@@ -18,6 +18,8 @@ public:
     TerminalFrontEnd();  // the curses screen must be open
     ~TerminalFrontEnd() override;
 
+    // `screen` is the machine's own screen memory, which outlives the front end's use of it:
+    // after a resize the front end shows it again from there.
     void present(const ScreenMemory& screen, const CursorState& cursor) override;
     std::string readKey(std::optional<Microseconds> timeout) override;
     LockFlags lockFlags() override;
@@ -39,9 +41,9 @@ private:
     TerminalRenderer renderer_;
     std::optional<CursorState> shownCursor_;
     bool wholeScreenStale_ = true;
-    ScreenMemory lastScreen_;
-    CursorState lastCursor_;
-    bool presentedOnce_ = false;
+    bool cursesHasDrawn_ = false;
+    const ScreenMemory* screen_ = nullptr;  // the screen memory last presented
+    CursorState cursor_;
     std::unique_ptr<TerminalKeys> keys_;
 };
 

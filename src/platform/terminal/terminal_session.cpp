@@ -6,6 +6,7 @@
 #include "platform/terminal/terminal_signals.hpp"
 
 #include <curses.h>
+#include <signal.h>
 #include <langinfo.h>
 #include <term.h>  // after our headers: it defines capability names such as "bell" as macros
 #include <termios.h>
@@ -26,29 +27,62 @@ namespace {
 
 termios gSavedTermios;
 bool gHaveSavedTermios = false;
+// The output's modes as they were at the start, given back where the line feeds were made plain.
+termios gSavedOutput;
+bool gOutputChanged = false;
 volatile bool gRestored = true;
-// Escape strings that leave the full screen, precomputed so a crash handler can write them.
-char gLeaveSequence[256];
-std::size_t gLeaveLength = 0;
+// Escape strings that leave the full screen, precomputed so a crash handler can write them: two
+// buffers, the one in use named by gLeaveIndex, so that one is made again while the other serves.
+struct LeaveSequence {
+    char bytes[256];
+    std::size_t length = 0;
+};
+LeaveSequence gLeave[2];
+volatile sig_atomic_t gLeaveIndex = 0;
 
-void appendCapability(const char* name) {
-    char* value = tigetstr(const_cast<char*>(name));
+void appendCapability(LeaveSequence& sequence, const char* value) {
     if (!value || value == reinterpret_cast<char*>(-1)) return;
     auto length = std::strlen(value);
-    if (gLeaveLength + length >= sizeof gLeaveSequence) return;
-    std::memcpy(gLeaveSequence + gLeaveLength, value, length);
-    gLeaveLength += length;
+    if (sequence.length + length >= sizeof sequence.bytes) return;
+    std::memcpy(sequence.bytes + sequence.length, value, length);
+    sequence.length += length;
+}
+
+// Rows scrolling over the whole screen again (the renderer may have left a region set), plain
+// attributes, the cursor shown, and out of the full screen.
+void makeLeaveSequence() {
+    int nextIndex = gLeaveIndex ? 0 : 1;
+    LeaveSequence& next = gLeave[nextIndex];
+    next.length = 0;
+    char* region = tigetstr(const_cast<char*>("csr"));
+    if (region && region != reinterpret_cast<char*>(-1) && LINES > 0) appendCapability(next, tiparm(region, 0, LINES - 1));
+    for (const char* name : {"sgr0", "cnorm", "rmcup"}) appendCapability(next, tigetstr(const_cast<char*>(name)));
+    gLeaveIndex = nextIndex;
 }
 
 // Async-signal-safe: the crash path and the terminate handler use it.
 void restoreTerminalRaw() {
     if (gRestored) return;
     gRestored = true;
-    if (gLeaveLength) {
-        auto ignored = ::write(STDOUT_FILENO, gLeaveSequence, gLeaveLength);
+    const LeaveSequence& leave = gLeave[gLeaveIndex ? 1 : 0];
+    if (leave.length) {
+        auto ignored = ::write(STDOUT_FILENO, leave.bytes, leave.length);
         (void)ignored;
     }
     if (gHaveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
+    if (gOutputChanged) ::tcsetattr(STDOUT_FILENO, TCSANOW, &gSavedOutput);
+}
+
+// Line feeds go out as they are while the program owns the terminal, without the output's CR LF
+// translation, so that a line feed moves the cursor down a row and keeps its column: one byte.
+// Curses is told, so that it keeps the change when it sets its modes again.
+void plainLineFeeds() {
+    termios modes{};
+    if (::tcgetattr(STDOUT_FILENO, &modes) != 0 || !(modes.c_oflag & ONLCR)) return;
+    modes.c_oflag &= ~static_cast<tcflag_t>(ONLCR);
+    if (::tcsetattr(STDOUT_FILENO, TCSADRAIN, &modes) != 0) return;
+    gOutputChanged = true;
+    def_prog_mode();
 }
 
 void restoreTerminal() {
@@ -62,6 +96,7 @@ void restoreTerminal() {
     endwin();
     gRestored = true;
     if (gHaveSavedTermios) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
+    if (gOutputChanged) ::tcsetattr(STDOUT_FILENO, TCSANOW, &gSavedOutput);
 }
 
 [[noreturn]] void onTerminate() {
@@ -102,6 +137,7 @@ TerminalSession::TerminalSession() {
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw std::runtime_error("Dezidu needs a terminal: its input and output must not be redirected");
     gHaveSavedTermios = ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;
+    if (::tcgetattr(STDOUT_FILENO, &gSavedOutput) != 0) gSavedOutput = gSavedTermios;
     // The handlers come first, so that curses keeps them instead of setting its own.
     installTerminalSignalHandlers(restoreTerminalRaw);
     std::set_terminate(onTerminate);
@@ -112,12 +148,12 @@ TerminalSession::TerminalSession() {
         throw std::runtime_error(std::string("Dezidu cannot use this terminal (TERM=") + (term ? term : "") + ")");
     }
     gRestored = false;
-    gLeaveLength = 0;
-    for (const char* name : {"sgr0", "cnorm", "rmcup"}) appendCapability(name);
+    makeLeaveSequence();
     std::atexit(restoreTerminal);
     raw();
     noecho();
     nonl();
+    plainLineFeeds();
     intrflush(stdscr, FALSE);
     keypad(stdscr, TRUE);
     meta(stdscr, TRUE);
@@ -132,6 +168,8 @@ TerminalSession::~TerminalSession() {
 }
 
 FrontEnd& TerminalSession::frontEnd() { return *frontEnd_; }
+
+void terminalResized() { makeLeaveSequence(); }
 
 void TerminalSession::keepScreenAfterExit(const ScreenMemory& screen, int reportRow, int rowsAfter) {
     lastWords_ = std::make_unique<ScreenMemory>(screen);

@@ -34,4 +34,8 @@ private:
     int rowsAfter_ = 1;
 };
 
+// Tells the session that the terminal has a new size, so that a crash still leaves the whole
+// screen scrolling.
+void terminalResized();
+
 }  // namespace dezidu

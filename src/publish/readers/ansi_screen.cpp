@@ -4,16 +4,16 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/files/files.hpp"
+#include "platform/machine/pc_colours.hpp"
+
 namespace dezidu {
 
 namespace {
 
-constexpr std::uint8_t kEscape = 27, kEndOfFile = 26;
+constexpr std::uint8_t kEscape = 27;
 constexpr int kScreenHeight = 25;   // a caller's screen: erases reach no further
 constexpr int kLargestNumber = 9999;  // a parameter is counted no higher
-
-// ANSI colour numbers (black, red, green, yellow, blue, magenta, cyan, white) as PC colours.
-constexpr std::array<int, 8> kPcColour = {0, 4, 2, 6, 1, 5, 3, 7};
 
 struct Rendition {
     int foreground = 7;  // ANSI colour numbers 0-7
@@ -24,8 +24,8 @@ struct Rendition {
 };
 
 std::uint8_t attributeOf(const Rendition& r, bool ice) {
-    int fg = kPcColour[static_cast<std::size_t>(r.foreground)];
-    int bg = kPcColour[static_cast<std::size_t>(r.background)];
+    int fg = kAnsiOrder[static_cast<std::size_t>(r.foreground)];
+    int bg = kAnsiOrder[static_cast<std::size_t>(r.background)];
     bool fgBright = r.bold, bgBright = r.blink;  // bit 7: blink, or the bright background
     if (r.reverse) {
         std::swap(fg, bg);
@@ -93,7 +93,7 @@ public:
         std::size_t i = 0;
         while (i < bytes.size()) {
             auto b = static_cast<unsigned char>(bytes[i]);
-            if (b == kEndOfFile) break;
+            if (b == kEndOfFileMark) break;
             if (b == kEscape && options_.sequences) {
                 i += sequence(bytes, i);
                 continue;
@@ -222,14 +222,14 @@ private:
     // Blanks in the current colours from (row1, col1) to (row2, col2), both included.
     void blank(int row1, int col1, int row2, int col2) {
         Cell empty{' ', attr_};
-        auto from = static_cast<std::size_t>(row1 * kAnsiColumns + col1);
-        auto to = static_cast<std::size_t>(row2 * kAnsiColumns + col2);
+        auto from = cellIndex(row1, col1);
+        auto to = cellIndex(row2, col2);
         for (auto i = from; i <= to; ++i) picture_.cells[i] = empty;
     }
 
     // A move lands at most one screen below what is drawn, and never above the first row.
     void moveToRow(int row) {
-        row_ = std::clamp(row, 0, picture_.rows + kScreenHeight - 1);
+        row_ = std::clamp(row, 0, std::min(picture_.rows + kScreenHeight, kAnsiMostRows) - 1);
         ensureRow(row_);
     }
 
@@ -239,7 +239,11 @@ private:
         picture_.cells.resize(static_cast<std::size_t>(picture_.rows) * kAnsiColumns);
     }
 
-    Cell& at(int row, int col) { return picture_.cells[static_cast<std::size_t>(row * kAnsiColumns + col)]; }
+    // In std::size_t: rows times columns does not fit an int for every file.
+    static std::size_t cellIndex(int row, int col) {
+        return static_cast<std::size_t>(row) * kAnsiColumns + static_cast<std::size_t>(col);
+    }
+    Cell& at(int row, int col) { return picture_.cells[cellIndex(row, col)]; }
 
     AnsiOptions options_;
     AnsiPicture picture_;

@@ -125,7 +125,7 @@ std::string BulletinExpiry::text() const {
     std::string text = std::string(kHeading) + "\n";
     for (const auto& line : unread_) text += line + "\n";
     for (const auto& [bulletin, lastDay] : lastDays_)
-        text += formatIsoDate(bulletin.date) + " " + hex(bulletin.digest) + " " + formatIsoDate(lastDay) + "\n";
+        text += isoDate(bulletin.date) + " " + hex(bulletin.digest) + " " + isoDate(lastDay) + "\n";
     return text;
 }
 

@@ -3,14 +3,13 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/files/files.hpp"
 #include "publish/readers/bulletin_block.hpp"
 
 namespace dezidu {
 
 namespace {
 
-constexpr std::string_view kSubjectLabel = "Subject : ";
-constexpr std::string_view kDateLabel = "Date    : ";
 constexpr int kHeaderLines = 5;  // divider, empty, subject, date, empty
 // The fewest lines after the divider's to the footer's: the rest of the header, one body line, the
 // empty line.
@@ -60,25 +59,6 @@ std::optional<std::string_view> labelledValue(std::string_view line, std::string
     return line.substr(skipColours(line, at + label.size()));
 }
 
-int twoOrFourDigits(std::string_view digits) {
-    int value = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9') return -1;
-        value = value * 10 + (c - '0');
-    }
-    return value;
-}
-
-// MM-DD-YYYY, as the news files write a date.
-std::optional<CalendarDate> parseNewsDate(std::string_view text) {
-    if (text.size() != 10 || text[2] != '-' || text[5] != '-') return std::nullopt;
-    int month = twoOrFourDigits(text.substr(0, 2));
-    int day = twoOrFourDigits(text.substr(3, 2));
-    int year = twoOrFourDigits(text.substr(6, 4));
-    if (month < 1 || month > 12 || day < 1 || day > 31 || year < 0) return std::nullopt;
-    return CalendarDate{year, month, day};
-}
-
 bool isFooter(std::string_view line) { return line.substr(skipColours(line, 0)) == kFooterText; }
 
 struct Header {
@@ -95,7 +75,7 @@ std::optional<Header> headerAt(const std::vector<Line>& lines, std::size_t first
     if (!subject) return std::nullopt;
     auto dateText = labelledValue(lines[first + 3].text, kDateLabel);
     if (!dateText) return std::nullopt;
-    auto date = parseNewsDate(*dateText);
+    auto date = parseDate(*dateText);
     if (!date || !isDividerLine(lines[first].text)) return std::nullopt;
     return Header{*subject, *date};
 }
@@ -143,9 +123,9 @@ std::string bodyTextOf(std::string_view file, const IndexedBulletin& b) {
 
 }  // namespace
 
-bool isDividerLine(std::string_view line) {
+std::optional<DividerUnits> dividerUnits(std::string_view line) {
     const std::size_t n = line.size();
-    if (n > kLongestDivider) return false;
+    if (n > kLongestDivider) return std::nullopt;
     constexpr std::size_t kFirsts = kDividerPositions / 2 + 1, kSeconds = kDividerPositions / 2;
     for (std::size_t a = 0; a * kFirsts <= n; ++a) {
         if ((n - a * kFirsts) % kSeconds != 0) continue;
@@ -159,9 +139,20 @@ bool isDividerLine(std::string_view line) {
             matches = line.substr(at, unit.size()) == unit;
             at += unit.size();
         }
-        if (matches) return true;
+        if (matches) return DividerUnits{first, second};
     }
-    return false;
+    return std::nullopt;
+}
+
+bool isDividerLine(std::string_view line) { return dividerUnits(line).has_value(); }
+
+std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t from) {
+    auto shown = newsFile.substr(0, newsFile.find('\x1a'));
+    if (from >= shown.size()) return std::nullopt;
+    auto lines = splitLines(shown.substr(from));
+    for (std::size_t line = 0; line < lines.size(); ++line)
+        if (headerAt(lines, line)) return from + lines[line].offset;
+    return std::nullopt;
 }
 
 std::string withoutColours(std::string_view text) {
@@ -178,7 +169,7 @@ std::string withoutColours(std::string_view text) {
 
 BulletinIndex indexBulletins(std::string_view newsFile, NewsTop top) {
     // Byte 26 ends the file for Dezidu's own reading and for callers: no bulletin lies after it.
-    auto shown = newsFile.substr(0, newsFile.find('\x1a'));
+    auto shown = newsFile.substr(0, newsFile.find(kEndOfFileMark));
     auto lines = splitLines(shown);
     BulletinIndex index;
     std::size_t line = 0;
@@ -200,15 +191,15 @@ BulletinIndex indexBulletins(std::string_view newsFile, NewsTop top) {
     return index;
 }
 
-int firstDifferingBulletin(std::string_view plainFile, const BulletinIndex& plain, std::string_view colouredFile,
-                           const BulletinIndex& coloured) {
-    std::size_t count = std::max(plain.bulletins.size(), coloured.bulletins.size());
+int firstDifferingBulletin(std::string_view oneFile, const BulletinIndex& one, std::string_view otherFile,
+                           const BulletinIndex& other) {
+    std::size_t count = std::max(one.bulletins.size(), other.bulletins.size());
     for (std::size_t i = 0; i < count; ++i) {
-        if (i >= plain.bulletins.size() || i >= coloured.bulletins.size()) return static_cast<int>(i) + 1;
-        const auto& p = plain.bulletins[i];
-        const auto& c = coloured.bulletins[i];
+        if (i >= one.bulletins.size() || i >= other.bulletins.size()) return static_cast<int>(i) + 1;
+        const auto& p = one.bulletins[i];
+        const auto& c = other.bulletins[i];
         if (p.subject != c.subject || p.date != c.date || p.bodyLines != c.bodyLines ||
-            bodyTextOf(plainFile, p) != bodyTextOf(colouredFile, c))
+            bodyTextOf(oneFile, p) != bodyTextOf(otherFile, c))
             return static_cast<int>(i) + 1;
     }
     return 0;

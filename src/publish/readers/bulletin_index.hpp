@@ -1,6 +1,6 @@
 // The bulletins of a news file: the blocks Dezidu wrote on top of it. Each is a divider line, an
 // empty line, the "Subject : " and "Date    : " lines, an empty line, the body (one line or
-// more), an empty line and the footer line; in the coloured file the same with colour sequences.
+// more), an empty line and the footer line; in a file with colours the same with colour sequences.
 // Bulletins stand one after the other from the top of the file; the first place that does not
 // begin one ends them, and what lies from there on is not a bulletin (news written by hand or by
 // another program, and whatever follows a byte 26). A divider of any units and colours of any
@@ -53,13 +53,23 @@ BulletinIndex indexBulletins(std::string_view newsFile, NewsTop top = NewsTop::b
 // line is written: units of any length (colour sequence and divider text), empty ones too.
 bool isDividerLine(std::string_view line);
 
+// The two units of such a line (the shortest first unit that makes it one), if it is one.
+struct DividerUnits {
+    std::string_view first, second;
+};
+std::optional<DividerUnits> dividerUnits(std::string_view line);
+
+// Where the first bulletin header at or after `from` (a line's start) begins: the offset of its
+// divider line, whether a footer closes its block or not. None before byte 26 or the end.
+std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t from);
+
 // The text without its SGR sequences (ESC [ digits and semicolons m).
 std::string withoutColours(std::string_view text);
 
 // Where two news files that should hold the same bulletins part, if they do: the number
 // (from 1) of the first bulletin that differs, or that one file has and the other has not.
 // 0 when they hold the same bulletins (subject, date and body, colours aside) in the same order.
-int firstDifferingBulletin(std::string_view plainFile, const BulletinIndex& plain, std::string_view colouredFile,
-                           const BulletinIndex& coloured);
+int firstDifferingBulletin(std::string_view oneFile, const BulletinIndex& one, std::string_view otherFile,
+                           const BulletinIndex& other);
 
 }  // namespace dezidu

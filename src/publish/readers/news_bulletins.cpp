@@ -15,10 +15,12 @@ namespace dezidu {
 namespace {
 
 // Every byte of a news file, to its real end.
-std::string wholeFile(Files& files, const std::string& path) { return readHostFile(files.fileSystem(), files.hostPath(path)); }
+std::string wholeFile(Files& files, const std::string& path) {
+    return readRegularHostFile(files.fileSystem(), files.hostPath(path), path);
+}
 
 std::string described(const IndexedBulletin& b) {
-    return "\"" + cp437ToUtf8(b.subject) + "\" of " + formatIsoDate(b.date) + " (line " + std::to_string(b.firstLine) + ")";
+    return "\"" + cp437ToUtf8(b.subject) + "\" of " + isoDate(b.date) + " (line " + std::to_string(b.firstLine) + ")";
 }
 
 std::string whatHas(const std::string& path, const BulletinIndex& index, int number) {
@@ -50,60 +52,69 @@ struct NothingChosen {};
 
 }  // namespace
 
-BothNewsFiles readBothNewsFiles(Files& files, const Settings& settings) {
-    BothNewsFiles both;
-    both.plain = wholeFile(files, settings.asciiPath);
-    both.coloured = wholeFile(files, settings.ansiPath);
-    auto top = newsTopOf(settings);
-    both.plainIndex = indexBulletins(both.plain, top);
-    both.colouredIndex = indexBulletins(both.coloured, top);
-    both.partsAt = firstDifferingBulletin(both.plain, both.plainIndex, both.coloured, both.colouredIndex);
-    if (both.partsAt != 0)
-        both.parting = "the news files part at bulletin " + std::to_string(both.partsAt) + ": " +
-                       whatHas(settings.asciiPath, both.plainIndex, both.partsAt) + ", " +
-                       whatHas(settings.ansiPath, both.colouredIndex, both.partsAt);
-    auto expiry = BulletinExpiry::read(files, kExpiryFileName);
-    for (auto& b : both.plainIndex.bulletins) b.lastDay = expiry.lastDayOf(identityOf(both.plain, b));
-    return both;
-}
-
 NewsTop newsTopOf(const Settings& settings) { return settings.keepHead ? NewsTop::head : NewsTop::bulletins; }
 
-NewsBulletins readNewsBulletins(Files& files, const Settings& settings) {
-    auto both = readBothNewsFiles(files, settings);
+ReadNewsFiles readNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsWorkFiles* work) {
+    ReadNewsFiles all;
+    auto top = newsTopOf(settings);
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const auto* format = formats[i];
+        auto bytes = wholeFile(files, work ? (*work)[i].news : format->newsPath(settings));
+        auto index = format->readBulletins(bytes, top);
+        all.files.push_back({format, std::move(bytes), std::move(index)});
+    }
+    // Each file against the first: the earliest bulletin where one of them parts from it.
+    auto& first = all.files.front();
+    for (std::size_t i = 1; i < all.files.size(); ++i) {
+        const auto& other = all.files[i];
+        int partsAt = firstDifferingBulletin(first.bytes, first.index, other.bytes, other.index);
+        if (partsAt == 0 || (all.partsAt != 0 && partsAt >= all.partsAt)) continue;
+        all.partsAt = partsAt;
+        all.parting = "the news files part at bulletin " + std::to_string(partsAt) + ": " +
+                      whatHas(first.format->newsPath(settings), first.index, partsAt) + ", " +
+                      whatHas(other.format->newsPath(settings), other.index, partsAt);
+    }
+    auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+    for (auto& b : first.index.bulletins) b.lastDay = expiry.lastDayOf(identityOf(first.bytes, b));
+    return all;
+}
+
+NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Settings& settings) {
+    auto all = readNewsFiles(files, formats, settings);
     NewsBulletins result;
-    result.bulletins = both.plainIndex.bulletins;
-    result.partsAt = both.partsAt;
-    result.parting = both.parting;
-    if (both.partsAt != 0) result.bulletins.resize(static_cast<std::size_t>(both.partsAt) - 1);
+    result.bulletins = all.files.front().index.bulletins;
+    result.partsAt = all.partsAt;
+    result.parting = all.parting;
+    if (all.partsAt != 0) result.bulletins.resize(static_cast<std::size_t>(all.partsAt) - 1);
     return result;
 }
 
-std::vector<IndexedBulletin> takeOutBulletins(Files& files, const Settings& settings,
+std::vector<IndexedBulletin> takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings,
                                               const NewsUpdateOptions& options, const BulletinChoice& choose) {
     std::vector<IndexedBulletin> taken;
     auto update = options;
-    update.sideFile = kExpiryFileName;
+    update.changesSideFile = true;
     try {
-        updateNewsFiles(files, settings, update, [&](const NewsWorkFiles& work) {
-            auto both = readBothNewsFiles(files, settings);
-            if (both.partsAt != 0) throw NewsFilesOutOfStep(both.parting);
-            auto chosen = choose(both.plainIndex.bulletins);
+        updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
+            auto all = readNewsFiles(files, formats, settings, &work);
+            if (all.partsAt != 0) throw NewsFilesOutOfStep(all.parting);
+            const auto& bulletins = all.files.front().index.bulletins;
+            auto chosen = choose(bulletins);
             std::set<int> numbers(chosen.begin(), chosen.end());
             if (numbers.empty()) throw NothingChosen{};
             for (int number : numbers) {
-                if (number < 1 || number > static_cast<int>(both.plainIndex.bulletins.size()))
+                if (number < 1 || number > static_cast<int>(bulletins.size()))
                     throw std::out_of_range("no bulletin " + std::to_string(number));
-                taken.push_back(both.plainIndex.bulletins[static_cast<std::size_t>(number) - 1]);
+                taken.push_back(bulletins[static_cast<std::size_t>(number) - 1]);
             }
-            auto plain = without(both.plain, both.plainIndex, numbers);
-            writeWhole(files, work.plain, plain);
-            writeWhole(files, work.coloured, without(both.coloured, both.colouredIndex, numbers));
+            for (std::size_t i = 0; i < work.size(); ++i)
+                writeWhole(files, work[i].name, without(all.files[i].bytes, all.files[i].index, numbers));
             // The last days of the bulletins taken out go with them.
+            auto first = without(all.files.front().bytes, all.files.front().index, numbers);
             auto expiry = BulletinExpiry::read(files, kExpiryFileName);
             auto kept = expiry;
-            kept.keepOnly(identitiesOf(plain, indexBulletins(plain, newsTopOf(settings))));
-            if (kept != expiry) kept.write(files, work.side);
+            kept.keepOnly(identitiesOf(first, all.files.front().format->readBulletins(first, newsTopOf(settings))));
+            if (kept != expiry) kept.write(files, sideWorkFileIn(options.workingFolder));
         });
     } catch (const NothingChosen&) {
         return {};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/files/files.hpp"
 #include "publish/readers/ansi_screen.hpp"
 #include "publish/readers/bulletin_index.hpp"
 
@@ -47,19 +48,19 @@ std::string shownSequence(std::string_view sequence) {
 }
 
 bool actedOnByTerminals(unsigned char b) {
-    return (b < 32 || b == 127) && b != '\t' && b != '\n' && b != '\r' && b != 27 && b != 26;
+    return (b < 32 || b == 127) && b != '\t' && b != '\n' && b != '\r' && b != 27 && b != kEndOfFileMark;
 }
 
 class FileChecker {
 public:
-    FileChecker(NewsFile which, std::string_view bytes) : which_(which), bytes_(bytes), lines_(bytes) {}
+    FileChecker(const NewsFormat& format, std::string_view bytes) : format_(format), bytes_(bytes), lines_(bytes) {}
 
     std::vector<NewsFinding> run() {
-        auto picture = drawAnsi(bytes_, {.sequences = which_ != NewsFile::plain});
+        auto picture = drawAnsi(bytes_, {.sequences = format_.carriesColours()});
         std::string_view shown = bytes_.substr(0, picture.shownLength);
         wideLines(picture);
         controlBytes(shown);
-        if (which_ == NewsFile::plain) sequencesInPlainFile(shown);
+        if (!format_.carriesColours()) sequencesInPlainFile(shown);
         else skippedSequences(picture);
         endOfFileMark(picture);
         lastLineEnd(shown);
@@ -70,7 +71,7 @@ public:
 
 private:
     void add(std::size_t offset, const char* kind, std::string message) {
-        findings_.push_back({which_, lines_.lineOf(offset), 0, kind, std::move(message)});
+        findings_.push_back({format_.id(), lines_.lineOf(offset), 0, kind, std::move(message), std::nullopt});
     }
 
     void wideLines(const AnsiPicture& picture) {
@@ -126,7 +127,7 @@ private:
             std::size_t length = sequenceLength(rest);
             add(at, "ansi-in-plain",
                 "the ANSI sequence " + shownSequence(rest.substr(0, length)) +
-                    " in the plain file: callers without ANSI see it as text");
+                    " in the " + format_.shownName() + " file: callers without ANSI see it as text");
         }
     }
 
@@ -159,7 +160,7 @@ private:
         add(shown.size() - 1, "no-line-end", "the last line has no line end");
     }
 
-    NewsFile which_;
+    const NewsFormat& format_;
     std::string_view bytes_;
     LineNumbers lines_;
     std::vector<NewsFinding> findings_;
@@ -167,37 +168,47 @@ private:
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-void compareBulletins(std::string_view plain, std::string_view ansi, NewsTop top, std::vector<NewsFinding>& findings) {
-    auto p = indexBulletins(plain, top).bulletins;
-    auto a = indexBulletins(ansi, top).bulletins;
+// A finding about two files: `first`'s line and `other`'s.
+NewsFinding bothFiles(const NewsFileBytes& first, int line, const NewsFileBytes& other, int otherLine, const char* kind,
+                      std::string message) {
+    return {first.format->id(), line, otherLine, kind, std::move(message), other.format->id()};
+}
+
+void compareBulletins(const NewsFileBytes& first, const NewsFileBytes& other, NewsTop top,
+                      std::vector<NewsFinding>& findings) {
+    auto p = first.format->readBulletins(first.bytes, top).bulletins;
+    auto a = other.format->readBulletins(other.bytes, top).bulletins;
+    std::string inFirst = std::string(" in the ") + first.format->shownName() + " file";
+    std::string inOther = std::string(" in the ") + other.format->shownName() + " file";
     if (p.size() != a.size())
-        findings.push_back({NewsFile::both, 0, 0, "bulletin-count",
-                            "the plain file holds " + std::to_string(p.size()) + " bulletins, the ANSI file " +
-                                std::to_string(a.size())});
+        findings.push_back(bothFiles(first, 0, other, 0, "bulletin-count",
+                                     std::string("the ") + first.format->shownName() + " file holds " +
+                                         std::to_string(p.size()) + " bulletins, the " + other.format->shownName() +
+                                         " file " + std::to_string(a.size())));
     for (std::size_t i = 0; i < std::min(p.size(), a.size()); ++i) {
         std::string which = "bulletin " + std::to_string(i + 1);
         if (p[i].subject != a[i].subject)
-            findings.push_back({NewsFile::both, p[i].firstLine + 2, a[i].firstLine + 2, "bulletin-subject",
-                                which + " has the subject " + quoted(p[i].subject) + " in the plain file and " +
-                                    quoted(a[i].subject) + " in the ANSI file"});
+            findings.push_back(bothFiles(first, p[i].firstLine + 2, other, a[i].firstLine + 2, "bulletin-subject",
+                                         which + " has the subject " + quoted(p[i].subject) + inFirst + " and " +
+                                             quoted(a[i].subject) + inOther));
         if (p[i].date != a[i].date)
-            findings.push_back({NewsFile::both, p[i].firstLine + 3, a[i].firstLine + 3, "bulletin-date",
-                                which + " is dated " + formatDate(p[i].date) + " in the plain file and " + formatDate(a[i].date) +
-                                    " in the ANSI file"});
+            findings.push_back(bothFiles(first, p[i].firstLine + 3, other, a[i].firstLine + 3, "bulletin-date",
+                                         which + " is dated " + formatDate(p[i].date) + inFirst + " and " +
+                                             formatDate(a[i].date) + inOther));
     }
 }
 
 }  // namespace
 
-std::vector<NewsFinding> checkNewsFile(NewsFile which, std::string_view bytes) {
-    return FileChecker(which, bytes).run();
+std::vector<NewsFinding> checkNewsFile(const NewsFormat& format, std::string_view bytes) {
+    return FileChecker(format, bytes).run();
 }
 
-std::vector<NewsFinding> checkNewsFiles(std::string_view plain, std::string_view ansi, NewsTop top) {
+std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files, NewsTop top) {
     std::vector<NewsFinding> findings;
-    compareBulletins(plain, ansi, top, findings);
-    for (auto& f : checkNewsFile(NewsFile::plain, plain)) findings.push_back(std::move(f));
-    for (auto& f : checkNewsFile(NewsFile::ansi, ansi)) findings.push_back(std::move(f));
+    for (std::size_t i = 1; i < files.size(); ++i) compareBulletins(files.front(), files[i], top, findings);
+    for (const auto& file : files)
+        for (auto& f : checkNewsFile(*file.format, file.bytes)) findings.push_back(std::move(f));
     return findings;
 }
 

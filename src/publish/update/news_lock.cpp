@@ -1,9 +1,9 @@
 #include "publish/update/news_lock.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <thread>
 
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/base/platform_error.hpp"
 
@@ -36,37 +36,16 @@ void NewsLock::extend(const std::vector<std::string>& folders) {
     lockAll();
 }
 
-void NewsLock::releaseAll() {
-    for (auto& folder : held_) fs_.close(folder.fd);
-    held_.clear();
-}
+void NewsLock::releaseAll() { held_.clear(); }
 
 void NewsLock::lockAll() {
     std::vector<Held> opened;
-    auto closeOpened = [&] {
-        for (auto& folder : opened) fs_.close(folder.fd);
-    };
     for (const auto& path : paths_) {
-        int fd = fs_.open(shown(path), OpenFor::folder);
-        if (fd < 0) {
-            int e = errno;
-            closeOpened();
-            throwSystemError(e, "open the folder " + shown(path));
-        }
-        FileStatus st;
-        if (fs_.status(shown(path), st) != 0) {
-            int e = errno;
-            fs_.close(fd);
-            closeOpened();
-            throwSystemError(e, "look at the folder " + shown(path));
-        }
+        OpenFolder folder(fs_, shown(path), "open the folder " + shown(path));
+        auto st = statusOf(fs_, shown(path), "look at the folder " + shown(path));
         bool twice = std::any_of(opened.begin(), opened.end(),
                                  [&](const Held& h) { return h.device == st.device && h.inode == st.inode; });
-        if (twice) {
-            fs_.close(fd);
-            continue;
-        }
-        opened.push_back({path, st.device, st.inode, fd});
+        if (!twice) opened.push_back({path, st.device, st.inode, std::move(folder)});
     }
     // By device and inode: the same order whatever names the folders were given.
     std::sort(opened.begin(), opened.end(), [](const Held& a, const Held& b) {
@@ -85,16 +64,13 @@ void NewsLock::lockAll() {
     }
 }
 
-bool NewsLock::lockOne(Held& folder) {
-    if (fs_.lockFolder(folder.fd, false) == 0) return true;
-    if (errno != EWOULDBLOCK) throwSystemError(errno, "lock the folder " + shown(folder.path));
+bool NewsLock::lockOne(Held& held) {
+    auto what = "lock the folder " + shown(held.path);
+    if (held.folder.lock(false, what)) return true;
     if (waiting_.skipWhenBusy) return false;
     if (!told_ && waiting_.onWaiting) waiting_.onWaiting();
     told_ = true;
-    if (!waiting_.limit) {
-        if (fs_.lockFolder(folder.fd, true) != 0) throwSystemError(errno, "lock the folder " + shown(folder.path));
-        return true;
-    }
+    if (!waiting_.limit) return held.folder.lock(true, what);
     for (;;) {
         auto waited = std::chrono::steady_clock::now() - start_;
         if (waited >= *waiting_.limit)
@@ -102,8 +78,7 @@ bool NewsLock::lockOne(Held& folder) {
                                 "another publication of " + waiting_.newsFile + " has held the news files for " +
                                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) + " s");
         std::this_thread::sleep_for(kLockPoll);
-        if (fs_.lockFolder(folder.fd, false) == 0) return true;
-        if (errno != EWOULDBLOCK) throwSystemError(errno, "lock the folder " + shown(folder.path));
+        if (held.folder.lock(false, what)) return true;
     }
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/open_folder.hpp"
+
 namespace dezidu {
 
 class FileSystem;
@@ -46,7 +48,7 @@ private:
     struct Held {
         std::string path;
         std::uint64_t device, inode;
-        int fd;
+        OpenFolder folder;
     };
     void lockAll();
     void releaseAll();

@@ -1,12 +1,12 @@
 #include "publish/update/news_paths.hpp"
 
-#include <cerrno>
 #include <string>
 
 #include "config/settings.hpp"
 #include "platform/files/atomic_file.hpp"
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_identity.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
@@ -35,11 +35,15 @@ bool isRescueCopyName(const std::string& name) {
 }
 
 // The news file must not be one that Dezidu writes or deletes for other ends.
-void refuseOwnFile(Files& files, std::string_view newsPath, const std::string& workingFolder) {
-    for (const char* workingFile : {kBodyFileName, kAsciiWorkFileName, kAnsiWorkFileName, kSideWorkFileName}) {
-        if (sameFile(files, newsPath, joinPath(workingFolder, workingFile)))
-            refuse(newsPath, std::string("is the working file ") + workingFile + ", which publishing overwrites and deletes");
-    }
+void refuseWorkingFile(Files& files, std::string_view newsPath, const std::string& workingFolder, const char* workingFile) {
+    if (sameFile(files, newsPath, joinPath(workingFolder, workingFile)))
+        refuse(newsPath, std::string("is the working file ") + workingFile + ", which publishing overwrites and deletes");
+}
+
+void refuseOwnFile(Files& files, NewsFormats formats, std::string_view newsPath, const std::string& workingFolder) {
+    refuseWorkingFile(files, newsPath, workingFolder, kBodyFileName);
+    refuseWorkingFile(files, newsPath, workingFolder, kSideWorkFileName);
+    for (const auto* format : formats) refuseWorkingFile(files, newsPath, workingFolder, format->workFileName());
     for (const char* own : kOwnFiles)
         if (sameFile(files, newsPath, own)) refuse(newsPath, std::string("is Dezidu's own file ") + own);
     auto resolved = resolvedFile(files, newsPath);
@@ -56,41 +60,39 @@ void refuseOwnFile(Files& files, std::string_view newsPath, const std::string& w
     if (name.rfind(".dezidu-", 0) == 0) refuse(newsPath, "has a name that Dezidu keeps for its own files beside the news files");
 }
 
-void checkNewsPath(Files& files, std::string_view newsPath, const std::string& workingFolder) {
+void checkNewsPath(Files& files, NewsFormats formats, std::string_view newsPath, const std::string& workingFolder) {
     if (blank(newsPath)) throw PlatformError(err::badFileName, "the news file path is empty: set it on the settings form");
     checkFileName(newsPath);
     auto& fs = files.fileSystem();
     auto host = hostPathFor(fs, newsPath);
     if (!host.folderExists) throw PlatformError(err::pathNotFound, "the folder of the news file " + std::string(newsPath) + " does not exist");
-    refuseOwnFile(files, newsPath, workingFolder);
+    refuseOwnFile(files, formats, newsPath, workingFolder);
     auto file = followLinks(fs, host.path);
     auto folder = folderOf(file);
     auto shownFolder = folder.empty() ? std::string(".") : folder;
     auto ofNews = " of the news file " + std::string(newsPath);
-    FileStatus st;
-    if (fs.status(shownFolder, st) != 0) throwSystemError(errno, "the folder " + shownFolder + ofNews);
-    if (!st.isDirectory) throw PlatformError(err::pathNotFound, "the folder " + shownFolder + ofNews + " is not a folder");
-    bool exists = fs.status(file, st) == 0;
-    if (!exists && errno != ENOENT) throwSystemError(errno, "the news file " + std::string(newsPath) + " (" + file + ")");
+    if (!statusOf(fs, shownFolder, "the folder " + shownFolder + ofNews).isDirectory)
+        throw PlatformError(err::pathNotFound, "the folder " + shownFolder + ofNews + " is not a folder");
+    auto newsFile = "the news file " + std::string(newsPath) + " (" + file + ")";
+    auto st = statusIfThere(fs, file, newsFile);
     // Looked at, never opened: a FIFO would block, a terminal would be read as old news.
-    if (exists && !st.isRegular)
-        refuse(newsPath, st.isDirectory ? "is a folder" : "is not a regular file (a device, a FIFO or a socket)");
+    if (st && !st->isRegular)
+        refuse(newsPath, st->isDirectory ? "is a folder" : "is not a regular file (a device, a FIFO or a socket)");
     // The new file is made beside the old one and renamed over it: the folder must take both.
-    if (fs.checkWritable(shownFolder) != 0) throwSystemError(errno, "the folder " + shownFolder + ofNews + " may not be written");
-    if (exists && fs.checkWritable(file) != 0)
-        throwSystemError(errno, "the news file " + std::string(newsPath) + " (" + file + ") may not be written");
+    checkMayWrite(fs, shownFolder, "the folder " + shownFolder + ofNews + " may not be written");
+    if (st) checkMayWrite(fs, file, newsFile + " may not be written");
 }
 
 }  // namespace
 
-void refuseWorkingFileAsNewsPath(Files& files, std::string_view newsPath, const std::string& workingFolder) {
+void refuseWorkingFileAsNewsPath(Files& files, NewsFormats formats, std::string_view newsPath,
+                                 const std::string& workingFolder) {
     if (blank(newsPath)) return;
-    refuseOwnFile(files, newsPath, workingFolder);
+    refuseOwnFile(files, formats, newsPath, workingFolder);
 }
 
-void checkNewsPaths(Files& files, const Settings& settings, const std::string& workingFolder) {
-    checkNewsPath(files, settings.asciiPath, workingFolder);
-    checkNewsPath(files, settings.ansiPath, workingFolder);
+void checkNewsPaths(Files& files, NewsFormats formats, const Settings& settings, const std::string& workingFolder) {
+    for (const auto* format : formats) checkNewsPath(files, formats, format->newsPath(settings), workingFolder);
 }
 
 }  // namespace dezidu

@@ -1,12 +1,15 @@
 #include "publish/update/news_record.hpp"
 
 #include <algorithm>
-#include <cerrno>
 
 #include "platform/files/dos_path.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
+#include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
+#include "platform/files/file_trust.hpp"
 #include "publish/update/news_lock.hpp"
+#include "publish/update/news_paths.hpp"
 
 namespace dezidu {
 
@@ -85,71 +88,82 @@ private:
 };
 
 // Whether `path` is there; not being able to tell is a failure, never a "no".
-bool exists(FileSystem& fs, const std::string& path) {
-    FileStatus st;
-    if (fs.linkStatus(path, st) == 0) return true;
-    if (errno == ENOENT) return false;
-    throwSystemError(errno, "look at " + path);
-}
-
-void removeIfThere(FileSystem& fs, const std::string& path) {
-    if (fs.remove(path) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + path);
-}
+bool exists(FileSystem& fs, const std::string& path) { return linkStatusIfThere(fs, path).has_value(); }
 
 void writeCopy(FileSystem& fs, const std::string& folder, const std::string& text) {
     auto path = recordIn(folder);
-    int fd = fs.open(path, OpenFor::newExclusive);
-    if (fd < 0) throwSystemError(errno, "create " + path);
-    auto fail = [&](const char* step) {
-        int e = errno;
-        fs.close(fd);
-        fs.remove(path);
-        throwSystemError(e, step + (" " + path));
-    };
-    for (std::size_t done = 0; done < text.size();) {
-        long n = fs.write(fd, text.data() + done, text.size() - done);
-        if (n < 0) fail("write");
-        if (n == 0) {
-            errno = ENOSPC;
-            fail("write");
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (fs.sync(fd) != 0) fail("write to disk");
-    if (fs.close(fd) != 0) {
-        int e = errno;
-        fs.remove(path);
-        throwSystemError(e, "close " + path);
-    }
+    OwnedFile copy(fs, path, OpenFor::newExclusive, path, "create");
+    FileUnderway underway(fs, path);
+    copy.writeAll(text);
+    copy.sync();
+    copy.close();
     // The record's name, and the names of the new files beside it, must survive a crash.
-    if (fs.syncDirectory(folder) != 0) {
-        int e = errno;
-        fs.remove(path);
-        throwSystemError(e, "write to disk the folder " + folder);
-    }
+    syncFolder(fs, folder);
+    underway.keep();
 }
 
 std::optional<std::string> readWhole(FileSystem& fs, const std::string& path) {
-    int fd = fs.open(path, OpenFor::reading);
-    if (fd < 0) {
-        if (errno == ENOENT) return std::nullopt;
-        throwSystemError(errno, "open " + path);
-    }
+    auto file = OwnedFile::openIfThere(fs, path, OpenFor::reading, path);
+    if (!file) return std::nullopt;
     std::string text;
     char buffer[4096];
-    for (;;) {
-        long n = fs.read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            int e = errno;
-            fs.close(fd);
-            throwSystemError(e, "read " + path);
-        }
-        if (n == 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
+    while (std::size_t n = file->read(buffer, sizeof buffer)) {
+        text.append(buffer, n);
         if (text.size() > kLongestRecord) break;
     }
-    fs.close(fd);
     return text;
+}
+
+bool sameFolder(FileSystem& fs, const std::string& a, const std::string& b) {
+    FileStatus one, other;
+    if (fs.status(a.empty() ? "." : a, one) != 0 || fs.status(b.empty() ? "." : b, other) != 0) return false;
+    return one.device == other.device && one.inode == other.inode;
+}
+
+// One name in one folder, whatever names the folder goes by.
+bool sameEntry(FileSystem& fs, const std::string& a, const std::string& b) {
+    return lastPartOf(a) == lastPartOf(b) && sameFolder(fs, folderOf(a), folderOf(b));
+}
+
+// What `folder` holds under the record's name, against the record `text`: nothing, a part of it
+// (a run died while writing it there), the same record, or something else. Only a file of
+// Dezidu's counts as a copy; only one who may write that folder can have put it there.
+enum class CopyHeld { none, part, same, other };
+
+CopyHeld copyIn(FileSystem& fs, const std::string& folder, const std::string& text) {
+    auto path = recordIn(folder);
+    auto found = linkStatusIfReachable(fs, path);
+    if (!found) return CopyHeld::none;
+    const auto& st = *found;
+    if (!st.isRegular || (st.owner != fs.userId() && st.owner != 0)) return CopyHeld::other;
+    auto held = readWhole(fs, path);
+    if (!held) return CopyHeld::none;
+    if (*held == text) return CopyHeld::same;
+    return text.compare(0, held->size(), *held) == 0 ? CopyHeld::part : CopyHeld::other;
+}
+
+// Throws error 70 unless every move and removal of `update`, read in `folder`, is one that
+// Dezidu makes for the news files `allowed` names.
+void checkRecord(FileSystem& fs, const std::string& folder, const PendingUpdate& update, const AllowedMoves& allowed) {
+    auto path = recordIn(folder);
+    auto st = linkStatusOf(fs, path);
+    auto refuse = [&](const std::string& why) { throw notActedOn(fs, path, st.owner, why); };
+    for (const auto& move : update.moves) {
+        bool known = std::any_of(allowed.begin(), allowed.end(), [&](const PendingUpdate::Move& a) {
+            return folderOf(move.from) == folderOf(move.to) && sameEntry(fs, move.from, a.from) && sameEntry(fs, move.to, a.to);
+        });
+        if (!known) refuse("it would put " + move.from + " in place of " + move.to + ", which is not done for the news files of the current settings");
+        isOwnFile(fs, move.from);
+    }
+    for (const auto& spent : update.spent) {
+        FileStatus there;
+        if (fs.linkStatus(spent.path, there) != 0) continue;  // nothing to delete
+        auto where = folderOf(spent.path);
+        bool body = sameNameIgnoringCase(lastPartOf(spent.path), kBodyFileName);
+        bool working = std::any_of(update.copies.begin(), update.copies.end(),
+                                   [&](const std::string& copy) { return sameFolder(fs, copy, where); });
+        if (!body || !working) refuse("it would delete " + spent.path + ", which is not the body of its own publication");
+    }
 }
 
 }  // namespace
@@ -174,40 +188,53 @@ void writeUpdateRecord(FileSystem& fs, const PendingUpdate& update) {
     }
 }
 
-std::optional<PendingUpdate> readUpdateRecord(FileSystem& fs, const std::string& folder) {
+std::optional<PendingUpdate> readUpdateRecord(FileSystem& fs, const std::string& folder, const AllowedMoves& allowed) {
+    if (!isOwnFile(fs, recordIn(folder))) return std::nullopt;
     auto text = readWhole(fs, recordIn(folder));
     if (!text) return std::nullopt;
-    return RecordReader(std::move(*text)).read();
+    auto update = RecordReader(std::move(*text)).read();
+    if (update) checkRecord(fs, folder, *update, allowed);
+    return update;
 }
 
 void finishUpdate(FileSystem& fs, const PendingUpdate& update) {
+    auto text = recordText(update);
     // A new file that is gone has been renamed already.
     for (const auto& move : update.moves)
-        if (exists(fs, move.from) && fs.rename(move.from, move.to) != 0) throwSystemError(errno, "put in place " + move.to);
+        if (exists(fs, move.from)) renameOrFail(fs, move.from, move.to, "put in place " + move.to);
     // Each folder once, however many of the news files lie in it.
     std::vector<std::string> synced;
     for (const auto& folder : targetFoldersOf(update)) {
         if (std::find(synced.begin(), synced.end(), folder) != synced.end()) continue;
-        if (fs.syncDirectory(folder) != 0) throwSystemError(errno, "write to disk the folder " + folder);
+        syncFolder(fs, folder);
         synced.push_back(folder);
     }
     for (const auto& spent : update.spent) {
-        FileStatus st;
-        if (fs.linkStatus(spent.path, st) != 0) {
-            if (errno == ENOENT) continue;
-            throwSystemError(errno, "look at " + spent.path);
-        }
-        if (st.device == spent.device && st.inode == spent.inode) removeIfThere(fs, spent.path);
+        auto found = linkStatusIfThere(fs, spent.path);
+        if (!found) continue;
+        const auto& st = *found;
+        // Not where another record lies: that folder's body is another publication's.
+        if (st.isRegular && st.device == spent.device && st.inode == spent.inode &&
+            copyIn(fs, folderOf(spent.path), text) != CopyHeld::other)
+            removeIfThere(fs, spent.path);
     }
-    for (const auto& folder : update.copies) removeIfThere(fs, recordIn(folder));
+    for (const auto& folder : update.copies) {
+        auto held = copyIn(fs, folder, text);
+        if (held == CopyHeld::same || held == CopyHeld::part) removeIfThere(fs, recordIn(folder));
+    }
 }
 
-void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock) {
+void removeOwnLeftover(FileSystem& fs, const std::string& folder, const std::string& name) {
+    auto path = joinPath(folder, name);
+    if (isOwnFile(fs, path)) removeIfThere(fs, path);
+}
+
+void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock, NewsFormats formats, const AllowedMoves& allowed) {
     for (bool again = true; again;) {
         again = false;
         auto folders = lock.folders();
         for (const auto& folder : folders) {
-            auto update = readUpdateRecord(fs, folder);
+            auto update = readUpdateRecord(fs, folder, allowed);
             if (!update) continue;
             std::vector<std::string> missing;
             for (const auto& target : targetFoldersOf(*update))
@@ -222,9 +249,10 @@ void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock) {
     }
     // Whatever Dezidu's names still stand for in these folders was left by a run that died
     // before its record was whole: none of it was put in place.
-    for (const auto& folder : lock.folders())
-        for (const char* name : {kPlainNewName, kColouredNewName, kSideNewName, kUpdateRecordName})
-            removeIfThere(fs, joinPath(folder, name));
+    for (const auto& folder : lock.folders()) {
+        for (const auto* format : formats) removeOwnLeftover(fs, folder, format->newFileName());
+        removeOwnLeftover(fs, folder, kUpdateRecordName);
+    }
 }
 
 }  // namespace dezidu

@@ -1,15 +1,16 @@
 #include "publish/update/news_update.hpp"
 
-#include <cerrno>
-#include <optional>
 #include <vector>
 
 #include "config/settings.hpp"
 #include "platform/files/atomic_file.hpp"
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_identity.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
+#include "platform/files/file_trust.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "publish/update/news_lock.hpp"
 #include "publish/update/news_paths.hpp"
@@ -20,6 +21,8 @@ namespace dezidu {
 namespace {
 
 constexpr std::size_t kCopyBuffer = 1024 * 1024;
+// How often an update starts over when the news paths end at other files than before.
+constexpr int kMostAttempts = 5;
 // How much of the copy beside a news file may wait in memory before it is sent on to the disk.
 constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
 
@@ -34,13 +37,17 @@ struct NewsTarget {
 
 std::vector<NewsTarget> targetsOf(Files& files, const Settings& settings, const NewsWorkFiles& work) {
     std::vector<NewsTarget> targets;
-    auto add = [&](const std::string& newsPath, const std::string& workFile, const char* newName) {
+    for (std::size_t i = 0; i < work.size(); ++i) {
+        const auto& newsPath = work[i].format->newsPath(settings);
+        // One file named twice ends up with the content of the format listed later; it is
+        // written only once.
+        bool namedLater = false;
+        for (std::size_t later = i + 1; later < work.size() && !namedLater; ++later)
+            namedLater = sameFile(files, newsPath, work[later].format->newsPath(settings));
+        if (namedLater) continue;
         auto file = resolvedFile(files, newsPath);
-        targets.push_back({file, workFile, joinPath(folderOf(file), newName), {}});
-    };
-    // One file named twice ends up with the coloured content; it is written only once.
-    if (!sameFile(files, settings.asciiPath, settings.ansiPath)) add(settings.asciiPath, work.plain, kPlainNewName);
-    add(settings.ansiPath, work.coloured, kColouredNewName);
+        targets.push_back({file, work[i].name, joinPath(folderOf(file), work[i].format->newFileName()), {}});
+    }
     return targets;
 }
 
@@ -60,69 +67,96 @@ std::vector<std::string> foldersOf(const std::vector<NewsTarget>& targets) {
     return folders;
 }
 
-void removeIfThere(FileSystem& fs, const std::string& path) {
-    if (fs.remove(path) != 0 && errno != ENOENT) throwSystemError(errno, "delete " + path);
+// The side file's target: the file its name ends at, replaced from the side working file under a
+// fixed name beside it.
+NewsTarget sideTargetOf(Files& files, const std::string& workingFolder) {
+    auto file = resolvedFile(files, kExpiryFileName);
+    return {file, sideWorkFileIn(workingFolder), joinPath(folderOf(file), kSideNewName), {}};
 }
 
-// Copies the working file into a new file beside the news file, for a working folder on another
-// file system. Gives the new file's descriptor.
-int copyBeside(FileSystem& fs, const NewsTarget& target) {
-    int from = fs.open(target.work, OpenFor::reading);
-    if (from < 0) throwSystemError(errno, "open " + target.work);
-    int to = fs.open(target.beside, OpenFor::newExclusive);
-    if (to < 0) {
-        int e = errno;
-        fs.close(from);
-        throwSystemError(e, "create " + target.beside + " beside " + target.file);
+// Every update may finish one that changed the side file too.
+AllowedMoves allowedMovesOf(Files& files, const std::vector<NewsTarget>& targets) {
+    AllowedMoves allowed;
+    for (const auto& target : targets) allowed.push_back({target.beside, target.file});
+    auto side = sideTargetOf(files, {});
+    allowed.push_back({side.beside, side.file});
+    return allowed;
+}
+
+// Which file is at a path, its link not followed: none when nothing is there.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t device = 0, inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity identityOf(FileSystem& fs, const std::string& path) {
+    auto st = linkStatusIfThere(fs, path);
+    if (!st) return {};
+    return {true, st->device, st->inode};
+}
+
+std::vector<FileIdentity> identitiesOf(FileSystem& fs, const std::vector<NewsTarget>& targets) {
+    std::vector<FileIdentity> found;
+    for (const auto& target : targets) found.push_back(identityOf(fs, target.file));
+    return found;
+}
+
+bool sameTargets(const std::vector<NewsTarget>& a, const std::vector<NewsTarget>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].file != b[i].file) return false;
+    return true;
+}
+
+// Removes a working file a killed run left, when it is Dezidu's. A link there is taken away too:
+// that removes only the link, never what it names.
+void removeLeftWorkFile(FileSystem& fs, const std::string& path) {
+    FileStatus st;
+    if (fs.linkStatus(path, st) == 0 && st.isSymlink) {
+        removeIfThere(fs, path);
+        return;
     }
-    auto fail = [&](int e, const std::string& what) {
-        fs.close(from);
-        fs.close(to);
-        throwSystemError(e, what);
-    };
+    removeOwnLeftover(fs, folderOf(path), lastPartOf(path));
+}
+
+// The new file beside the news file, as messages name it.
+std::string besideShown(const NewsTarget& target) { return target.beside + " beside " + target.file; }
+
+// Copies the working file into a new file beside the news file, for a working folder on another
+// file system. Gives the new file, open.
+OwnedFile copyBeside(FileSystem& fs, const NewsTarget& target) {
+    OwnedFile from(fs, target.work, OpenFor::reading, target.work);
+    OwnedFile to(fs, target.beside, OpenFor::newExclusive, besideShown(target), "create");
     std::vector<char> buffer(kCopyBuffer);
     std::int64_t copied = 0, sentOn = 0;
-    for (;;) {
-        long n = fs.read(from, buffer.data(), buffer.size());
-        if (n < 0) fail(errno, "read " + target.work);
-        if (n == 0) break;
-        for (long done = 0; done < n;) {
-            long written = fs.write(to, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (written < 0) fail(errno, "write " + target.beside + " beside " + target.file);
-            if (written == 0) fail(ENOSPC, "write " + target.beside + " beside " + target.file);
-            done += written;
-        }
+    while (std::size_t n = from.read(buffer.data(), buffer.size())) {
+        to.writeAll({buffer.data(), n});
         // On to the disk as it is copied, so that the sync before the rename has little left.
-        copied += n;
+        copied += static_cast<std::int64_t>(n);
         if (copied - sentOn >= kWriteBackStep) {
-            if (fs.startWriteBack(to, sentOn, copied - sentOn) != 0) fail(errno, "write " + target.beside + " beside " + target.file);
+            to.startWriteBack(sentOn, copied - sentOn);
             sentOn = copied;
         }
     }
-    fs.close(from);
     return to;
+}
+
+// The new content of `target` beside it, open: renamed there from the working file, or copied
+// where that lies on another file system.
+OwnedFile placeBeside(FileSystem& fs, const NewsTarget& target) {
+    if (renameOnOneDisk(fs, target.work, target.beside, "move " + target.work + " to " + besideShown(target)))
+        return OwnedFile(fs, target.beside, OpenFor::reading, besideShown(target));
+    return copyBeside(fs, target);
 }
 
 // Puts the new content of `target` beside it, complete, on disk, and with the old file's owner
 // and permissions, ready to be renamed over it.
 void prepareBeside(FileSystem& fs, const NewsTarget& target) {
-    int fd;
-    if (fs.rename(target.work, target.beside) == 0) {
-        fd = fs.open(target.beside, OpenFor::reading);
-        if (fd < 0) throwSystemError(errno, "open " + target.beside + " beside " + target.file);
-    } else if (errno == EXDEV) {
-        fd = copyBeside(fs, target);
-    } else {
-        throwSystemError(errno, "move " + target.work + " to " + target.beside + " beside " + target.file);
-    }
-    auto fail = [&](const char* step) {
-        int e = errno;
-        fs.close(fd);
-        throwSystemError(e, step + (" " + target.beside + " beside " + target.file));
-    };
-    if (giveAccessOf(fs, fd, target.file) != 0) fail("give the old file's owner and permissions to");
-    if (fs.sync(fd) != 0) fail("write to disk");
-    if (fs.close(fd) != 0) throwSystemError(errno, "close " + target.beside + " beside " + target.file);
+    auto file = placeBeside(fs, target);
+    file.check(giveAccessOf(fs, file.descriptor(), target.file), "give the old file's owner and permissions to");
+    file.sync();
+    file.close();
 }
 
 std::string absoluteFolder(FileSystem& fs, Files& files, const std::string& workingFolder) {
@@ -139,12 +173,7 @@ PendingUpdate recordOf(Files& files, const std::vector<NewsTarget>& targets, con
     for (const auto& target : targets) update.moves.push_back({target.beside, target.file});
     for (const auto& spent : options.spentFiles) {
         auto path = resolvedFile(files, spent);
-        FileStatus st;
-        if (fs.linkStatus(path, st) == 0) {
-            update.spent.push_back({path, st.device, st.inode});
-        } else if (errno != ENOENT) {
-            throwSystemError(errno, "look at " + path);
-        }
+        if (auto st = linkStatusIfThere(fs, path)) update.spent.push_back({path, st->device, st->inode});
     }
     // One copy in each folder, however many names it goes by.
     for (const auto& folder : folders) {
@@ -175,84 +204,163 @@ private:
     bool committed_ = false;
 };
 
-// The side file's target, when the options name one: the file its name ends at, replaced from
-// the side working file under a fixed name beside it.
-std::optional<NewsTarget> sideTargetOf(Files& files, const NewsUpdateOptions& options, const NewsWorkFiles& work) {
-    if (options.sideFile.empty()) return std::nullopt;
-    auto file = resolvedFile(files, options.sideFile);
-    return NewsTarget{file, work.side, joinPath(folderOf(file), kSideNewName), {}};
+// The host paths of the working files.
+std::vector<std::string> hostPathsOf(Files& files, const NewsWorkFiles& work) {
+    std::vector<std::string> paths;
+    for (const auto& file : work) paths.push_back(files.hostPath(file.name));
+    return paths;
+}
+
+// The news paths of the settings, named in a message: "a, b or c".
+std::string newsPathsNamed(const Settings& settings, const NewsWorkFiles& work) {
+    std::string named;
+    for (std::size_t i = 0; i < work.size(); ++i)
+        named += (i == 0 ? "" : i + 1 == work.size() ? " or " : ", ") + work[i].format->newsPath(settings);
+    return named;
 }
 
 }  // namespace
 
-NewsWorkFiles workFilesIn(const std::string& workingFolder) {
-    NewsWorkFiles work{joinPath(workingFolder, kAsciiWorkFileName), joinPath(workingFolder, kAnsiWorkFileName)};
-    work.side = joinPath(workingFolder, kSideWorkFileName);
+std::string sideWorkFileIn(const std::string& workingFolder) { return joinPath(workingFolder, kSideWorkFileName); }
+
+NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder) {
+    NewsWorkFiles work;
+    for (const auto* format : formats) {
+        NewsWorkFile file;
+        file.format = format;
+        file.name = joinPath(workingFolder, format->workFileName());
+        work.push_back(std::move(file));
+    }
     return work;
 }
 
-void updateNewsFiles(Files& files, const Settings& settings, const NewsUpdateOptions& options,
-                     const std::function<void(const NewsWorkFiles&)>& update) {
-    auto& fs = files.fileSystem();
-    checkNewsPaths(files, settings, options.workingFolder);
-    auto work = workFilesIn(options.workingFolder);
-    auto targets = targetsOf(files, settings, work);
-    auto side = sideTargetOf(files, options, work);
-    auto lockedFolders = foldersOf(targets);
-    if (side) lockedFolders.push_back(folderOf(side->file));
-    NewsLock lock(fs, lockedFolders, {options.waitLimit, options.onWaiting, settings.asciiPath});
-    finishInterruptedUpdates(fs, lock);
-    // What another update did before this one got the lock may have changed the news files.
-    checkNewsPaths(files, settings, options.workingFolder);
+namespace {
 
+// The news files changed while the new content was built: the update starts over.
+struct NewsFilesMoved {};
+
+// One attempt under the lock, with the targets worked out under it.
+void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOptions& options, NewsWorkFiles work,
+                     std::vector<NewsTarget> targets, const std::function<void(const NewsWorkFiles&)>& update) {
+    auto& fs = files.fileSystem();
+    auto read = identitiesOf(fs, targets);
     // Working files a killed run left behind: the working folder is this run's alone.
-    std::vector<std::string> workFiles = {files.hostPath(work.plain), files.hostPath(work.coloured),
-                                          files.hostPath(work.side)};
-    for (const auto& file : workFiles) removeIfThere(fs, file);
-    UpdateLeftovers leftovers(fs, targets, workFiles);
-    auto workFolder = folderOf(files.hostPath(work.plain));
-    work.plainMoves = work.colouredMoves = false;  // a working file no news file takes is not kept
-    for (const auto& target : targets)
-        (target.workFile == work.plain ? work.plainMoves : work.colouredMoves) = onOneDisk(fs, workFolder, target.file);
+    auto workPaths = hostPathsOf(files, work);
+    std::optional<NewsTarget> side;
+    if (options.changesSideFile) {
+        side = sideTargetOf(files, options.workingFolder);
+        workPaths.push_back(files.hostPath(side->workFile));
+        // A new side file a run left that died before its record was whole.
+        removeOwnLeftover(fs, folderOf(side->beside), kSideNewName);
+    }
+    for (const auto& path : workPaths) removeLeftWorkFile(fs, path);
+    auto replaced = targets;  // the news files, and the side file once it is written
+    UpdateLeftovers leftovers(fs, replaced, workPaths);
+    auto workFolder = folderOf(workPaths.front());
+    for (auto& file : work) {
+        file.moves = false;  // a working file no news file takes is not kept
+        for (const auto& target : targets) {
+            if (target.workFile != file.name) continue;
+            file.moves = onOneDisk(fs, workFolder, target.file);
+            file.news = target.file;
+        }
+    }
+    // A file named twice is read, for each format, from the file the format listed later writes.
+    for (std::size_t i = work.size(); i-- > 0;)
+        for (std::size_t later = i + 1; later < work.size() && work[i].news.empty(); ++later)
+            if (sameFile(files, work[i].format->newsPath(settings), work[later].format->newsPath(settings)))
+                work[i].news = work[later].news;
+    if (options.beforeWriting) options.beforeWriting();
     update(work);
 
     if (side) {
         FileStatus written;
-        if (fs.linkStatus(files.hostPath(work.side), written) == 0) targets.push_back(*side);
-        else if (errno != ENOENT) throwSystemError(errno, "look at " + files.hostPath(work.side));
+        if (fs.linkStatus(files.hostPath(side->workFile), written) == 0) replaced.push_back(*side);
+        else if (errno != ENOENT) throwSystemError(errno, "look at " + files.hostPath(side->workFile));
     }
-    for (auto& target : targets) target.work = files.hostPath(target.workFile);
-    for (const auto& target : targets) prepareBeside(fs, target);
-    auto record = recordOf(files, targets, options);
+    for (auto& target : replaced) target.work = files.hostPath(target.workFile);
+    for (const auto& target : replaced) prepareBeside(fs, target);
+    // What is renamed over is what was read: the paths end where they did, at the same files.
+    std::vector<const NewsFormat*> formats;
+    for (const auto& file : work) formats.push_back(file.format);
+    if (!sameTargets(targetsOf(files, settings, workFilesIn(formats, options.workingFolder)), targets) ||
+        identitiesOf(fs, targets) != read)
+        throw NewsFilesMoved{};
+    auto record = recordOf(files, replaced, options);
     writeUpdateRecord(fs, record);
     leftovers.committed();
     if (options.onCommitted) options.onCommitted();
     finishUpdate(fs, record);
 }
 
-void finishInterruptedUpdateIn(Files& files, const std::string& workingFolder) {
+bool allHeld(const NewsLock& lock, const std::vector<NewsTarget>& targets) {
+    for (const auto& target : targets)
+        if (!lock.holds(folderOf(target.file))) return false;
+    return true;
+}
+
+}  // namespace
+
+void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
+                     const std::function<void(const NewsWorkFiles&)>& update) {
+    auto& fs = files.fileSystem();
+    checkNewsPaths(files, formats, settings, options.workingFolder);
+    auto work = workFilesIn(formats, options.workingFolder);
+    for (int attempt = 1;; ++attempt) {
+        auto targets = targetsOf(files, settings, work);
+        auto folders = foldersOf(targets);
+        if (options.changesSideFile) folders.push_back(folderOf(sideTargetOf(files, options.workingFolder).file));
+        NewsLock lock(fs, folders, {options.waitLimit, options.onWaiting, formats.front()->newsPath(settings)});
+        finishInterruptedUpdates(fs, lock, formats, allowedMovesOf(files, targets));
+        // Worked out again under the lock: what another update did meanwhile, or a link changed
+        // meanwhile, may have changed which files the paths end at.
+        checkNewsPaths(files, formats, settings, options.workingFolder);
+        auto locked = targetsOf(files, settings, work);
+        try {
+            if (allHeld(lock, locked)) {
+                updateUnderLock(files, settings, options, work, locked, update);
+                return;
+            }
+        } catch (const NewsFilesMoved&) {
+        }
+        if (attempt == kMostAttempts)
+            throw PlatformError(err::pathFileAccess, "the news file " + newsPathsNamed(settings, work) +
+                                                         " kept changing to other files (links changed) while it was "
+                                                         "updated; nothing was changed");
+    }
+}
+
+void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings& settings,
+                               const std::string& workingFolder) {
     auto& fs = files.fileSystem();
     auto folder = absoluteFolder(fs, files, workingFolder);
-    if (auto update = readUpdateRecord(fs, folder)) {
+    auto work = workFilesIn(formats, workingFolder);
+    AllowedMoves allowed;
+    try {
+        allowed = allowedMovesOf(files, targetsOf(files, settings, work));
+    } catch (const PlatformError&) {
+        // Paths that cannot be worked out allow no move: a record there is refused.
+    }
+    if (auto update = readUpdateRecord(fs, folder, allowed)) {
         // Whole: so are the copies beside the news files, which come first, and the new files.
         NewsLock lock(fs, targetFoldersOf(*update), {});
         finishUpdate(fs, *update);
-        finishInterruptedUpdates(fs, lock);
+        finishInterruptedUpdates(fs, lock, formats, allowed);
     } else {
         // Not whole: the run died while writing the working folder's copy, which comes after those
         // beside the news files; they see the update through.
-        removeIfThere(fs, joinPath(folder, kUpdateRecordName));
+        removeOwnLeftover(fs, folder, kUpdateRecordName);
     }
     // The working files of a run that died while building them hold a copy of the old news.
-    auto work = workFilesIn(workingFolder);
-    removeIfThere(fs, files.hostPath(work.plain));
-    removeIfThere(fs, files.hostPath(work.coloured));
-    removeIfThere(fs, files.hostPath(work.side));
+    for (const auto& path : hostPathsOf(files, work)) removeLeftWorkFile(fs, path);
+    removeLeftWorkFile(fs, files.hostPath(sideWorkFileIn(workingFolder)));
 }
 
-void finishInterruptedUpdatesOf(Files& files, const Settings& settings) {
+void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Settings& settings) {
     std::vector<std::string> folders;
-    for (const auto* path : {&settings.asciiPath, &settings.ansiPath}) {
+    std::vector<NewsTarget> targets;
+    for (const auto* format : formats) {
+        const auto* path = &format->newsPath(settings);
         if (path->find_first_not_of(' ') == std::string::npos) return;
         try {
             auto file = resolvedFile(files, *path);
@@ -263,10 +371,15 @@ void finishInterruptedUpdatesOf(Files& files, const Settings& settings) {
             return;  // a path that cannot be resolved is reported when a bulletin is written
         }
     }
+    try {
+        targets = targetsOf(files, settings, workFilesIn(formats, {}));
+    } catch (const PlatformError&) {
+        return;
+    }
     LockWaiting waiting;
     waiting.skipWhenBusy = true;
     NewsLock lock(files.fileSystem(), folders, waiting);
-    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock);
+    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, formats, allowedMovesOf(files, targets));
 }
 
 }  // namespace dezidu

@@ -1,11 +1,14 @@
 #include "publish/update/rescue_copy.hpp"
 
-#include <cerrno>
+#include <cstdio>
 
 #include "platform/files/dos_path.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
+#include "platform/machine/cp437.hpp"
 
 namespace dezidu {
 
@@ -35,11 +38,10 @@ std::string renameToRescueName(FileSystem& fs, const std::string& from, const st
     for (int attempt = 0; attempt < kMostRescueCopies; ++attempt) {
         auto name = joinPath(folder, rescueName(attempt));
         if (nameTaken(fs, folder, rescueName(attempt))) continue;
-        if (fs.renameNoReplace(from, name) == 0) {
+        if (renameIfFree(fs, from, name, "create " + name)) {
             fs.syncDirectory(folder);
             return name;
         }
-        if (errno != EEXIST) throwSystemError(errno, "create " + name);
     }
     throw PlatformError(err::fileExists, "create " + joinPath(folder, kRescueFileName) + ": " +
                                              std::to_string(kMostRescueCopies) + " copies exist already");
@@ -50,43 +52,27 @@ std::string renameToRescueName(FileSystem& fs, const std::string& from, const st
 std::string writeInto(FileSystem& fs, const std::string& folder, std::string_view text) {
     auto temporary = joinPath(folder, ".dezidu-rescue-" + std::to_string(fs.processId()) + ".new");
     fs.remove(temporary);
-    int fd = fs.open(temporary, OpenFor::newExclusive);
-    if (fd < 0) throwSystemError(errno, "create " + joinPath(folder, kRescueFileName));
-    auto fail = [&](int e) {
-        fs.close(fd);
-        fs.remove(temporary);
-        throwSystemError(e, "write " + joinPath(folder, kRescueFileName));
-    };
-    for (std::size_t done = 0; done < text.size();) {
-        long n = fs.write(fd, text.data() + done, text.size() - done);
-        if (n < 0) fail(errno);
-        if (n == 0) fail(ENOSPC);
-        done += static_cast<std::size_t>(n);
-    }
-    if (fs.sync(fd) != 0) fail(errno);
-    if (fs.close(fd) != 0) {
-        int e = errno;
-        fs.remove(temporary);
-        throwSystemError(e, "write " + joinPath(folder, kRescueFileName));
-    }
-    try {
-        return renameToRescueName(fs, temporary, folder);
-    } catch (const PlatformError&) {
-        fs.remove(temporary);
-        throw;
-    }
+    // Named in messages as the copy it is to become.
+    OwnedFile copy(fs, temporary, OpenFor::newExclusive, joinPath(folder, kRescueFileName), "create");
+    FileUnderway underway(fs, temporary);
+    copy.writeAll(text);
+    copy.sync("write");
+    copy.close("write");
+    auto name = renameToRescueName(fs, temporary, folder);
+    underway.keep();
+    return name;
 }
 
 // Runs `keep` in the current folder, and when that fails, in the user's home folder.
 template <typename Keep>
-std::string inCurrentOrHome(FileSystem& fs, Keep&& keep) {
+RescueCopy inCurrentOrHome(FileSystem& fs, Keep&& keep) {
     try {
-        return keep(std::string());
+        return {keep(std::string()), {}};
     } catch (const PlatformError& here) {
         auto home = fs.homeDirectory();
         if (home.empty()) throw;
         try {
-            return keep(home) + " (the current folder could not take it: " + here.detail() + ")";
+            return {keep(home), "the current folder could not take it: " + here.detail()};
         } catch (const PlatformError&) {
             throw here;
         }
@@ -95,17 +81,17 @@ std::string inCurrentOrHome(FileSystem& fs, Keep&& keep) {
 
 }  // namespace
 
-std::string writeRescueCopy(Files& files, std::string_view text) {
+RescueCopy writeRescueCopy(Files& files, std::string_view text) {
     auto& fs = files.fileSystem();
     return inCurrentOrHome(fs, [&](const std::string& folder) { return writeInto(fs, folder, text); });
 }
 
-std::string keepAsRescueCopy(Files& files, std::string_view name) {
+RescueCopy keepAsRescueCopy(Files& files, std::string_view name) {
     auto& fs = files.fileSystem();
     auto path = files.hostPath(name);
     try {
         // Renaming needs no room on the disk: it works on a full one too.
-        return renameToRescueName(fs, path, "");
+        return {renameToRescueName(fs, path, ""), {}};
     } catch (const PlatformError&) {
     }
     // Read it whole and write it as a new copy, here or at home.
@@ -116,6 +102,46 @@ std::string keepAsRescueCopy(Files& files, std::string_view name) {
     auto kept = writeRescueCopy(files, text);
     fs.remove(path);
     return kept;
+}
+
+std::string RescueCopy::where() const { return note.empty() ? path : path + " (" + note + ")"; }
+
+std::string shellQuoted(std::string_view word) {
+    auto plain = [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               std::string_view("_-./+,:@%=").find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    bool allPlain = !word.empty(), printable = true;
+    for (unsigned char c : word) {
+        allPlain = allPlain && plain(c);
+        printable = printable && c >= 32 && c < 127;
+    }
+    if (allPlain) return std::string(word);
+    std::string quoted;
+    if (printable) {
+        quoted = "'";
+        for (char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return quoted + "'";
+    }
+    quoted = "$'";
+    for (unsigned char c : word) {
+        if (c == '\'' || c == '\\') {
+            quoted += '\\';
+            quoted += static_cast<char>(c);
+        } else if (c >= 32 && c < 127) {
+            quoted += static_cast<char>(c);
+        } else {
+            char code[8];
+            std::snprintf(code, sizeof code, "\\x%02x", c);
+            quoted += code;
+        }
+    }
+    return quoted + "'";
+}
+
+std::string keptWithPostCommand(const RescueCopy& copy, std::string_view subject) {
+    std::string shownSubject = subject.empty() ? "SUBJECT" : shellQuoted(cp437ToUtf8(std::string(subject)));
+    return copy.where() + "; to post it: dezidu post --cp437 -s " + shownSubject + " " + shellQuoted(copy.path);
 }
 
 }  // namespace dezidu

@@ -6,6 +6,9 @@
 
 #include <functional>
 
+#include "publish/ansi_format.hpp"
+#include "publish/news_formats.hpp"
+#include "publish/plain_format.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "publish/published_news.hpp"
 
@@ -15,12 +18,20 @@ namespace {
 using testing::MachineTest;
 using testing::readFile;
 
+// The file a finding is about as the check's JSON names it: a format, or "both".
+std::string whereOf(const NewsFinding& f) { return f.other ? "both" : newsFormat(f.file).name(); }
+
 std::string describe(const std::vector<NewsFinding>& findings) {
     std::string text;
     for (const auto& f : findings)
-        text += std::to_string(static_cast<int>(f.file)) + ":" + std::to_string(f.line) + ":" +
-                std::to_string(f.ansiLine) + ": " + f.kind + ": " + f.message + "\n";
+        text += whereOf(f) + ":" + std::to_string(f.line) + ":" + std::to_string(f.otherLine) + ": " + f.kind + ": " +
+                f.message + "\n";
     return text;
+}
+
+std::vector<NewsFinding> checkBoth(const std::string& plain, const std::string& ansi) {
+    const NewsFileBytes files[] = {{&plainFormat(), plain}, {&ansiFormat(), ansi}};
+    return checkNewsFiles(files);
 }
 
 void replaceOnce(std::string& text, const std::string& from, const std::string& to) {
@@ -41,69 +52,69 @@ protected:
 };
 
 TEST_F(NewsCheckTest, FilesAsDezidusPublicationsLeaveThemAreClean) {
-    EXPECT_EQ(describe(checkNewsFiles(plain, ansi)), "");
+    EXPECT_EQ(describe(checkBoth(plain, ansi)), "");
     // A line of 79 columns is still clean, and so is a file ending in byte 26 alone.
     replaceOnce(ansi, "Old news: the board opens.", std::string(79, 'x'));
-    EXPECT_EQ(describe(checkNewsFiles(plain + "\x1a", ansi + "\x1a")), "");
+    EXPECT_EQ(describe(checkBoth(plain + "\x1a", ansi + "\x1a")), "");
 }
 
 TEST_F(NewsCheckTest, EachFaultIsFoundAtItsLine) {
     const struct {
         const char* fault;
         std::function<void(std::string& plain, std::string& ansi)> spoil;
-        NewsFile file;
+        const char* file;  // as whereOf names it
         int line, ansiLine;
         const char* kind;
     } cases[] = {
         {"a line of 80 columns in the ANSI file",
          [](std::string&, std::string& a) { replaceOnce(a, "Old news: the board opens.", std::string(80, 'x')); },
-         NewsFile::ansi, 31, 0, "wide-line"},
+         "ansi", 31, 0, "wide-line"},
         {"a line of 100 columns in the plain file",
          [](std::string& p, std::string&) { replaceOnce(p, "Welcome to the board!", std::string(100, 'x')); },
-         NewsFile::plain, 29, 0, "wide-line"},
+         "plain", 29, 0, "wide-line"},
         {"a bell in the plain body",
          [](std::string& p, std::string&) { replaceOnce(p, "Back at 03:00.", "Back at 03:00.\x07"); },
-         NewsFile::plain, 7, 0, "control-byte"},
+         "plain", 7, 0, "control-byte"},
         {"a form feed in the ANSI old news",
          [](std::string&, std::string& a) { replaceOnce(a, "Welcome", "\x0cWelcome"); },
-         NewsFile::ansi, 29, 0, "control-byte"},
+         "ansi", 29, 0, "control-byte"},
         {"a sequence callers' terminals do not share",
          [](std::string&, std::string& a) { replaceOnce(a, "A 28.8k", "\x1b[?25lA 28.8k"); },
-         NewsFile::ansi, 16, 0, "skipped-sequence"},
+         "ansi", 16, 0, "skipped-sequence"},
         {"a byte 26 with more after it",
          [](std::string&, std::string& a) { a += "\x1aSAUCE00"; },
-         NewsFile::ansi, 32, 0, "end-of-file-mark"},
+         "ansi", 32, 0, "end-of-file-mark"},
         {"a byte 26 in the middle of the plain file",
          [](std::string& p, std::string&) { replaceOnce(p, "Welcome to the board!\r\n", "Welcome to the board!\r\n\x1a"); },
-         NewsFile::plain, 30, 0, "end-of-file-mark"},
+         "plain", 30, 0, "end-of-file-mark"},
         {"a last line without its line end",
          [](std::string& p, std::string&) { p.resize(p.size() - 2); },
-         NewsFile::plain, 31, 0, "no-line-end"},
+         "plain", 31, 0, "no-line-end"},
         {"colours in the plain file",
          [](std::string& p, std::string&) { replaceOnce(p, "We are online.", "\x1b[1;31mWe are \x1b[0monline."); },
-         NewsFile::plain, 24, 0, "ansi-in-plain"},
+         "plain", 24, 0, "ansi-in-plain"},
         {"the oldest bulletin missing from the ANSI file",
          [](std::string&, std::string& a) {
              auto index = indexBulletins(a);
              a.erase(index.bulletins[2].offset, index.bulletins[2].length);
          },
-         NewsFile::both, 0, 0, "bulletin-count"},
+         "both", 0, 0, "bulletin-count"},
         {"another subject in the ANSI file",
          [](std::string&, std::string& a) { replaceOnce(a, "New modem", "New modems"); },
-         NewsFile::both, 13, 13, "bulletin-subject"},
+         "both", 13, 13, "bulletin-subject"},
         {"another date in the plain file",
          [](std::string& p, std::string&) { replaceOnce(p, "03-07-1994", "03-08-1994"); },
-         NewsFile::both, 22, 22, "bulletin-date"},
+         "both", 22, 22, "bulletin-date"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fault);
         std::string p = plain, a = ansi;
         c.spoil(p, a);
-        auto findings = checkNewsFiles(p, a);
+        auto findings = checkBoth(p, a);
         ASSERT_EQ(findings.size(), 1u) << describe(findings);
-        EXPECT_EQ(findings[0].file, c.file);
+        EXPECT_EQ(whereOf(findings[0]), c.file);
         EXPECT_EQ(findings[0].line, c.line);
-        EXPECT_EQ(findings[0].ansiLine, c.ansiLine);
+        EXPECT_EQ(findings[0].otherLine, c.ansiLine);
         EXPECT_EQ(findings[0].kind, c.kind);
         EXPECT_FALSE(findings[0].message.empty());
     }
@@ -111,7 +122,7 @@ TEST_F(NewsCheckTest, EachFaultIsFoundAtItsLine) {
 
 TEST(NewsCheck, OneFindingForEachLineInTheOrderOfTheLines) {
     std::string file = "a\x07" "b\x07\x0c\r\n" + std::string(90, '=') + "\x1b[?7h\r\n\x1b[6n\x1b[6n\r\nend";
-    auto findings = checkNewsFile(NewsFile::ansi, file);
+    auto findings = checkNewsFile(ansiFormat(), file);
     ASSERT_EQ(findings.size(), 6u) << describe(findings);
     EXPECT_EQ(findings[0].kind, "control-byte");
     EXPECT_EQ(findings[0].line, 1);
@@ -128,7 +139,7 @@ TEST(NewsCheck, OneFindingForEachLineInTheOrderOfTheLines) {
 }
 
 TEST(NewsCheck, SequencesInThePlainFileAreNamedOncePerLine) {
-    auto findings = checkNewsFile(NewsFile::plain, "\x1b[1;31mRed\x1b[0m\r\nplain\r\n\x1b(B\r\n");
+    auto findings = checkNewsFile(plainFormat(), "\x1b[1;31mRed\x1b[0m\r\nplain\r\n\x1b(B\r\n");
     ASSERT_EQ(findings.size(), 2u) << describe(findings);
     EXPECT_EQ(findings[0].line, 1);
     EXPECT_NE(findings[0].message.find("ESC[1;31m "), std::string::npos) << findings[0].message;

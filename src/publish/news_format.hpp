@@ -1,0 +1,76 @@
+// A format of the news files: each format is one news file of the settings, written by every
+// update and read back by the list, the check and the viewer. The formats themselves (one file
+// pair each, as plain_format.*) and their list (news_formats.hpp) lie at the top of publish; the
+// update and the readers below know a format only through this interface, and take the list
+// from whoever calls them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dezidu {
+
+class Files;
+struct BulletinHeading;
+struct BulletinIndex;
+enum class NewsTop;
+struct Settings;
+
+enum class NewsFormatId { plain, ansi };
+
+// How the body's text is written into the news files.
+struct BodyForm {
+    bool pipeCodes = false;  // |00-|23 are colours (see pipe_codes.hpp); otherwise text
+};
+
+// How one bulletin is written into a format's working file.
+struct NewsWriting {
+    std::string bodyFile;   // the body, as the editor saved it
+    std::string workFile;   // the working file, which must not exist yet
+    // The news file to read the old news from, as the update worked it out under its lock; empty:
+    // the format's news path of the settings.
+    std::string oldNews;
+    bool sendOnToDisk = true;  // see Files::writeBackAsWritten
+    // Told how much of the old news is copied: bytes so far, and in all.
+    std::function<void(std::int64_t done, std::int64_t total)> copied;
+    BodyForm form;
+};
+
+class NewsFormat {
+public:
+    virtual ~NewsFormat() = default;
+
+    virtual NewsFormatId id() const = 0;
+    // The format's word for scripts and findings: "plain", "ansi".
+    virtual const char* name() const = 0;
+    // Its word in messages ("the plain file", "the ANSI news file") and its progress title.
+    virtual const char* shownName() const = 0;
+    virtual const char* title() const = 0;
+    // The setting that names its news file.
+    virtual const std::string& newsPath(const Settings& settings) const = 0;
+    // Its working file in the working folder while an update builds it, and the fixed short name
+    // of its new file beside the news file before that is renamed over the news file.
+    virtual const char* workFileName() const = 0;
+    virtual const char* newFileName() const = 0;
+    // Whether its file carries ANSI sequences that callers' terminals act on: the readers then
+    // interpret them; in a file without, a sequence is a fault.
+    virtual bool carriesColours() const = 0;
+
+    // Writes the bulletin on top of the format's news file into the working file: the block of
+    // the bulletin, then the old news (one empty line when there is none yet). The news path is
+    // taken as already checked.
+    virtual void writeBulletin(Files& files, const Settings& settings, const BulletinHeading& heading,
+                               const NewsWriting& writing) const = 0;
+    // The bulletins Dezidu wrote on top of a file of this format, or below its head (see
+    // bulletin_index.hpp).
+    virtual BulletinIndex readBulletins(std::string_view bytes, NewsTop top) const = 0;
+};
+
+// The formats an update writes, in the order they are written. When two settings name one
+// file, the format listed later is the one it holds.
+using NewsFormats = std::span<const NewsFormat* const>;
+
+}  // namespace dezidu
