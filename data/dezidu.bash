@@ -12,7 +12,7 @@ _dezidu() {
         cword=$COMP_CWORD
     fi
 
-    local commands="post edit list remove trim view check repair"
+    local commands="post edit list remove trim view check repair export door news"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -27,7 +27,11 @@ _dezidu() {
             COMPREPLY=($(compgen -d -- "$cur"))
             return
             ;;
-        -s | --subject | --wait | --keep | --days | --expires)
+        -s | --subject | --wait | --keep | --days | --expires | --idle | --newest | --since | --for)
+            return
+            ;;
+        --html | --feed)
+            COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
         --from)
@@ -54,12 +58,15 @@ _dezidu() {
         view) options="--plain --ice --help" ;;
         check) options="--json --help" ;;
         repair) options="--from --dry-run --wait --help" ;;
+        export) options="--html --feed --help" ;;
+        door) options="--idle --newest --help" ;;
+        news) options="--since --plain --for --newest --help" ;;
         *) return ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [[ $command == post || $command == edit || $command == view ]]; then
+    elif [[ $command == post || $command == edit || $command == view || $command == door ]]; then
         COMPREPLY=($(compgen -f -- "$cur"))
     fi
 }
