@@ -1,11 +1,18 @@
 // The bytes the program writes to the terminal for one key, in an 80x25 pseudo-terminal, beside
-// GNU nano given the same keys on a file of the same lines: the start-up screen, one typed
-// character (at a line's end and inside a line), Backspace inside a line, Down (the cursor
-// moving, and the window scrolling), Up that scrolls the window, PgDn, a word wrap, Enter
-// splitting a line and Ctrl-Y deleting one (nano's ^K), and the processor time per key. Each
-// figure is the median of several presses; after each key the output is counted until it goes
-// quiet. Every figure is printed beside nano's with the ratio, for xterm-256color and
-// tmux-256color, and for screen (no background-colour erase) and vt220 (no colours).
+// GNU nano given the same keys on a file of the same lines: one typed character (at a line's end
+// and inside a line), Backspace inside a line, Down (the cursor moving, and the window
+// scrolling), Up that scrolls the window, PgDn, a word wrap, Enter splitting a line and Ctrl-Y
+// deleting one (nano's ^K), and the processor time per key, the keys sent one at a time, each
+// after the screen has settled from the one before, as a typist sends them. Each byte figure is
+// the median of several presses; after each key the output is counted until it goes quiet.
+// The start-up figures are printed apart: Dezidu's is its splash screen, nano's its editor screen.
+//
+// Every figure is printed beside nano's, and beside the floor (the fewest bytes a renderer could
+// send for that key with the description's capabilities) where it is known, for xterm-256color,
+// tmux-256color, screen (no background-colour erase), vt220 (no colours) and linux. Both editors
+// make the same edit on every terminal (nano's Home and End are its own ^A and ^E, which no
+// description can leave out); where the saved text shows that one of them did not, its figures
+// for that terminal get no ratio.
 //
 //   bench_terminal_bytes [lines of the bulletin, default 300]
 #include <algorithm>
@@ -26,7 +33,33 @@ namespace {
 using namespace dezidu::bench;
 
 constexpr int kLineLength = 60;
-constexpr const char* kTerminals[] = {"xterm-256color", "tmux-256color", "screen", "vt220"};
+constexpr const char* kTerminals[] = {"xterm-256color", "tmux-256color", "screen", "vt220", "linux"};
+
+// The floors worked out by hand for this script's edits on the editor's screen: the fewest bytes
+// the description's capabilities allow (scroll region kept, line feeds sent as they are, box
+// characters as the description lets them be drawn).
+struct Floor {
+    const char* term;
+    const char* kind;
+    double bytes;
+};
+constexpr Floor kWorkedOutFloors[] = {
+    {"xterm-256color", "down_scrolling", 100}, {"xterm-256color", "enter_splitting_line", 87},
+    {"xterm-256color", "word_wrap", 56},       {"xterm-256color", "startup_splash", 2100},
+    {"tmux-256color", "down_scrolling", 111},  {"tmux-256color", "enter_splitting_line", 153},
+    {"tmux-256color", "word_wrap", 122},       {"screen", "enter_splitting_line", 160},
+    {"screen", "word_wrap", 131},              {"vt220", "typed_inside_line", 18},
+};
+
+// The floor of a key on a terminal, or 0 where it is not known. A character typed at a line's
+// end is the character alone, and Down the description's one-row move down.
+double floorOf(const std::string& term, const std::string& kind, const TerminalKeys& keys) {
+    for (const auto& floor : kWorkedOutFloors)
+        if (term == floor.term && kind == floor.kind) return floor.bytes;
+    if (kind == "typed") return 1;
+    if (kind == "down" && keys.cursorDown1Size > 0) return static_cast<double>(keys.cursorDown1Size);
+    return 0;
+}
 
 // Line `number` of the bulletin: its number and words drawn from a list, different on every
 // line (as in a real bulletin, so that a new window shares few cells with the old one), and
@@ -70,9 +103,14 @@ class KeyRun {
 public:
     KeyRun(PtySession& session, const TerminalKeys& keys) : session_(session), keys_(keys) {}
 
-    void send(const std::string& keys, int count = 1) {
-        session_.send(keys);
-        pressed_ += count;
+    // One key, then the wait until the screen has settled.
+    void press(const std::string& key) {
+        session_.send(key);
+        session_.readUntilQuiet(kSettle);
+        ++pressed_;
+    }
+    void type(const std::string& text) {
+        for (char c : text) press(std::string(1, c));
     }
     void measure(const char* kind, const std::string& key) {
         bytes_[kind].push_back(session_.bytesForKey(key));
@@ -95,6 +133,7 @@ public:
     }
 
 private:
+    static constexpr Milliseconds kSettle{60};
     PtySession& session_;
     const TerminalKeys& keys_;
     std::map<std::string, std::vector<std::size_t>> bytes_;
@@ -108,8 +147,8 @@ void measureKeys(KeyRun& run, const std::string& deleteLine) {
     const auto& keys = run.keys();
     // Moves that change nothing, until a start-up message on the status line has gone.
     for (int i = 0; i < 15; ++i) {
-        run.send(keys.right);
-        run.send(keys.left);
+        run.press(keys.right);
+        run.press(keys.left);
     }
     run.quiet();
 
@@ -118,30 +157,30 @@ void measureKeys(KeyRun& run, const std::string& deleteLine) {
     // At the end of a line of 60 characters: five letters are typed, then " fghij" takes the line
     // to 71 characters, the most the margin of 70 leaves on it; "k" wraps "fghijk" onto a new line.
     for (int round = 0; round < 3; ++round) {
-        run.send(keys.end);
+        run.press(keys.end);
         for (char letter : std::string("abcde")) run.measure("typed", std::string(1, letter));
-        run.send(" fghij", 6);
+        run.type(" fghij");
         run.measure("word_wrap", "k");
-        run.send(keys.down);  // onto the next line of the bulletin, at column 6
+        run.press(keys.down);  // onto the next line of the bulletin, at column 6
     }
     for (char letter : std::string("vwxyz")) run.measure("typed_inside_line", std::string(1, letter));
     for (int i = 0; i < 3; ++i) run.measure("backspace_inside_line", keys.backspace);
     // Down to the window's last row and beyond, then each Down scrolls the window a line.
-    for (int i = 0; i < 25; ++i) run.send(keys.down);
+    for (int i = 0; i < 25; ++i) run.press(keys.down);
     run.quiet();
     for (int i = 0; i < 3; ++i) run.measure("down_scrolling", keys.down);
     // Up to the window's first row and beyond, then each Up scrolls the window back a line.
-    for (int i = 0; i < 25; ++i) run.send(keys.up);
+    for (int i = 0; i < 25; ++i) run.press(keys.up);
     run.quiet();
     for (int i = 0; i < 3; ++i) run.measure("up_scrolling", keys.up);
     // Some rows down, inside a line: Enter splits it after its 20th character, the rows below
     // move down.
-    for (int i = 0; i < 5; ++i) run.send(keys.down);
+    for (int i = 0; i < 5; ++i) run.press(keys.down);
     for (int round = 0; round < 3; ++round) {
-        run.send(keys.down);
-        run.send(keys.end);  // then Home goes to the line's start (from there, Dezidu's Home
-        run.send(keys.home);  // would go to the start of the text)
-        for (int i = 0; i < 20; ++i) run.send(keys.right);
+        run.press(keys.down);
+        run.press(keys.end);  // then Home goes to the line's start (from there, Dezidu's Home
+        run.press(keys.home);  // would go to the start of the text)
+        for (int i = 0; i < 20; ++i) run.press(keys.right);
         run.measure("enter_splitting_line", "\r");
     }
     // The line deleted, the rows below move up.
@@ -161,16 +200,17 @@ std::vector<std::string> linesOf(const std::filesystem::path& file) {
 // Warns when the text the program saved does not show what the keys were meant to do: the
 // bulletin lines arrived (but for the few the keys split or deleted), and each of the three wraps
 // put "fghijk" on a line of its own.
-void checkSavedText(const std::filesystem::path& file, int lines, const std::string& program) {
+bool checkSavedText(const std::filesystem::path& file, int lines, const std::string& program) {
     auto saved = linesOf(file);
     int bulletinLines = 0, wrapped = 0;
     for (const auto& line : saved) {
         if (isBulletinLine(line)) ++bulletinLines;
         if (line == "fghijk") ++wrapped;
     }
-    if (bulletinLines < lines - 12 || wrapped != 3)
-        std::fprintf(stderr, "bench_terminal_bytes: %s saved %d of %d bulletin lines and %d of 3 wrapped words\n",
-                     program.c_str(), bulletinLines, lines, wrapped);
+    if (bulletinLines >= lines - 12 && wrapped == 3) return true;
+    std::fprintf(stderr, "bench_terminal_bytes: %s saved %d of %d bulletin lines and %d of 3 wrapped words: it made another edit\n",
+                 program.c_str(), bulletinLines, lines, wrapped);
+    return false;
 }
 
 double cpuSeconds(const PtySession& session) {
@@ -186,7 +226,7 @@ Figures measureDezidu(int lines, const std::string& term) {
     if (!dezidu.waitFor("Press any key", 10s)) throw std::runtime_error("no start-up screen within 10 s");
     dezidu.readUntilQuiet();
     Figures figures;
-    figures["startup_screen"] = static_cast<double>(dezidu.output().size());
+    figures["startup_splash"] = static_cast<double>(dezidu.output().size());
     reachBulletinEditor(dezidu, "Benchmark");
     for (int number = 1; number <= lines; ++number) dezidu.send(bulletinLine(number) + "\r");
     dezidu.readUntilQuiet(500ms, 300s);
@@ -202,12 +242,14 @@ Figures measureDezidu(int lines, const std::string& term) {
     // F2 publishes the bulletin; NEWS.TXT then shows what the keys did.
     dezidu.send(keys.f2);
     if (!dezidu.waitForEnd(30s)) throw std::runtime_error("dezidu did not end after F2");
-    checkSavedText(folder.path() / "NEWS.TXT", lines, "dezidu on " + term);
+    figures["same_edit"] = checkSavedText(folder.path() / "NEWS.TXT", lines, "dezidu on " + term);
     return figures;
 }
 
 Figures measureNano(const std::filesystem::path& nano, int lines, const std::string& term) {
     auto keys = keysOf(term);
+    keys.home = "\x01";  // ^A and ^E: the start and the end of the line
+    keys.end = "\x05";
     TemporaryFolder folder;
     {
         std::ofstream file(folder.path() / "bulletin.txt", std::ios::binary);
@@ -219,7 +261,7 @@ Figures measureNano(const std::filesystem::path& nano, int lines, const std::str
     if (!session.waitFor("bulletin.txt", 10s)) throw std::runtime_error("nano did not show its screen within 10 s");
     session.readUntilQuiet();
     Figures figures;
-    figures["startup_screen"] = static_cast<double>(session.output().size());
+    figures["startup_editor_screen"] = static_cast<double>(session.output().size());
     KeyRun run(session, keys);
     double cpuBefore = cpuSeconds(session);
     measureKeys(run, "\x0b");  // ^K cuts the line
@@ -234,22 +276,38 @@ Figures measureNano(const std::filesystem::path& nano, int lines, const std::str
     session.readUntilQuiet();
     session.send("\x18");
     if (!session.waitForEnd(10s)) session.terminate();
-    checkSavedText(folder.path() / "bulletin.txt", lines, "nano on " + term);
+    figures["same_edit"] = checkSavedText(folder.path() / "bulletin.txt", lines, "nano on " + term);
     return figures;
 }
 
-// Each figure of Dezidu beside nano's, and the ratio.
+// Each figure of Dezidu beside nano's and the floor, and the ratios; no ratio to nano where
+// either did not make the script's edit.
 void printFigures(const std::string& term, const Figures& dezidu, const Figures* nano) {
-    for (const auto& [kind, value] : dezidu) {
+    auto keys = keysOf(term);
+    bool comparable = nano && dezidu.at("same_edit") > 0 && nano->at("same_edit") > 0;
+    if (nano && !comparable) std::printf("# %s: the two editors did not make the same edit; no ratio to nano\n", term.c_str());
+    auto print = [&](const std::string& kind, double value, const std::string& program) {
         bool cpu = kind.rfind("cpu", 0) == 0;
-        std::string name = (cpu ? kind : "bytes_" + kind) + "_" + term;
-        const char* unit = cpu ? "us" : "bytes";
-        printFigure(name + "_dezidu", value, unit, cpu ? 1 : 0);
+        std::string name = (cpu ? kind : "bytes_" + kind) + "_" + term + "_" + program;
+        printFigure(name, value, cpu ? "us" : "bytes", cpu ? 1 : 0);
+    };
+    for (const auto& [kind, value] : dezidu) {
+        if (kind == "same_edit") continue;
+        print(kind, value, "dezidu");
+        if (double floor = floorOf(term, kind, keys); floor > 0) {
+            print(kind, floor, "floor");
+            printFigure("bytes_" + kind + "_" + term + "_ratio_to_floor", value / floor, "x", 2);
+        }
         if (!nano) continue;
         auto other = nano->find(kind);
         if (other == nano->end()) continue;
-        printFigure(name + "_nano", other->second, unit, cpu ? 1 : 0);
-        if (other->second > 0) printFigure(name + "_ratio_to_nano", value / other->second, "x", 2);
+        print(kind, other->second, "nano");
+        if (comparable && other->second > 0) printFigure((kind.rfind("cpu", 0) == 0 ? kind : "bytes_" + kind) + "_" + term + "_ratio_to_nano", value / other->second, "x", 2);
+    }
+    // The start-up screens are different screens: each is printed, with no ratio.
+    if (nano) {
+        auto start = nano->find("startup_editor_screen");
+        if (start != nano->end()) print(start->first, start->second, "nano");
     }
 }
 

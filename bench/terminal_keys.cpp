@@ -18,6 +18,7 @@ TerminalKeys keysOf(const std::string& term) {
     TerminalKeys keys{key("kcuu1", "\x1b[A"), key("kcud1", "\x1b[B"), key("kcuf1", "\x1b[C"), key("kcub1", "\x1b[D"),
                       key("khome", "\x1b[1~"), key("kend", "\x1b[4~"), key("knp", "\x1b[6~"), key("kf2", "\x1bOQ"),
                       key("kbs", "\x7f")};
+    keys.cursorDown1Size = key("cud1", "").size();
     del_curterm(cur_term);
     return keys;
 }

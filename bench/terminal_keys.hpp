@@ -8,6 +8,7 @@ namespace dezidu::bench {
 
 struct TerminalKeys {
     std::string up, down, right, left, home, end, pageDown, f2, backspace;
+    std::size_t cursorDown1Size = 0;  // the description's one-row move down (cud1), 0 where none
 };
 
 // Throws std::runtime_error when there is no description of `term`.

@@ -1,10 +1,12 @@
 #include "config/settings_file.hpp"
 
+#include <optional>
 #include <vector>
 
 #include "config/settings_lines.hpp"
 
 #include "platform/files/file_lookup.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
 
@@ -25,6 +27,13 @@ PlatformError tooFewSettings(int found) {
     return PlatformError(err::inputPastEnd, std::string(kSettingsFileName) + " holds " + std::to_string(found) +
                                                 " of its " + std::to_string(kSettingsInFile) +
                                                 " settings: fix it by hand, or remove it to start with empty settings");
+}
+
+PlatformError settingTooLong(int line) {
+    return PlatformError(err::inputPastEnd, std::string(kSettingsFileName) + ", line " + std::to_string(line) +
+                                                ": the setting is longer than " + std::to_string(kLongestPath) +
+                                                " bytes, the longest a path may be: fix it by hand, or remove the "
+                                                "file to start with empty settings");
 }
 
 // The rest of the file, after the seventh setting and its line end, as lines; blank lines at its
@@ -54,18 +63,26 @@ void loadSettings(Files& files, Settings& settings) {
     }
     int number = files.open(kSettingsFileName, FileMode::input);
     int found = 0;
+    std::optional<int> longLine;
     try {
         for (auto field : kFields) {
-            settings.*field = files.readField(number);
+            // No setting is longer than a path may be; a longer one is not read into memory.
+            auto value = files.readFieldUpTo(number, kLongestPath);
+            if (!value) {
+                longLine = found + 1;
+                break;
+            }
+            settings.*field = std::move(*value);
             ++found;
         }
-        settings.moreLines = restOfLines(files, number);
+        if (!longLine) settings.moreLines = restOfLines(files, number);
     } catch (const PlatformError& error) {
         files.close(number);
         if (error.number() == err::inputPastEnd) throw tooFewSettings(found);
         throw;
     }
     files.close(number);
+    if (longLine) throw settingTooLong(*longLine);
     applySettingsLines(settings);
 }
 

@@ -10,9 +10,11 @@
 #include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
+#include "platform/machine/cp437.hpp"
 #include "publish/news_files.hpp"
 #include "publish/readers/news_step.hpp"
 #include "publish/update/news_paths.hpp"
+#include "shell/rescue_notice.hpp"
 #include "shell/composition.hpp"
 #include "shell/posted_text.hpp"
 #include "publish/news_formats.hpp"
@@ -151,7 +153,8 @@ void postFromEditor(Post& post) {
         }
         if (isBlankText(text)) return why;
         folder.keep();
-        return why + ", the text is kept in " + file;
+        return why + ", the text is kept in " + file + "; to post it: dezidu post -s " +
+               shellQuoted(cp437ToUtf8(post.subject)) + " " + shellQuoted(file);
     };
     int status = context.runEditor(*editor, file);
     if (status != 0) throw CommandFailure(kept("the editor (" + *editor + ") ended with status " + std::to_string(status)));

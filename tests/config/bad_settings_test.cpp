@@ -44,6 +44,42 @@ TEST_F(BadSettingsTest, AFileThatEndsBeforeTheSeventhSettingIsError62AndStaysAsI
     }
 }
 
+// A setting longer than any path: refused with its line, without reading the rest of it (a field
+// of many megabytes is not taken into memory). One just within the bound is read.
+TEST_F(BadSettingsTest, ASettingLongerThanAPathMayBeIsError62WithItsLine) {
+    const std::string huge(50u << 20, '-');
+    const std::string longest(4096, 'N');
+    const struct {
+        const char* name;
+        std::string bytes;
+        int line;  // 0: read
+    } cases[] = {
+        {"a divider of 50 MB", "=\r\n" + huge + "\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n", 2},
+        {"a path one byte too long", "=\r\n-\r\n12\r\n14\r\n11\r\n" + longest + "N\r\nNEWS.ANS\r\n", 6},
+        {"a quoted path one byte too long", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\n\"" + longest + "N\"\r\n", 7},
+        {"a last setting of 50 MB without a line end", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\n" + huge, 7},
+        {"a path of the longest length", "=\r\n-\r\n12\r\n14\r\n11\r\n" + longest + "\r\nNEWS.ANS\r\n", 0},
+        {"a quoted path of the longest length", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\n\"" + longest + "\"\r\n", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("dezidu.cfg", c.bytes);
+        Settings settings;
+        try {
+            loadSettings(machine.files, settings);
+            EXPECT_EQ(c.line, 0) << "read without an error";
+            EXPECT_TRUE(settings.asciiPath == longest || settings.ansiPath == longest);
+        } catch (const PlatformError& error) {
+            EXPECT_NE(c.line, 0) << error.what();
+            EXPECT_EQ(error.number(), err::inputPastEnd);
+            EXPECT_EQ(error.detail(), "dezidu.cfg, line " + std::to_string(c.line) +
+                                          ": the setting is longer than 4096 bytes, the longest a path may be: fix "
+                                          "it by hand, or remove the file to start with empty settings");
+        }
+        EXPECT_EQ(readFile("dezidu.cfg"), c.bytes);
+    }
+}
+
 TEST_F(BadSettingsTest, OddBytesAreReadAsTheyStand) {
     const struct {
         const char* name;

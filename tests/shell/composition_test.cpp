@@ -337,6 +337,16 @@ TEST_F(CompositionTest, TheNewsFilesGetTheBuiltContentByteForByteWhateverTheDivi
 
 // A news path refused on "Add New News Bulletin" is named in a message box over the menu, before
 // the subject is asked; a key brings the menu back, and nothing is written.
+// The full-screen program publishes beside a missing news file, as a first bulletin does, even
+// when the other file holds bulletins already (the command line's post refuses such a pair).
+TEST_F(CompositionTest, AMissingNewsFileBesideOneWithBulletinsIsCreated) {
+    writeFile("news.txt", testing::kNewAscii);
+    auto end = runWith(kPublishHelloWorld);
+    EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
+    EXPECT_EQ(readFile("news.txt"), kAsciiBulletin + testing::kNewAscii);
+    EXPECT_EQ(readFile("NEWS.ANS"), kAnsiBulletin + "\r\n");  // made under the name the settings give
+}
+
 TEST_F(CompositionTest, AnEmptyAsciiPathIsShownInAMessageBoxAndTheMenuComesBack) {
     fs::remove("dezidu.cfg");  // a new settings file: seven empty settings
     auto shown = testing::refusalOnCompose();

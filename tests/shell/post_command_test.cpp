@@ -13,7 +13,7 @@
 #include "publish/expected_news.hpp"
 #include "shell/command_runs.hpp"
 #include "platform/machine/termination.hpp"
-#include "publish/update/rescue_copy.hpp"
+#include "shell/rescue_notice.hpp"
 #include "shell/run.hpp"
 #include "support/settings_text.hpp"
 #include "support/repeated.hpp"
@@ -464,6 +464,7 @@ TEST_F(EditTest, WhatKeepsTheTextFromBeingPostedKeepsTheFileThatHoldsText) {
         } else {
             auto file = keptFile(result.err);
             EXPECT_EQ(readFile(file), c.kept);
+            EXPECT_TRUE(said.ends_with("; to post it: dezidu post -s S " + file.string())) << said;
             fs::remove_all(file.parent_path());
         }
         EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);

@@ -31,6 +31,31 @@ bool cellIs(const TerminalCell& cell, const std::string& glyph, int pcForeground
            cell.bg == terminalColour(pcBackground);
 }
 
+// The window scrolled on the terminal, then the terminal too small and big enough again: the
+// notice is whole, and the editor comes back and goes on scrolling within its frame.
+TEST_F(EditorTerminal, AfterScrollingATooSmallTerminalShowsTheWholeNoticeAndTheEditorComesBack) {
+    auto session = openEditor();
+    for (int line = 1; line <= 30; ++line) session->send("Line " + std::to_string(line) + "<Enter>");
+    ASSERT_TRUE(session->waitUntil([&](const StyledScreen&) { return session->screen()[22].find("Line 30") != std::string::npos; }))
+        << session->dump();
+    session->resize(60, 20);
+    ASSERT_TRUE(session->waitFor("Now: 60 columns by 20 rows.")) << session->dump();
+    auto notice = session->screen();
+    EXPECT_EQ(notice[0], "Dezidu needs a terminal of at least 80 columns by 25 rows.") << session->dump();
+    for (std::size_t row = 4; row < notice.size(); ++row) EXPECT_EQ(notice[row], "") << session->dump();
+    session->resize(80, 25);
+    ASSERT_TRUE(session->waitFor("Commands:")) << session->dump();
+    for (int line = 31; line <= 33; ++line) session->send("Line " + std::to_string(line) + "<Enter>");
+    ASSERT_TRUE(session->waitUntil([&](const StyledScreen&) { return session->screen()[22].find("Line 33") != std::string::npos; }))
+        << session->dump();
+    auto screen = session->screen();
+    EXPECT_EQ(screen[0], " Commands: [F2] Save, [ESC] Abort, [^Y] Delete Line, [^U] Undo.");
+    EXPECT_NE(screen[1].find("═══"), std::string::npos) << session->dump();
+    EXPECT_NE(screen[24].find("═══"), std::string::npos) << session->dump();
+    for (int row = 3; row <= 23; ++row)
+        EXPECT_NE(screen[row - 1].find("Line " + std::to_string(row + 10)), std::string::npos) << session->dump();
+}
+
 TEST_F(EditorTerminal, TheFrameAndTheWindowInTheirGlyphsAndColours) {
     auto session = openEditor();
     auto shown = session->styledScreen();

@@ -48,6 +48,27 @@ TEST_F(ExitTerminal, LeavingFromTheMenuEndsWithStatusZeroAndTheTerminalAsItWas) 
     }
 }
 
+// A terminal made too small and then big enough again, in either order of the two ways: the
+// program leaves the whole screen as cleanly as without it.
+TEST_F(ExitTerminal, AfterATooSmallTerminalLeavingGivesTheShellsScreenBackClean) {
+    for (auto [cols, rows] : {std::pair{80, 20}, {60, 20}, {80, 10}, {79, 25}}) {
+        SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
+        installScreenImages();
+        writeSettings();
+        auto session = start();
+        ASSERT_TRUE(reachMenu(*session)) << session->dump();
+        session->resize(cols, rows);
+        ASSERT_TRUE(session->waitFor("Dezidu needs a terminal")) << session->dump();
+        session->resize(80, 25);
+        ASSERT_TRUE(session->waitFor("Edit Configuration")) << session->dump();
+        session->send("<Esc>");
+        ASSERT_TRUE(session->waitForExit()) << session->dump();
+        EXPECT_EQ(session->exitStatus(), 0);
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        for (const auto& row : session->screen()) EXPECT_EQ(row, "") << session->dump();
+    }
+}
+
 TEST_F(ExitTerminal, AltKeysAndUnknownKeySequencesAreNoEsc) {
     installScreenImages();
     writeSettings();

@@ -15,6 +15,8 @@
 
 namespace dezidu {
 
+static_assert(kLongestPath == PATH_MAX);
+
 namespace {
 
 int flagsFor(OpenFor how) {

@@ -21,6 +21,9 @@ enum class OpenFor {
     readingAtOnce,   // as reading, but never waits to open (a FIFO without a writer opens at once)
 };
 
+// The longest path the system takes (its PATH_MAX).
+constexpr std::size_t kLongestPath = 4096;
+
 struct FileStatus {
     bool isRegular = false;
     bool isDirectory = false;

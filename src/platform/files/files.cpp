@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "platform/files/atomic_file.hpp"
@@ -357,18 +359,31 @@ void Files::copyBytes(int from, int to) {
 }
 
 // An open file's bytes for the field rule; byte 26 ends a text file.
+// An open file's bytes for the field rule; byte 26 ends a text file. With a bound, the input ends
+// once a little more than that many bytes are taken (the bound, a closing quote and a line end).
 class Files::FieldBytes : public FieldInput {
 public:
-    FieldBytes(Files& files, OpenFile& file) : files_(files), file_(file) {}
+    FieldBytes(Files& files, OpenFile& file, std::size_t longest = SIZE_MAX) : files_(files), file_(file), longest_(longest) {}
     int peek() override {
+        if (longest_ != SIZE_MAX && taken_ > longest_ + 3) {
+            cut_ = true;
+            return -1;
+        }
         int byte = files_.peekByte(file_);
         return file_.endsAt(byte) ? -1 : byte;
     }
-    void skip() override { ++file_.readAt; }
+    void skip() override {
+        ++file_.readAt;
+        ++taken_;
+    }
+    bool cut() const { return cut_; }
 
 private:
     Files& files_;
     OpenFile& file_;
+    std::size_t longest_;
+    std::size_t taken_ = 0;
+    bool cut_ = false;
 };
 
 std::string Files::readField(int number) {
@@ -378,6 +393,16 @@ std::string Files::readField(int number) {
     auto field = takeField(input, kFileField);
     if (!field) throw PlatformError(err::inputPastEnd, "read past the end of " + file.name);
     return *field;
+}
+
+std::optional<std::string> Files::readFieldUpTo(int number, std::size_t longest) {
+    auto& file = fileFor(number);
+    if (!file.readsFile()) throw PlatformError(err::badFileMode, "read " + file.name + ": opened for output");
+    FieldBytes input(*this, file, longest);
+    auto field = takeField(input, kFileField);
+    if (input.cut() || (field && field->size() > longest)) return std::nullopt;
+    if (!field) throw PlatformError(err::inputPastEnd, "read past the end of " + file.name);
+    return field;
 }
 
 std::int64_t Files::length(int number) {

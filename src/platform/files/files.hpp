@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -71,6 +72,9 @@ public:
     // One field of a comma-and-line file, by the file's form of the field rule (field_rule.hpp);
     // error 62 when the file ends (or byte 26 comes) before a field begins.
     std::string readField(int number);
+    // The same, but none when the field is longer than `longest` bytes: the file is then read only
+    // a few bytes past that, whatever follows.
+    std::optional<std::string> readFieldUpTo(int number, std::size_t longest);
     // True at the end of the file or in front of byte 26.
     bool atEnd(int number);
     std::int64_t length(int number);

@@ -112,8 +112,10 @@ void TerminalFrontEnd::clearForRenderer() {
     attrset(A_NORMAL);
     erase();
     move(0, 0);
-    clearok(curscr, TRUE);
+    // Curses clears the screen on its first refresh of its own accord.
+    if (cursesHasDrawn_) clearok(curscr, TRUE);
     refresh();
+    cursesHasDrawn_ = true;
     renderer_.screenCleared(LINES, COLS);
     wholeScreenStale_ = false;
 }

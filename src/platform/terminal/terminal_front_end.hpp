@@ -41,6 +41,7 @@ private:
     TerminalRenderer renderer_;
     std::optional<CursorState> shownCursor_;
     bool wholeScreenStale_ = true;
+    bool cursesHasDrawn_ = false;
     const ScreenMemory* screen_ = nullptr;  // the screen memory last presented
     CursorState cursor_;
     std::unique_ptr<TerminalKeys> keys_;

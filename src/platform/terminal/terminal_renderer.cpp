@@ -67,6 +67,7 @@ std::string TerminalRenderer::handBack() {
 
 std::string TerminalRenderer::render(const ScreenMemory& screen, const CursorState& cursor) {
     state_.out.clear();
+    goal_ = cursor.visible ? std::optional<ScreenPos>(cursor.pos) : std::nullopt;
     Screen want;
     std::array<bool, kScreenRows + 1> same{};
     int changedRows = 0;
@@ -93,10 +94,19 @@ std::string TerminalRenderer::render(const ScreenMemory& screen, const CursorSta
         paintRows(want, 1, scroll->top - 1);
         this->scroll(want, *scroll);
         paintRows(want, scroll->top, kScreenRows);
-        if (motion_.wireSize(scrollFirst.out) < motion_.wireSize(state_.out)) state_ = std::move(scrollFirst);
+        if (costToGoal(scrollFirst) < costToGoal(state_)) state_ = std::move(scrollFirst);
     }
     if (cursor.visible) moveTo(cursor.pos.row, cursor.pos.col);
     return std::move(state_.out);
+}
+
+// The bytes of a way of drawing, with the move to where the cursor is to be shown after it.
+std::size_t TerminalRenderer::costToGoal(const State& state) const {
+    std::size_t cost = motion_.wireSize(state.out);
+    if (!goal_ || (state.cursor.known && state.cursor.row == goal_->row && state.cursor.col == goal_->col)) return cost;
+    // Cells written again as a way along the row are left out of the reckoning.
+    auto noRewrite = [](int, int, int) { return std::optional<std::string>{}; };
+    return cost + motion_.wireSize(motion_.to(state.cursor, goal_->row, goal_->col, state.margins, noRewrite));
 }
 
 // The rows from `first` to `last` that the terminal does not show as `want` has them.
@@ -280,10 +290,18 @@ void TerminalRenderer::renderRow(int row, const Row& want) {
     State before = state_;
     paintRow(row, want);
     State best = std::move(state_);
-    for (const auto& shift : shifts) {
-        state_ = before;
-        if (applyShifts(row, shift) && (paintRow(row, want), motion_.wireSize(state_.out) < motion_.wireSize(best.out)))
-            best = std::move(state_);
+    // Where erasing may not fill in the current background, the pen may be made plain first, so
+    // that the cells shifted in are known blanks.
+    for (bool plainFirst : {false, true}) {
+        if (plainFirst && terminal_.backgroundColourErase) break;
+        for (const auto& shift : shifts) {
+            state_ = before;
+            if (plainFirst && (!state_.pen || !(*state_.pen == Pen{}))) {
+                state_.out += pens_.reset(state_.pen);
+                state_.pen = Pen{};
+            }
+            if (applyShifts(row, shift) && (paintRow(row, want), costToGoal(state_) < costToGoal(best))) best = std::move(state_);
+        }
     }
     state_ = std::move(best);
 }

@@ -74,6 +74,7 @@ private:
     };
 
     void paintRows(const Screen& want, int first, int last);
+    std::size_t costToGoal(const State& state) const;
 
     // Scrolling.
     std::optional<ScrollMove> scrollWorthIt(const Screen& want, const std::array<bool, kScreenRows + 1>& same) const;
@@ -110,6 +111,7 @@ private:
     int lines_ = kScreenRows;
     int cols_ = kScreenCols;
     State state_;
+    std::optional<ScreenPos> goal_;  // where the frame being drawn puts the cursor
 };
 
 }  // namespace dezidu

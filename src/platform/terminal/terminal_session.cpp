@@ -51,19 +51,20 @@ void appendCapability(LeaveSequence& sequence, const char* value) {
 // Rows scrolling over the whole screen again (the renderer may have left a region set), plain
 // attributes, the cursor shown, and out of the full screen.
 void makeLeaveSequence() {
-    LeaveSequence& next = gLeave[1 - gLeaveIndex];
+    int nextIndex = gLeaveIndex ? 0 : 1;
+    LeaveSequence& next = gLeave[nextIndex];
     next.length = 0;
     char* region = tigetstr(const_cast<char*>("csr"));
     if (region && region != reinterpret_cast<char*>(-1) && LINES > 0) appendCapability(next, tiparm(region, 0, LINES - 1));
     for (const char* name : {"sgr0", "cnorm", "rmcup"}) appendCapability(next, tigetstr(const_cast<char*>(name)));
-    gLeaveIndex = 1 - gLeaveIndex;
+    gLeaveIndex = nextIndex;
 }
 
 // Async-signal-safe: the crash path and the terminate handler use it.
 void restoreTerminalRaw() {
     if (gRestored) return;
     gRestored = true;
-    const LeaveSequence& leave = gLeave[gLeaveIndex];
+    const LeaveSequence& leave = gLeave[gLeaveIndex ? 1 : 0];
     if (leave.length) {
         auto ignored = ::write(STDOUT_FILENO, leave.bytes, leave.length);
         (void)ignored;

@@ -222,14 +222,14 @@ private:
     // Blanks in the current colours from (row1, col1) to (row2, col2), both included.
     void blank(int row1, int col1, int row2, int col2) {
         Cell empty{' ', attr_};
-        auto from = static_cast<std::size_t>(row1 * kAnsiColumns + col1);
-        auto to = static_cast<std::size_t>(row2 * kAnsiColumns + col2);
+        auto from = cellIndex(row1, col1);
+        auto to = cellIndex(row2, col2);
         for (auto i = from; i <= to; ++i) picture_.cells[i] = empty;
     }
 
     // A move lands at most one screen below what is drawn, and never above the first row.
     void moveToRow(int row) {
-        row_ = std::clamp(row, 0, picture_.rows + kScreenHeight - 1);
+        row_ = std::clamp(row, 0, std::min(picture_.rows + kScreenHeight, kAnsiMostRows) - 1);
         ensureRow(row_);
     }
 
@@ -239,7 +239,11 @@ private:
         picture_.cells.resize(static_cast<std::size_t>(picture_.rows) * kAnsiColumns);
     }
 
-    Cell& at(int row, int col) { return picture_.cells[static_cast<std::size_t>(row * kAnsiColumns + col)]; }
+    // In std::size_t: rows times columns does not fit an int for every file.
+    static std::size_t cellIndex(int row, int col) {
+        return static_cast<std::size_t>(row) * kAnsiColumns + static_cast<std::size_t>(col);
+    }
+    Cell& at(int row, int col) { return picture_.cells[cellIndex(row, col)]; }
 
     AnsiOptions options_;
     AnsiPicture picture_;

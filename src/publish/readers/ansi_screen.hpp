@@ -12,6 +12,9 @@
 namespace dezidu {
 
 constexpr int kAnsiColumns = 80;
+// The most rows a picture has: a file that goes on below them is drawn on over its last row, so
+// the picture's size (and every cell's place in it) stays bounded whatever the file holds.
+constexpr int kAnsiMostRows = 1'000'000;
 
 struct AnsiOptions {
     // Blink (SGR 5) gives a bright background instead: bit 7 of the attribute is then the
@@ -38,7 +41,9 @@ struct AnsiPicture {
     std::size_t shownLength = 0;
 
     // Row counted from 1, column 1-80.
-    Cell cell(int row, int col) const { return cells[static_cast<std::size_t>((row - 1) * kAnsiColumns + col - 1)]; }
+    Cell cell(int row, int col) const {
+        return cells[static_cast<std::size_t>(row - 1) * kAnsiColumns + static_cast<std::size_t>(col - 1)];
+    }
 };
 
 // Draws `bytes` from row 1, column 1, in light grey on black:
@@ -55,7 +60,8 @@ struct AnsiPicture {
 // - any other sequence is skipped and noted; a CSI cut short by a byte that cannot belong to it
 //   is skipped up to that byte, which then counts on its own.
 // A cursor move lands at most one screen (25 rows) below the picture drawn so far, so the picture
-// stays within a fixed multiple of the file's size; the time taken is linear in that size.
+// stays within a fixed multiple of the file's size, and never below row kAnsiMostRows; the time
+// taken is linear in that size.
 AnsiPicture drawAnsi(std::string_view bytes, AnsiOptions options = {});
 
 }  // namespace dezidu

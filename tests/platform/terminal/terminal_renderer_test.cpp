@@ -37,6 +37,7 @@ const TerminalKind kKinds[] = {
     {"screen_C", "screen", Colours::eight, false},
     {"screen_on_a_terminal_with_bce", "screen", Colours::eight, true, false, false, true},
     {"vt220", "vt220", Colours::none},
+    {"linux", "linux", Colours::eight},
     {"vt220_C", "vt220", Colours::none, false},
     {"vt220_without_editing_capabilities", "vt220", Colours::none, false, true},
     {"xterm_256color_without_editing_capabilities", "xterm-256color", Colours::sixteen, true, true},
@@ -422,6 +423,152 @@ TEST_F(RendererEconomy, ARunOfOneCharacterIsSentOnceAndRepeatedByTheTerminal) {
     EXPECT_TRUE(showsScreen());
     EXPECT_LT(bytes.size(), 30u) << bytes;
 }
+
+// The bytes of the editor's keys against their floor on each terminal the program meets: the
+// floor is a way of making the edit spelled from the description's own strings, which the test
+// first shows to make the terminal show the screen; the renderer may send at most 5% more.
+struct BudgetTerminal {
+    const char* name;
+    const char* term;
+    Colours colours;
+};
+
+const BudgetTerminal kBudgetTerminals[] = {
+    {"xterm_256color", "xterm-256color", Colours::sixteen}, {"tmux_256color", "tmux-256color", Colours::sixteen},
+    {"screen", "screen", Colours::eight},                   {"vt220", "vt220", Colours::none},
+    {"linux", "linux", Colours::eight},
+};
+
+class RendererBudget : public ::testing::TestWithParam<BudgetTerminal> {
+protected:
+    static constexpr int kRow = 5;  // the row edited
+    static constexpr int kTextEnd = 35;  // the last column of its text
+
+    void SetUp() override {
+        try {
+            d_ = TerminalDescription::named(GetParam().term);
+        } catch (const std::exception& e) {
+            GTEST_SKIP() << e.what();
+        }
+        renderer_ = std::make_unique<TerminalRenderer>(d_, true);
+        EmulatorTraits traits;
+        traits.backgroundColourErase = d_.backgroundColourErase;
+        traits.eatsNewlineAtMargin = d_.eatsNewlineAtMargin;
+        emulator_ = std::make_unique<TerminalEmulator>(25, 80, traits);
+        emulator_->feed(d_.enableAlternate);
+        for (int row = 3; row <= 24; ++row) writeText(screen_, row, 2, "Line " + std::to_string(row) + " of the bulletin, with words", 0x13);
+        ASSERT_EQ(text(kRow).size(), static_cast<std::size_t>(kTextEnd - 1));
+        send({{3, 2}, true});
+        // A character typed at the end of another line: the pen is the text's, the cursor stands
+        // where the key finds it.
+        writeText(screen_, 10, 36, "x", 0x13);
+        send({{10, 37}, true});
+    }
+
+    std::string text(int row) const { return "Line " + std::to_string(row) + " of the bulletin, with words"; }
+
+    std::string send(CursorState cursor) {
+        auto bytes = renderer_->render(screen_, cursor);
+        emulator_->feed(bytes);
+        return bytes;
+    }
+    void moveCursor(ScreenPos pos) { send({pos, true}); }
+
+    // The first cell that `emulator` shows otherwise than the screen; "" when none.
+    std::string mismatch(const TerminalEmulator& emulator) const {
+        for (int row = 1; row <= 25; ++row)
+            for (int col = 1; col <= 80; ++col) {
+                auto problem = difference(emulator.at(row, col), screen_.cell(row, col), GetParam().colours, true);
+                if (!problem.empty()) return "row " + std::to_string(row) + " col " + std::to_string(col) + ": " + problem;
+            }
+        return emulator.problems();
+    }
+
+    // The shortest of the description's ways along row `row` from column `from` to `to`.
+    std::string along(int row, int from, int to) const {
+        std::vector<std::string> ways = {withParameters(d_.cursorAddress, row - 1, to - 1), withParameters(d_.columnAddress, to - 1)};
+        if (to > from) {
+            ways.push_back(withParameters(d_.right, to - from));
+            if (!d_.right1.empty() && to - from <= 4) ways.push_back(repeat(d_.right1, to - from));
+        } else {
+            ways.push_back(withParameters(d_.left, from - to));
+            if (!d_.left1.empty() && from - to <= 4) ways.push_back(repeat(d_.left1, from - to));
+        }
+        std::string best;
+        for (const auto& way : ways)
+            if (!way.empty() && (best.empty() || way.size() < best.size())) best = way;
+        return best;
+    }
+    std::string oneOf(const std::string& one, const std::string& many) const {
+        std::string n = withParameters(many, 1);
+        return !one.empty() && (n.empty() || one.size() <= n.size()) ? one : n;
+    }
+    static std::string repeat(const std::string& text, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += text;
+        return out;
+    }
+
+    // Sends the screen with the cursor at `cursor`, having checked that `floor` makes the
+    // terminal show it too; the renderer's bytes are within 5% of the floor's and show it.
+    void expectWithinFloor(CursorState cursor, const std::string& floor) {
+        ASSERT_FALSE(floor.empty());
+        TerminalEmulator byFloor = *emulator_;
+        byFloor.feed(floor);
+        ASSERT_EQ(mismatch(byFloor), "") << "the floor's way does not make the edit: " << floor;
+        ASSERT_EQ(std::make_pair(byFloor.cursorRow(), byFloor.cursorCol()), std::make_pair(cursor.pos.row, cursor.pos.col));
+        auto bytes = send(cursor);
+        EXPECT_EQ(mismatch(*emulator_), "");
+        EXPECT_LE(bytes.size() * 100, floor.size() * 105) << "sent " << bytes << " where the floor is " << floor;
+    }
+
+    TerminalDescription d_;
+    ScreenMemory screen_ = editorScreen();
+    std::unique_ptr<TerminalRenderer> renderer_;
+    std::unique_ptr<TerminalEmulator> emulator_;
+};
+
+TEST_P(RendererBudget, ACharacterTypedAtTheEndOfALineIsTheCharacterAlone) {
+    moveCursor({kRow, kTextEnd + 1});
+    writeText(screen_, kRow, kTextEnd + 1, "s", 0x13);
+    expectWithinFloor({{kRow, kTextEnd + 2}, true}, "s");
+}
+
+TEST_P(RendererBudget, DownIsTheDescriptionsMoveDownARow) {
+    moveCursor({kRow, 8});
+    std::string down = d_.down1 == "\n" || withParameters(d_.down, 1).empty() ? d_.down1 : withParameters(d_.down, 1);
+    expectWithinFloor({{kRow + 1, 8}, true}, down);
+}
+
+// The rest of the line moved right by inserting a character; the frame after it taken back first
+// by deleting a blank after the text.
+TEST_P(RendererBudget, ACharacterTypedInsideALineShiftsTheRestAndMendsTheFrame) {
+    moveCursor({kRow, 8});
+    std::string line = text(kRow);
+    line.insert(6, "z");
+    writeText(screen_, kRow, 2, line, 0x13);
+    std::string floor = along(kRow, 8, kTextEnd + 1) + oneOf(d_.deleteChar1, d_.deleteChars) + along(kRow, kTextEnd + 1, 8) +
+                        oneOf(d_.insertChar1, d_.insertChars) + "z";
+    expectWithinFloor({{kRow, 9}, true}, floor);
+}
+
+// The rest of the line moved left by deleting a character; the frame taken back by inserting a
+// blank after the text, which a terminal without background-colour erase shows in its defaults
+// until the blank is written.
+TEST_P(RendererBudget, BackspaceInsideALineShiftsTheRestAndMendsTheFrame) {
+    moveCursor({kRow, 9});
+    std::string line = text(kRow);
+    line.erase(6, 1);
+    writeText(screen_, kRow, 2, line + " ", 0x13);
+    bool writeBlank = !d_.backgroundColourErase && GetParam().colours != Colours::none;
+    std::string floor = along(kRow, 9, 8) + oneOf(d_.deleteChar1, d_.deleteChars) + along(kRow, 8, kTextEnd) +
+                        oneOf(d_.insertChar1, d_.insertChars) + (writeBlank ? " " : "") +
+                        along(kRow, writeBlank ? kTextEnd + 1 : kTextEnd, 8);
+    expectWithinFloor({{kRow, 8}, true}, floor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererBudget, ::testing::ValuesIn(kBudgetTerminals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dezidu::testing

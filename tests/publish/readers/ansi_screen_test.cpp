@@ -246,5 +246,29 @@ TEST(AnsiScreen, ANewsFileOfThousandsOfLinesIsDrawnWhole) {
     EXPECT_EQ(picture.cell(4321, 1).attr, 0x0C);  // line 4321 is in ESC[1;31m: light red
 }
 
+// More lines than the picture may have, and moves far below them: the picture stops at its
+// bound, and what comes below is drawn on its last row.
+TEST(AnsiScreenBound, APictureHasAtMostItsBoundOfRowsWhateverTheFileHolds) {
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"line ends", std::string(kAnsiMostRows + 10, '\n') + "X"},
+        {"cursor moves down", [] {
+             std::string moves;
+             for (int i = 0; i < kAnsiMostRows / 20 + 10; ++i) moves += "\n\x1b[24B";
+             return moves + "X";
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picture = drawAnsi(c.bytes);
+        EXPECT_EQ(picture.rows, kAnsiMostRows);
+        ASSERT_EQ(picture.cells.size(), static_cast<std::size_t>(kAnsiMostRows) * kAnsiColumns);
+        EXPECT_EQ(picture.cell(kAnsiMostRows, 1).ch, 'X');
+    }
+}
+
+
 }  // namespace
 }  // namespace dezidu
