@@ -299,8 +299,7 @@ TEST_F(CompositionTest, NewsFilesInOtherFoldersKeepTheirLinksAndPermissions) {
     writeFile("bbs/files/news.ans", "\x1b[0;32mOld news\r\n");
     fs::permissions("bbs/files/news.ans", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     fs::create_symlink("files/news.txt", "bbs/NEWS.LNK");
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nBBS\\NEWS.LNK\r\n" + folder.path().string() +
-                                "/BBS/FILES/NEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes("BBS\\NEWS.LNK", folder.path().string() + "/BBS/FILES/NEWS.ANS"));
     auto end = runWith(kPublishHelloWorld);
     EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
     EXPECT_TRUE(fs::is_symlink("bbs/NEWS.LNK"));
