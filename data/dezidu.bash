@@ -12,7 +12,7 @@ _dezidu() {
         cword=$COMP_CWORD
     fi
 
-    local commands="post list remove trim view check repair"
+    local commands="post list remove trim view check repair export"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -28,6 +28,10 @@ _dezidu() {
             return
             ;;
         -s | --subject | --wait | --keep | --days)
+            return
+            ;;
+        --html | --feed)
+            COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
         --from)
@@ -53,6 +57,7 @@ _dezidu() {
         view) options="--plain --ice --help" ;;
         check) options="--json --help" ;;
         repair) options="--from --dry-run --wait --help" ;;
+        export) options="--html --feed --help" ;;
         *) return ;;
     esac
 

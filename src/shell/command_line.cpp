@@ -11,6 +11,7 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
 #include "shell/check_command.hpp"
+#include "shell/export_command.hpp"
 #include "shell/news_commands.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
@@ -214,6 +215,10 @@ const std::vector<CommandSpec>& commandTable() {
           {"dry-run", 0, nullptr, "only say what would change"},
           kWaitOption},
          0, 0, runRepairCommand},
+        {"export", "", "write the web page or the Atom feed of the news once, from the news files as they are",
+         {{"html", 0, "FILE", "the web page, to FILE (- for standard output)"},
+          {"feed", 0, "FILE", "the Atom feed, to FILE (- for standard output)"}},
+         0, 0, runExportCommand},
     };
     return table;
 }
