@@ -12,7 +12,7 @@ _dezidu() {
         cword=$COMP_CWORD
     fi
 
-    local commands="post list remove trim view check repair export"
+    local commands="post list remove trim view check repair export door news"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -27,7 +27,7 @@ _dezidu() {
             COMPREPLY=($(compgen -d -- "$cur"))
             return
             ;;
-        -s | --subject | --wait | --keep | --days)
+        -s | --subject | --wait | --keep | --days | --idle | --newest | --since | --for)
             return
             ;;
         --html | --feed)
@@ -58,12 +58,14 @@ _dezidu() {
         check) options="--json --help" ;;
         repair) options="--from --dry-run --wait --help" ;;
         export) options="--html --feed --help" ;;
+        door) options="--idle --newest --help" ;;
+        news) options="--since --plain --for --newest --help" ;;
         *) return ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [[ $command == post || $command == view ]]; then
+    elif [[ $command == post || $command == view || $command == door ]]; then
         COMPREPLY=($(compgen -f -- "$cur"))
     fi
 }

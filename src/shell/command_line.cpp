@@ -11,8 +11,10 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
 #include "shell/check_command.hpp"
+#include "shell/door_command.hpp"
 #include "shell/export_command.hpp"
 #include "shell/news_commands.hpp"
+#include "shell/news_output_command.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
 #include "shell/post_command.hpp"
@@ -26,6 +28,9 @@
 namespace dezidu {
 
 namespace {
+
+const OptionSpec kNewestOption{"newest", 0, "N",
+                               "a caller with no mark and no last-call date gets the newest N bulletins (default 3)"};
 
 const OptionSpec kWaitOption{"wait", 0, "SECONDS",
                              "wait at most SECONDS for another change of the news files to end (default: no bound)"};
@@ -219,6 +224,17 @@ const std::vector<CommandSpec>& commandTable() {
          {{"html", 0, "FILE", "the web page, to FILE (- for standard output)"},
           {"feed", 0, "FILE", "the Atom feed, to FILE (- for standard output)"}},
          0, 0, runExportCommand},
+        {"door", "DROPFILE",
+         "as a door of the board: show the caller of DROPFILE (DOOR.SYS or DOOR32.SYS) the bulletins new to them",
+         {{"idle", 0, "MINUTES", "end the door after MINUTES without a key at a prompt (default 3; 0.5 is half a minute)"},
+          kNewestOption},
+         1, 1, runDoorCommand},
+        {"news", "", "the bulletins' bytes on standard output, for a logon script, a web server or mail",
+         {{"since", 0, "YYYY-MM-DD", "only the bulletins dated on or after that day"},
+          {"plain", 0, nullptr, "from the plain news file (default: the ANSI one)"},
+          {"for", 0, "NAME", "only the bulletins new to the caller NAME (nothing is marked)"},
+          kNewestOption},
+         0, 0, runNewsOutputCommand},
     };
     return table;
 }
