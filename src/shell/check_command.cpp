@@ -14,6 +14,7 @@
 #include "platform/files/files.hpp"
 #include "platform/machine/cp437.hpp"
 #include "publish/news_formats.hpp"
+#include "publish/readers/news_bulletins.hpp"
 #include "publish/readers/news_check.hpp"
 #include "publish/readers/news_source.hpp"
 #include "shell/command_settings.hpp"
@@ -151,7 +152,7 @@ int checkSettingsFiles(Files& files, const CheckOptions& options, std::ostream& 
     }
     FindingPrinter print(out, options.json, checked);
     for (const auto& problem : settingsLineProblems(settings.moreLines)) print.settingsProblem(problem);
-    auto bulletins = checkNewsSources(read, std::ref(print));
+    auto bulletins = checkNewsSources(read, newsTopOf(settings), std::ref(print));
     for (std::size_t i = 0, r = 0; i < formats.size(); ++i)
         if (checked[i].checked) checked[i].bulletins = bulletins[r++];
     // A file named twice has the bulletins of the format it is checked in.

@@ -27,7 +27,8 @@ namespace {
 std::string listLine(int number, const IndexedBulletin& b) {
     char head[32];
     std::snprintf(head, sizeof head, "%3d  ", number);
-    return head + isoDate(b.date) + "  " + cp437ToUtf8(b.subject) + "\n";
+    std::string expires = b.lastDay ? "  (expires " + isoDate(*b.lastDay) + ")" : "";
+    return head + isoDate(b.date) + "  " + cp437ToUtf8(b.subject) + expires + "\n";
 }
 
 // The bulletins of list --json, one object a line, written as they come.
@@ -36,7 +37,8 @@ public:
     explicit JsonList(std::ostream& out) : out_(out) { out_ << "["; }
     void add(int number, const IndexedBulletin& b) {
         out_ << (number == 1 ? "\n" : ",\n") << "  {\"number\": " << number << ", \"date\": " << jsonString(isoDate(b.date))
-             << ", \"subject\": " << jsonString(cp437ToUtf8(b.subject)) << ", \"lines\": " << b.bodyLines << "}";
+             << ", \"subject\": " << jsonString(cp437ToUtf8(b.subject)) << ", \"lines\": " << b.bodyLines
+             << ", \"expires\": " << (b.lastDay ? jsonString(isoDate(*b.lastDay)) : "null") << "}";
         any_ = true;
     }
     void close() { out_ << (any_ ? "\n]\n" : "]\n"); }
@@ -122,7 +124,8 @@ int runRemoveCommand(const ParsedCommand& command, CommandContext& context) {
 int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
     const auto* keep = command.value("keep");
     const auto* days = command.value("days");
-    if (!keep && !days) throw UsageError("trim needs --keep N or --days D");
+    bool expired = command.has("expired");
+    if (!keep && !days && !expired) throw UsageError("trim needs --keep N, --days D or --expired");
     int keepCount = keep ? wholeNumberArgument(*keep, "--keep") : 0;
     int dayCount = days ? wholeNumberArgument(*days, "--days") : 0;
     long today = daysSinceEpoch(context.today());
@@ -135,7 +138,8 @@ int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
         taken = takeOut(command, context, {[&](int number, const IndexedBulletin& b) {
                                                bool beyondKeep = keep && number > keepCount;
                                                bool tooOld = days && today - daysSinceEpoch(b.date) > dayCount;
-                                               return beyondKeep || tooOld;
+                                               bool pastItsDay = expired && b.lastDay && daysSinceEpoch(*b.lastDay) < today;
+                                               return beyondKeep || tooOld || pastItsDay;
                                            },
                                            {}});
     if (taken <= 0) context.out << "Nothing to take out; the news files are unchanged.\n";

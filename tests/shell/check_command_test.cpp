@@ -10,6 +10,7 @@
 #include "platform/files/file_system.hpp"
 #include "publish/published_news.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -134,7 +135,7 @@ TEST_F(CheckCommandTest, SubjectsAreShownInUtf8) {
 }
 
 TEST_F(CheckCommandTest, OneFileNamedTwiceIsCheckedAsTheAnsiFile) {
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nnews.ans\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes("news.ans", "NEWS.ANS"));
     writeFile("news.ans", "\x1b[1;31mRed news\r\n");
     auto outcome = check();
     EXPECT_EQ(outcome.status, 0);
@@ -149,7 +150,7 @@ TEST_F(CheckCommandTest, AFileThatCannotBeReadIsOneLineOnStandardError) {
     EXPECT_EQ(outcome.err, "dezidu: check: dezidu.cfg: no settings file in this folder (error 53)\n");
     EXPECT_FALSE(fileExists("dezidu.cfg"));
 
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes());
     std::filesystem::create_directory("NEWS.TXT");  // there, but no file to read
     writeFile("NEWS.ANS", "news\r\n");
     outcome = check();
@@ -160,7 +161,7 @@ TEST_F(CheckCommandTest, AFileThatCannotBeReadIsOneLineOnStandardError) {
 }
 
 TEST_F(CheckCommandTest, AMissingNewsFileHoldsNoBulletins) {
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes());
     // A fresh board: nothing posted yet, nothing wrong.
     auto outcome = check();
     EXPECT_EQ(outcome.status, 0);

@@ -60,7 +60,7 @@ std::size_t skipColours(std::string_view text, std::size_t at) {
     return at;
 }
 
-BulletinScanner::BulletinScanner(LineReader& lines) : lines_(lines) {}
+BulletinScanner::BulletinScanner(LineReader& lines, NewsTop top) : lines_(lines), inHead_(top == NewsTop::head) {}
 
 void BulletinScanner::lookAhead(std::size_t count) {
     while (count_ < count && !linesDone_) {
@@ -89,6 +89,16 @@ BulletinScanner::Step BulletinScanner::next() {
 }
 
 BulletinScanner::Step BulletinScanner::begin() {
+    // The head runs up to the first heading.
+    while (inHead_) {
+        lookAhead(1);
+        if (count_ == 0 || headerAhead()) {
+            headLength_ = count_ > 0 ? ahead(0).offset : lines_.linesEnd();
+            inHead_ = false;
+        } else {
+            take();
+        }
+    }
     if (!headerAhead()) {
         done_ = true;
         lookAhead(1);
@@ -201,13 +211,14 @@ std::string withoutColours(std::string_view text) {
     return plain;
 }
 
-BulletinIndex indexBulletins(std::string_view newsFile) {
+BulletinIndex indexBulletins(std::string_view newsFile, NewsTop top) {
     MemoryBytes bytes(newsFile);
     LineReader lines(bytes);
-    BulletinScanner scanner(lines);
+    BulletinScanner scanner(lines, top);
     BulletinIndex index;
     for (;;) {
         auto step = scanner.next();
+        index.headLength = scanner.headLength();
         if (step == BulletinScanner::Step::footer) {
             index.bulletins.push_back(scanner.bulletin());
         } else if (step == BulletinScanner::Step::unclosed) {

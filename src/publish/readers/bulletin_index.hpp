@@ -32,8 +32,16 @@ struct IndexedBulletin {
     int bodyLines = 0;
     std::string subject;         // as written (CP437), without the colour sequences around it
     CalendarDate date;           // the date of its "Date    : " line, written MM-DD-YYYY
+    // Its last day, when the reader of both news files found one in dezidu.exp (see
+    // bulletin_expiry.hpp); none: it never expires. The index of one file alone leaves it unset.
+    std::optional<CalendarDate> lastDay{};
     friend bool operator==(const IndexedBulletin&, const IndexedBulletin&) = default;
 };
+
+// Where the bulletins of a news file begin: at its top, or, with `head`, below the text that
+// stands above the first bulletin's heading (a logo, a standing notice), which belongs to none. A
+// file with a head and no bulletin is all head, up to a byte 26.
+enum class NewsTop { bulletins, head };
 
 // Reads the bulletins of one file from its lines, a step at a time: a bulletin's heading, each
 // of its body lines, and its footer; a block that does not close; the rest of the file.
@@ -49,7 +57,7 @@ public:
                    // from then on
     };
 
-    explicit BulletinScanner(LineReader& lines);
+    explicit BulletinScanner(LineReader& lines, NewsTop top = NewsTop::bulletins);
 
     Step next();
     const IndexedBulletin& bulletin() const { return bulletin_; }
@@ -58,6 +66,8 @@ public:
     int restLine() const { return restLine_; }
     // The line after the last body line read, where the body of the bulletin ended.
     int bodyEndLine() const { return bodyEndLine_; }
+    // The bytes of the head above the bulletins, once the first step is taken.
+    std::size_t headLength() const { return headLength_; }
 
 private:
     static constexpr std::size_t kAhead = 6;
@@ -70,6 +80,8 @@ private:
     Step inBody();
 
     LineReader& lines_;
+    bool inHead_;
+    std::size_t headLength_ = 0;
     std::array<NewsLine, kAhead> ring_;
     std::size_t head_ = 0, count_ = 0;
     bool linesDone_ = false;
@@ -83,7 +95,8 @@ private:
 };
 
 struct BulletinIndex {
-    std::vector<IndexedBulletin> bulletins;  // from the top of the file, newest first
+    std::vector<IndexedBulletin> bulletins;  // from the top of the file (or the head), newest first
+    std::size_t headLength = 0;              // the bytes of the head above them
     std::size_t restOffset = 0;              // where what is not a bulletin begins
     int restLine = 1;                        // and its line number
     // The line of a block that begins a bulletin and does not close, where the rest begins; 0
@@ -92,7 +105,7 @@ struct BulletinIndex {
 };
 
 // The bulletins of a file held in memory.
-BulletinIndex indexBulletins(std::string_view newsFile);
+BulletinIndex indexBulletins(std::string_view newsFile, NewsTop top = NewsTop::bulletins);
 
 // True for a line of 79 positions alternating two units, the first at both ends, as the divider
 // line is written: units of any length (colour sequence and divider text), empty ones too.

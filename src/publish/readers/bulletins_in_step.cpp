@@ -60,7 +60,7 @@ struct Side {
     bool unclosed = false;
     int bulletins = 0;
 
-    explicit Side(LineReader& lines) : scanner(lines) {}
+    Side(LineReader& lines, NewsTop top) : scanner(lines, top) {}
 
     void start() {
         has = scanner.next() == Step::bulletin;
@@ -103,9 +103,10 @@ struct BodyDifference {
 
 class StepReader {
 public:
-    explicit StepReader(std::span<const SteppedFile> files) : files_(files), lone_(files.size(), false) {
+    StepReader(std::span<const SteppedFile> files, const SteppedOptions& options)
+        : files_(files), options_(options), lone_(files.size(), false) {
         sides_.reserve(files.size());  // each side's scanner points into itself
-        for (const auto& file : files) sides_.emplace_back(*file.lines);
+        for (const auto& file : files) sides_.emplace_back(*file.lines, options.top);
     }
 
     StepEnd run(const std::function<bool(const BulletinRow&)>& visit) {
@@ -128,8 +129,10 @@ public:
 
 private:
     BulletinRow readRow(int number) {
+        if (options_.identities && sides_[0].has) digest_.start(sides_[0].scanner.bulletin().subject);
         auto bodies = compareBodies();
         BulletinRow row;
+        if (options_.identities && sides_[0].has) row.identity = digest_.identity(sides_[0].scanner.bulletin().date);
         row.number = number;
         for (auto& side : sides_) {
             row.bulletins.push_back(side.has ? &side.scanner.bulletin() : nullptr);
@@ -156,6 +159,7 @@ private:
             for (std::size_t i = 0; i < sides_.size(); ++i) any |= (lines[i] = sides_[i].nextBodyLine()) != nullptr;
             if (!any) break;
             if (!sides_[0].has) continue;
+            if (options_.identities && lines[0]) digest_.addBodyLine(lines[0]->text);
             std::optional<ComparedLine> first;
             if (lines[0]) first.emplace(*lines[0]);
             for (std::size_t i = 1; i < sides_.size(); ++i) {
@@ -213,6 +217,8 @@ private:
     }
 
     std::span<const SteppedFile> files_;
+    SteppedOptions options_;
+    IdentityDigest digest_;
     std::vector<Side> sides_;
     std::vector<bool> lone_;
 };
@@ -228,8 +234,9 @@ std::string unclosedWords(int number, const IndexedBulletin& bulletin) {
            " does not close (its footer line is gone): from this line on the file cannot be read as bulletins";
 }
 
-StepEnd readInStep(std::span<const SteppedFile> files, const std::function<bool(const BulletinRow&)>& visit) {
-    return StepReader(files).run(visit);
+StepEnd readInStep(std::span<const SteppedFile> files, const SteppedOptions& options,
+                   const std::function<bool(const BulletinRow&)>& visit) {
+    return StepReader(files, options).run(visit);
 }
 
 }  // namespace dezidu

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "publish/readers/bulletin_expiry.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "publish/readers/news_finding.hpp"
 
@@ -25,6 +26,11 @@ struct SteppedFile {
     LineReader* lines = nullptr;
 };
 
+struct SteppedOptions {
+    NewsTop top = NewsTop::bulletins;  // where the bulletins begin in each file
+    bool identities = false;           // work out each bulletin's identity in the first file
+};
+
 struct BulletinRow {
     int number = 0;  // from 1, newest first
     // Of each file, in the order of the files: null when it holds no bulletin `number`.
@@ -33,6 +39,8 @@ struct BulletinRow {
     // What differs from the first file (the first bulletin that only some files hold counts),
     // and each block that does not close; empty when every file holds this bulletin alike.
     std::vector<NewsFinding> differences;
+    // The identity of the first file's bulletin (see bulletin_expiry.hpp), when asked for.
+    BulletinIdentity identity;
 };
 
 struct StepEnd {
@@ -42,7 +50,8 @@ struct StepEnd {
 
 // Reads the bulletins of the files in step and hands each row on, until `visit` returns false or
 // no file holds another.
-StepEnd readInStep(std::span<const SteppedFile> files, const std::function<bool(const BulletinRow&)>& visit);
+StepEnd readInStep(std::span<const SteppedFile> files, const SteppedOptions& options,
+                   const std::function<bool(const BulletinRow&)>& visit);
 
 // "bulletin 2 ("New modem" of 1995-11-02)": a bulletin as the findings name it (CP437).
 std::string bulletinWords(int number, const IndexedBulletin& bulletin);

@@ -12,7 +12,10 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
+#include "platform/files/host_file.hpp"
 #include "platform/machine/cp437.hpp"
+#include "publish/readers/bulletin_expiry.hpp"
+#include "publish/update/news_paths.hpp"
 #include "publish/readers/bulletins_in_step.hpp"
 #include "publish/readers/line_reader.hpp"
 #include "publish/readers/news_source.hpp"
@@ -36,6 +39,14 @@ public:
             stepped_.push_back({formats[i]->id(), path, sources_.back().missing(), &lines_.back()});
         }
     }
+    // Files held in memory.
+    AllSources(const std::vector<ReadNewsFile>& read, NewsFormats formats, const Settings& settings) {
+        for (std::size_t i = 0; i < read.size(); ++i) {
+            held_.emplace_back(read[i].bytes);
+            lines_.emplace_back(held_.back());
+            stepped_.push_back({formats[i]->id(), formats[i]->newsPath(settings), false, &lines_.back()});
+        }
+    }
     std::span<const SteppedFile> stepped() const { return stepped_; }
     NewsSource& source(std::size_t i) { return sources_[i]; }
     bool noneThere() const {
@@ -44,6 +55,7 @@ public:
 
 private:
     std::deque<NewsSource> sources_;  // kept in place: the readers point at them
+    std::deque<MemoryBytes> held_;
     std::deque<LineReader> lines_;
     std::vector<SteppedFile> stepped_;
 };
@@ -126,8 +138,6 @@ void tellTaken(FileReader& oldPlain, const std::vector<TakenRun>& runs,
 // Leaves the update before anything is put in place.
 struct NothingChosen {};
 
-}  // namespace
-
 // The words that refuse files out of step, from the first of a row's differences (UTF-8).
 std::string partingWords(const NewsFinding& d, std::span<const SteppedFile> files) {
     auto nameOf = [&](NewsFormatId id) {
@@ -140,19 +150,50 @@ std::string partingWords(const NewsFinding& d, std::span<const SteppedFile> file
     return cp437ToUtf8(d.other ? "the news files disagree at " + place + ": " + d.message : place + ": " + d.message);
 }
 
+}  // namespace
+
+NewsTop newsTopOf(const Settings& settings) { return settings.keepHead ? NewsTop::head : NewsTop::bulletins; }
+
+ReadNewsFiles readNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsWorkFiles* work) {
+    ReadNewsFiles all;
+    auto top = newsTopOf(settings);
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const auto& path = formats[i]->newsPath(settings);
+        auto bytes = readRegularHostFile(files.fileSystem(), work ? (*work)[i].news : files.hostPath(path), path);
+        auto index = formats[i]->readBulletins(bytes, top);
+        all.files.push_back({formats[i], std::move(bytes), std::move(index)});
+    }
+    // Where they part, in the words of every reader.
+    AllSources held(all.files, formats, settings);
+    readInStep(held.stepped(), {top, false}, [&](const BulletinRow& row) {
+        if (row.differences.empty()) return true;
+        all.partsAt = row.number;
+        all.parting = partingWords(row.differences.front(), held.stepped());
+        return false;
+    });
+    auto& first = all.files.front();
+    auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+    for (auto& b : first.index.bulletins) b.lastDay = expiry.lastDayOf(identityOf(first.bytes, b));
+    return all;
+}
+
 NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Settings& settings,
                                 const std::function<void(int, const IndexedBulletin&)>& each) {
     AllSources all(files, formats, settings);
+    auto expiry = BulletinExpiry::read(files, kExpiryFileName);
     NewsBulletins result;
     result.noFiles = all.noneThere();
-    readInStep(all.stepped(), [&](const BulletinRow& row) {
+    readInStep(all.stepped(), {newsTopOf(settings), !expiry.empty()}, [&](const BulletinRow& row) {
         if (!row.differences.empty()) {
             result.partsAt = row.number;
             result.parting = partingWords(row.differences.front(), all.stepped());
             return false;
         }
         ++result.bulletins;
-        if (each) each(row.number, *row.bulletins.front());
+        if (!each) return true;
+        IndexedBulletin b = *row.bulletins.front();
+        if (!expiry.empty()) b.lastDay = expiry.lastDayOf(row.identity);
+        each(row.number, b);
         return true;
     });
     return result;
@@ -163,16 +204,24 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
     std::unique_ptr<AllSources> all;  // open until the bulletins taken out are told
     std::vector<TakenRun> runs;
     int count = 0;
+    auto update = options;
+    update.changesSideFile = true;
     try {
-        updateNewsFiles(files, formats, settings, options, [&](const NewsWorkFiles& work) {
+        updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
             all = std::make_unique<AllSources>(files, formats, settings, &work);
+            auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+            std::vector<BulletinIdentity> kept;  // of the bulletins that stay, when some expire
             std::vector<std::vector<Stretch>> out(formats.size());
             int lastTaken = -1;
-            auto end = readInStep(all->stepped(), [&](const BulletinRow& row) {
+            auto end = readInStep(all->stepped(), {newsTopOf(settings), !expiry.empty()}, [&](const BulletinRow& row) {
                 if (!row.differences.empty())
                     throw NewsFilesOutOfStep(partingWords(row.differences.front(), all->stepped()));
-                const auto& first = *row.bulletins.front();
-                if (!choose.take(row.number, first)) return true;
+                IndexedBulletin first = *row.bulletins.front();
+                if (!expiry.empty()) first.lastDay = expiry.lastDayOf(row.identity);
+                if (!choose.take(row.number, first)) {
+                    if (!expiry.empty()) kept.push_back(row.identity);
+                    return true;
+                }
                 ++count;
                 for (std::size_t i = 0; i < out.size(); ++i)
                     addStretch(out[i], row.bulletins[i]->offset, row.bulletins[i]->length);
@@ -185,6 +234,10 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
             if (count == 0) throw NothingChosen{};
             for (std::size_t i = 0; i < work.size(); ++i)
                 copyKept(files, all->source(i).file(), out[i], work[i].name, work[i].moves);
+            // The last days of the bulletins taken out go with them.
+            auto left = expiry;
+            left.keepOnly(kept);
+            if (left != expiry) left.write(files, sideWorkFileIn(options.workingFolder));
         });
     } catch (const NothingChosen&) {
         return 0;

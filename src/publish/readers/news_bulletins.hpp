@@ -8,6 +8,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "publish/news_format.hpp"
 #include "publish/readers/bulletin_index.hpp"
@@ -25,6 +26,30 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The news file of one format, read whole, and its bulletins.
+struct ReadNewsFile {
+    const NewsFormat* format;
+    std::string bytes;
+    BulletinIndex index;
+};
+
+// The news files of all formats, held whole, as far as they agree. The bulletins of the first
+// (the plain file) carry their last days (see bulletin_expiry.hpp).
+struct ReadNewsFiles {
+    std::vector<ReadNewsFile> files;  // in the order of the formats
+    int partsAt = 0;                  // the bulletin (from 1) where two files part; 0 when they agree
+    std::string parting;              // where and what differs, in words (UTF-8)
+};
+
+// Where the settings have the bulletins begin: below the head with head = keep.
+NewsTop newsTopOf(const Settings& settings);
+
+// Reads the file of each format whole: from the news file an update replaces, when `work` is
+// given, and else from the news path; named in messages as the settings name them. A file that
+// cannot be read throws PlatformError.
+ReadNewsFiles readNewsFiles(Files& files, NewsFormats formats, const Settings& settings,
+                            const NewsWorkFiles* work = nullptr);
+
 struct NewsBulletins {
     int bulletins = 0;     // handed on: as far as the files agree
     int partsAt = 0;       // the bulletin (from 1) where the files disagree; 0 when they agree
@@ -33,7 +58,8 @@ struct NewsBulletins {
 };
 
 // Reads the news file of each format and hands on each bulletin they agree on, in order,
-// numbered from 1 (the first format's). A file that cannot be read throws PlatformError.
+// numbered from 1 (the first format's), with its last day. A file that cannot be read throws
+// PlatformError.
 NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Settings& settings,
                                 const std::function<void(int number, const IndexedBulletin&)>& each = {});
 
@@ -47,7 +73,8 @@ struct BulletinChoice {
 // Takes the chosen bulletins out of every news file in one update (see news_update.hpp), every
 // other byte kept: one pass in step over the files finds them, a second copies the bytes kept
 // into the working files. Once the news files are in place, `taken` is told each bulletin taken
-// out (read again from the first format's old file). Returns how many were taken out; none,
+// out (read again from the first format's old file). The last days of those taken out go with
+// them (the side file changes in the same update). Returns how many were taken out; none,
 // changing nothing, when none was chosen. Files out of step throw NewsFilesOutOfStep; in every
 // failure the news files keep their old content.
 int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,

@@ -158,7 +158,7 @@ void FileCheck::finish() {
     if (anyShown_ && lastShown_ != '\n') add(line_, FindingKind::noLineEnd, "the last line has no line end");
 }
 
-std::vector<int> checkNewsSources(std::span<const CheckedNews> files, const FindingSink& sink) {
+std::vector<int> checkNewsSources(std::span<const CheckedNews> files, NewsTop top, const FindingSink& sink) {
     std::deque<FileCheck> checks;  // kept in place: the readers feed them
     std::deque<LineReader> lines;
     std::vector<SteppedFile> stepped;
@@ -167,7 +167,7 @@ std::vector<int> checkNewsSources(std::span<const CheckedNews> files, const Find
         lines.emplace_back(*file.bytes, [&check](std::string_view bytes) { check.feed(bytes); });
         stepped.push_back({file.format->id(), file.name, file.missing, &lines.back()});
     }
-    auto end = readInStep(stepped, [&](const BulletinRow& row) {
+    auto end = readInStep(stepped, {top, false}, [&](const BulletinRow& row) {
         for (const auto& finding : row.differences) sink(finding);
         return true;
     });
@@ -176,7 +176,7 @@ std::vector<int> checkNewsSources(std::span<const CheckedNews> files, const Find
     return end.bulletins;
 }
 
-std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files) {
+std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files, NewsTop top) {
     std::vector<NewsFinding> findings;
     std::deque<MemoryBytes> bytes;
     std::vector<CheckedNews> checked;
@@ -184,7 +184,7 @@ std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files) {
         bytes.emplace_back(file.bytes);
         checked.push_back({file.format, &bytes.back(), std::string("the ") + file.format->shownName() + " file", false});
     }
-    checkNewsSources(checked, [&](const NewsFinding& f) { findings.push_back(f); });
+    checkNewsSources(checked, top, [&](const NewsFinding& f) { findings.push_back(f); });
     return findings;
 }
 

@@ -11,6 +11,7 @@
 
 #include "publish/news_format.hpp"
 #include "publish/readers/ansi_screen.hpp"
+#include "publish/readers/bulletin_index.hpp"
 #include "publish/readers/news_finding.hpp"
 
 namespace dezidu {
@@ -70,8 +71,9 @@ struct CheckedNews {
 // The files, read once in step: the comparison of each file's bulletins with the first file's
 // (bulletin-count, bulletin-subject, bulletin-date, bulletin-body) and each block that does not
 // close (unclosed-bulletin) as they are read, and each file's own findings as its bytes are read.
+// With `top` the head, the bulletins are compared below each file's head (see bulletin_index.hpp).
 // Gives the bulletins of each file.
-std::vector<int> checkNewsSources(std::span<const CheckedNews> files, const FindingSink& sink);
+std::vector<int> checkNewsSources(std::span<const CheckedNews> files, NewsTop top, const FindingSink& sink);
 
 // The bytes of the news file of one format, held in memory.
 struct NewsFileBytes {
@@ -81,7 +83,7 @@ struct NewsFileBytes {
 
 // The same on files held in memory, the findings gathered; and one file on its own (when two
 // settings name one file, it is checked in the format listed later).
-std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files);
+std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files, NewsTop top = NewsTop::bulletins);
 std::vector<NewsFinding> checkNewsFile(const NewsFormat& format, std::string_view bytes);
 
 }  // namespace dezidu

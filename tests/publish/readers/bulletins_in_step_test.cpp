@@ -26,7 +26,7 @@ Parting partingOf(std::string_view plain, std::string_view ansi) {
     const SteppedFile files[] = {{NewsFormatId::plain, "NEWS.TXT", false, &plainLines},
                                  {NewsFormatId::ansi, "NEWS.ANS", false, &ansiLines}};
     Parting parting;
-    readInStep(files, [&](const BulletinRow& pair) {
+    readInStep(files, {}, [&](const BulletinRow& pair) {
         ++parting.bulletins;
         if (pair.differences.empty()) return true;
         parting.number = pair.number;

@@ -201,7 +201,7 @@ TEST(NewsCheck, HostileFilesAreCheckedInTheSameMemoryWhateverTheirSize) {
         std::size_t before = testing::heapInUse();
         testing::resetHeapPeak();
         const CheckedNews files[] = {{&plainFormat(), &plain, "NEWS.TXT"}, {&ansiFormat(), &ansi, "NEWS.ANS"}};
-        checkNewsSources(files, [&](const NewsFinding&) { ++found; });
+        checkNewsSources(files, NewsTop::bulletins, [&](const NewsFinding&) { ++found; });
         // A few buffers and lines, however much there is to read and to tell.
         EXPECT_LT(testing::heapPeak() - before, 2u << 20);
         if (c.findings) EXPECT_GE(found, times);
