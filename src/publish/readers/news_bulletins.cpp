@@ -102,7 +102,7 @@ std::vector<IndexedBulletin> takeOutBulletins(Files& files, NewsFormats formats,
     std::vector<IndexedBulletin> taken;
     try {
         updateNewsFiles(files, formats, settings, options, [&](const NewsWorkFiles& work) {
-            auto all = readAll(files, formats, settings, &work);
+            auto all = readAll(files, newsFilesOf(formats), settings, &work);
             if (all.partsAt != 0) throw NewsFilesOutOfStep(all.parting);
             const auto& bulletins = all.files.front().index.bulletins;
             auto chosen = choose(bulletins);
