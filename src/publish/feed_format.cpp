@@ -27,7 +27,7 @@ public:
     void writeBulletin(Files&, const Settings&, const BulletinHeading&, const NewsWriting&) const override {
         throw std::logic_error("the feed is made from the ANSI news, not written a bulletin at a time");
     }
-    BulletinIndex readBulletins(std::string_view) const override { return {}; }
+    BulletinIndex readBulletins(std::string_view, NewsTop) const override { return {}; }
 
     const NewsFormat* madeFrom() const override { return &ansiFormat(); }
     void writeFrom(Files& files, const Settings& settings, const std::string& source,

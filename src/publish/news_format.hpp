@@ -17,6 +17,7 @@ namespace dezidu {
 class Files;
 struct BulletinHeading;
 struct BulletinIndex;
+enum class NewsTop;
 struct Settings;
 
 enum class NewsFormatId { plain, ansi, page, feed };
@@ -64,8 +65,9 @@ public:
     // taken as already checked.
     virtual void writeBulletin(Files& files, const Settings& settings, const BulletinHeading& heading,
                                const NewsWriting& writing) const = 0;
-    // The bulletins Dezidu wrote on top of a file of this format.
-    virtual BulletinIndex readBulletins(std::string_view bytes) const = 0;
+    // The bulletins Dezidu wrote on top of a file of this format, or below its head (see
+    // bulletin_index.hpp).
+    virtual BulletinIndex readBulletins(std::string_view bytes, NewsTop top) const = 0;
 
     // An output made from the new file of another format (the web page and the feed, from the
     // ANSI news): that format. Such an output holds no bulletins of its own to read back; the

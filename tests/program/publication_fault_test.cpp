@@ -22,13 +22,14 @@
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettings = settingsBytes();
 // The web page and the feed beside the news files, made from the ANSI news by the same update.
 const std::string kWebSettings = kSettings + "html = news.htm\r\nfeed = news.xml\r\nboard = The Pit\r\n";
 const std::string kOldPage = "the old page\n", kOldFeed = "the old feed\n";
