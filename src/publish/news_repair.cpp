@@ -27,7 +27,9 @@ struct NewsText {
 };
 
 NewsText readNews(Files& files, const NewsFormat& format, const Settings& settings, const std::string& hostPath) {
-    NewsText text{&format, format.newsPath(settings)};
+    NewsText text;
+    text.format = &format;
+    text.shown = format.newsPath(settings);
     if (!statusIfThere(files.fileSystem(), hostPath, text.shown)) return text;
     text.exists = true;
     text.bytes = readRegularHostFile(files.fileSystem(), hostPath, text.shown);

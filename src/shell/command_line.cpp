@@ -245,7 +245,7 @@ std::string shortUsage() {
     std::string names;
     for (const auto& command : commandTable()) names += std::string(names.empty() ? "" : ", ") + command.name;
     return "Usage: dezidu [-C DIR] [COMMAND [OPTIONS] [ARGUMENTS]]\n"
-           "Commands: " + names + "; none: the full-screen program\n"
+           "Commands: " + names + " (none: full screen)\n"
            "Try 'dezidu --help' for more.\n";
 }
 
@@ -309,7 +309,8 @@ std::string helpText() {
     text +=
         "\n"
         "Options:\n"
-        "  -C DIR         work in DIR as if started there (dezidu.cfg is read there)\n"
+        "  -C DIR         work in DIR as if started there (dezidu.cfg is read there);\n"
+        "                 with no command, the full-screen program in DIR\n"
         "  -h, --help     this help\n"
         "  --version      the version\n"
         "\n"

@@ -187,6 +187,10 @@ TEST_F(RunTest, BadScreenImagesEndWithTheUnhandledErrorReport) {
         keys.type("x");
         auto end = runProgram(fresh);
         expectErrorReport(end, c.number, c.file);
+        // A missing image was looked for in the install's data folder too, and the line says so.
+        if (!c.present) {
+            EXPECT_TRUE(end.errorLine.ends_with("/share/dezidu)")) << end.errorLine;
+        }
         auto row = fresh.console.cursor().row;
         auto text = fresh.screen.rowText(row);
         EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), "Error " + std::to_string(c.number));
