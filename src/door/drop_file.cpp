@@ -111,7 +111,9 @@ DropFileCaller doorSys(const Fields& fields) {
     caller.lastCall = dropFileDate(date);
     if (!caller.lastCall)
         throw DropFileError(17, "the date of the last call is not MM/DD/YY, MM-DD-YY or MM-DD-YYYY", std::string(date));
-    caller.minutesLeft = fields.minutes(19);
+    caller.secondsLeft = fields.minutes(19) * 60;
+    // Line 18 counts the same time in seconds; a board that leaves it empty gives only the minutes.
+    if (auto seconds = fields.text(18); isWholeNumber(seconds)) caller.secondsLeft = std::min(caller.secondsLeft, toNumber(seconds));
     std::string graphics(fields.text(20));
     for (char& c : graphics) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     if (graphics == "GR" || graphics == "RIP") caller.ansi = true;
@@ -136,7 +138,7 @@ DropFileCaller door32Sys(const Fields& fields) {
     }
     caller.name = fields.name(6);
     if (caller.name.empty()) caller.recordNumber = fields.number(5, "the record number");
-    caller.minutesLeft = fields.minutes(9);
+    caller.secondsLeft = fields.minutes(9) * 60;
     caller.ansi = fields.number(10, "the emulation") >= 1;
     checkCallerKnown(caller, 6, 5);
     return caller;
