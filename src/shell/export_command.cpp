@@ -1,6 +1,5 @@
 #include "shell/export_command.hpp"
 
-#include <cerrno>
 #include <functional>
 #include <ostream>
 #include <string_view>
@@ -8,6 +7,7 @@
 #include "config/settings.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/atomic_file.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "publish/web/news_feed.hpp"
@@ -22,15 +22,6 @@ namespace {
 
 using Writer = std::function<void(const std::function<void(std::string_view)>&)>;
 
-void writeAll(FileSystem& fs, int fd, std::string_view bytes, const std::string& path) {
-    while (!bytes.empty()) {
-        long written = fs.write(fd, bytes.data(), bytes.size());
-        if (written < 0) throwSystemError(errno, "write " + path);
-        if (written == 0) throwSystemError(ENOSPC, "write " + path);
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-}
-
 // Writes to standard output for "-", else replaces the file in one step.
 void writeOutput(CommandContext& context, const std::string& name, const Writer& writer) {
     if (name == "-") {
@@ -39,7 +30,7 @@ void writeOutput(CommandContext& context, const std::string& name, const Writer&
         return;
     }
     AtomicReplacement file(context.fileSystem, name);
-    writer([&](std::string_view text) { writeAll(context.fileSystem, file.fd(), text, name); });
+    writer([&](std::string_view text) { writeAllTo(context.fileSystem, file.fd(), text, name); });
     file.commit();
 }
 

@@ -16,9 +16,12 @@
 #include "support/fault_checks.hpp"
 #include "support/refused_path.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu {
 namespace {
+
+using testing::settingsBytes;
 
 using testing::kColouredEqualsDashes;
 using testing::kEqualsDashes;
@@ -27,7 +30,7 @@ using testing::readFile;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-const char* const kSettingsBytes = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettingsBytes = settingsBytes();
 // The start-up screen, the menu's second item, and then the subject prompt.
 const char* const kToSubject = "x<Down><Enter>";
 
@@ -282,7 +285,7 @@ TEST_F(CompositionTest, TwoPublicationsStackNewestFirst) {
 }
 
 TEST_F(CompositionTest, OneFileNamedByBothPathsEndsWithTheColouredContent) {
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\n.\\news.txt\r\n");
+    writeFile("dezidu.cfg", settingsBytes("NEWS.TXT", ".\\news.txt"));
     writeFile("news.txt", "Old news\r\n");
     auto end = runWith(kPublishHelloWorld);
     EXPECT_EQ(end.exitStatus, 0);
@@ -296,8 +299,7 @@ TEST_F(CompositionTest, NewsFilesInOtherFoldersKeepTheirLinksAndPermissions) {
     writeFile("bbs/files/news.ans", "\x1b[0;32mOld news\r\n");
     fs::permissions("bbs/files/news.ans", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     fs::create_symlink("files/news.txt", "bbs/NEWS.LNK");
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nBBS\\NEWS.LNK\r\n" + folder.path().string() +
-                                "/BBS/FILES/NEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes("BBS\\NEWS.LNK", folder.path().string() + "/BBS/FILES/NEWS.ANS"));
     auto end = runWith(kPublishHelloWorld);
     EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
     EXPECT_TRUE(fs::is_symlink("bbs/NEWS.LNK"));
@@ -362,11 +364,11 @@ TEST_F(CompositionTest, AnEmptyAsciiPathIsShownInAMessageBoxAndTheMenuComesBack)
 }
 
 TEST_F(CompositionTest, ANewsFolderThatDoesNotExistIsShownBeforeTheSubjectIsAsked) {
-    const char* cases[] = {
-        "=\r\n-\r\n12\r\n14\r\n11\r\nNOSUCH\\NEWS.TXT\r\nNEWS.ANS\r\n",
-        "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNOSUCH\\NEWS.ANS\r\n",
+    const std::string cases[] = {
+        settingsBytes("NOSUCH\\NEWS.TXT", "NEWS.ANS"),
+        settingsBytes("NEWS.TXT", "NOSUCH\\NEWS.ANS"),
     };
-    for (const char* settings : cases) {
+    for (const auto& settings : cases) {
         SCOPED_TRACE(settings);
         writeFile("dezidu.cfg", settings);
         writeFile("news.txt", "Old news\r\n");
@@ -393,7 +395,7 @@ TEST_F(CompositionTest, ANewsPathNamingAWorkingFileIsRefusedBeforeAnythingIsWrit
             SCOPED_TRACE(bad + (asAscii ? " as the ASCII path" : " as the ANSI path"));
             std::string ascii = asAscii ? bad : "NEWS.TXT";
             std::string ansi = asAscii ? "NEWS.ANS" : bad;
-            writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\n" + ascii + "\r\n" + ansi + "\r\n");
+            writeFile("dezidu.cfg", settingsBytes(ascii, ansi));
             writeFile("news.txt", "Old news\r\n");
             writeFile("news.ans", "Old ansi\r\n");
             auto shown = testing::refusalOnCompose();

@@ -7,6 +7,7 @@
 #include "platform/base/platform_error.hpp"
 #include "shell/run.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(RunTest, MissingSettingsFileIsCreatedWithTenEmptyLines) {
 }
 
 TEST_F(RunTest, ExistingSettingsFileIsLeftAsItIs) {
-    const std::string settings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+    const std::string settings = settingsBytes();
     writeFile("dezidu.cfg", settings);
     runWith("x<Esc>");
     EXPECT_EQ(readFile("dezidu.cfg"), settings);
