@@ -23,10 +23,14 @@ struct CountValue {  // a whole number from `least` to `most`
 struct SwitchValue {  // on or off
     bool Settings::*field;
 };
+struct WordValue {  // the one word that turns it on, or off
+    bool Settings::*field;
+    std::string_view word;
+};
 struct WebAddressValue {  // see isWebAddress; "" unsets it
     std::string Settings::*field;
 };
-using SettingValue = std::variant<TextValue, CountValue, SwitchValue, WebAddressValue>;
+using SettingValue = std::variant<TextValue, CountValue, SwitchValue, WordValue, WebAddressValue>;
 
 struct NamedSetting {
     std::string_view name;
@@ -42,6 +46,8 @@ const NamedSetting kNamedSettings[] = {
     {"url", "URL", WebAddressValue{&Settings::boardUrl}},
     {"entries", "N", CountValue{&Settings::feedEntries, 1, 100000, 50}},
     {"ice", "on|off", SwitchValue{&Settings::ice}},
+    {"codes", "pipe|off", WordValue{&Settings::pipeCodes, "pipe"}},
+    {"head", "keep|off", WordValue{&Settings::keepHead, "keep"}},
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -97,6 +103,12 @@ std::string setValue(const NamedSetting& setting, std::string_view text, Setting
             auto word = lowerCase(text);
             if (word != "on" && word != "off") return "on or off";
             settings.*v.field = word == "on";
+            return {};
+        }
+        std::string operator()(const WordValue& v) {
+            auto word = lowerCase(text);
+            if (word != v.word && word != "off") return std::string(v.word) + " or off";
+            settings.*v.field = word == v.word;
             return {};
         }
     };

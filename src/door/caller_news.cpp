@@ -7,6 +7,7 @@
 #include "platform/files/host_file.hpp"
 #include "publish/news_format.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/news_bulletins.hpp"
 
 namespace dezidu {
 
@@ -43,7 +44,7 @@ std::string bulletinIdentity(const CalendarDate& date, std::string_view subject,
 CallerNews readCallerNews(Files& files, const NewsFormat& format, const Settings& settings) {
     CallerNews news;
     news.bytes = readHostFile(files.fileSystem(), files.hostPath(format.newsPath(settings)));
-    auto index = format.readBulletins(news.bytes);
+    auto index = format.readBulletins(news.bytes, newsTopOf(settings));
     news.bulletins.reserve(index.bulletins.size());
     for (const auto& b : index.bulletins) {
         CallerBulletin bulletin;

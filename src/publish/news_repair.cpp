@@ -80,7 +80,7 @@ Layout layoutOf(const NewsFormat& format, std::string_view bytes, std::string_vi
     std::size_t at = 0;
     int lineBase = 0;
     for (;;) {
-        auto index = format.readBulletins(bytes.substr(at));
+        auto index = format.readBulletins(bytes.substr(at), NewsTop::bulletins);
         for (auto b : index.bulletins) {
             b.offset += at;
             b.bodyOffset += at;
@@ -235,7 +235,7 @@ Repair computeRepair(Files& files, NewsFormats formats, const Settings& settings
     if (!from) throw RepairRefused(std::string("there is no news file of the format ") + source.name());
     if (!from->exists)
         throw RepairRefused(from->shown + " does not exist: repair from a news file that does");
-    auto index = source.readBulletins(from->bytes);
+    auto index = source.readBulletins(from->bytes, NewsTop::bulletins);
     if (headerAt(from->bytes, index.restOffset))
         throw RepairRefused(from->shown + " cannot be read as bulletins from line " + std::to_string(index.restLine) +
                             " on (a bulletin there does not close): repair from another news file, or mend " +

@@ -11,6 +11,7 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
 #include "shell/check_command.hpp"
+#include "shell/edit_command.hpp"
 #include "shell/door_command.hpp"
 #include "shell/export_command.hpp"
 #include "shell/news_commands.hpp"
@@ -196,15 +197,26 @@ const std::vector<CommandSpec>& commandTable() {
            "refuse typographic characters (dashes, curly quotes, ...) instead of replacing them by plain ones"},
           {"force", 0, nullptr, "post even when the two news files are out of step (see check and repair)"},
           {"codes", 0, nullptr, "pipe codes in the body are colours: |00-|15 foreground, |16-|23 background"},
+          {"expires", 0, "YYYY-MM-DD", "the bulletin's last day: trim --expired takes it out after it"},
+          {"days", 0, "N", "the bulletin's last day is N days on (1: today)"},
           kDryRunOption, kPlainPreviewOption, kWaitOption},
          0, 1, runPostCommand},
+        {"edit", "N [FILE|-]",
+         "write bulletin N (as list numbers it) again with its body changed in $VISUAL or $EDITOR (else vi), or "
+         "taken from FILE or standard input",
+         {{"subject", 's', "SUBJECT", "its new subject"},
+          {"redate", 0, nullptr, "put it on top with today's date (else it keeps its place and its date)"},
+          {"codes", 0, nullptr, "pipe codes in the body are colours (as with post --codes)"},
+          kDryRunOption, kPlainPreviewOption, kWaitOption},
+         1, 2, runEditCommand},
         {"list", "", "the bulletins of the news files, newest first: number, date, subject",
-         {{"json", 0, nullptr, "as a JSON array of {number, date, subject, lines}"}}, 0, 0, runListCommand},
+         {{"json", 0, nullptr, "as a JSON array of {number, date, subject, lines, expires}"}}, 0, 0, runListCommand},
         {"remove", "N...", "take the bulletins numbered N (as list shows them) out of both news files",
          {kWaitOption}, 1, -1, runRemoveCommand},
         {"trim", "", "take the older bulletins out of both news files",
          {{"keep", 0, "N", "keep the newest N bulletins"},
           {"days", 0, "D", "take out the bulletins dated more than D days before today"},
+          {"expired", 0, nullptr, "take out the bulletins whose last day (post --expires, --days) is past"},
           kWaitOption},
          0, 0, runTrimCommand},
         {"view", "[FILE|-]", "the ANSI news file (or the plain one, FILE, or standard input) full screen, as a caller sees it",

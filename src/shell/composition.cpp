@@ -207,7 +207,8 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
     bool committed = false;
     options.onCommitted = [&] { committed = true; };
     try {
-        publishBulletin(machine.files, settings, {subject, machine.today()}, &progress, options);
+        publishBulletin(machine.files, settings, {subject, machine.today()}, &progress, options,
+                        BodyForm{settings.pipeCodes});
     } catch (const PlatformError& failure) {
         // Once committed, the next run finishes the publication; before, nothing of it is in
         // the news files and the body is all there is of the bulletin.

@@ -63,7 +63,7 @@ TEST_F(CommandLineTest, EveryUsageErrorIsStatus2WithTheShortUsageAndChangesNothi
         {{"remove", "two"}, "", "dezidu: remove: a bulletin's number must be a whole number, not 'two'"},
         {{"remove", "-1"}, "", "dezidu: remove: unknown option '-1' for remove"},
         {{"remove", "0"}, "", "dezidu: remove: bulletins are numbered from 1, as list shows them"},
-        {{"trim"}, "", "dezidu: trim: trim needs --keep N or --days D"},
+        {{"trim"}, "", "dezidu: trim: trim needs --keep N, --days D or --expired"},
         {{"trim", "--keep"}, "", "dezidu: trim: option --keep needs a value (N)"},
         {{"trim", "--keep", "5x"}, "", "dezidu: trim: --keep must be a whole number, not '5x'"},
         {{"trim", "--days=-3"}, "", "dezidu: trim: --days must be a whole number, not '-3'"},
