@@ -68,7 +68,7 @@ int takeOut(const ParsedCommand& command, CommandContext& context, const Bulleti
     bool committed = false;
     options.onCommitted = [&] { committed = true; };
     try {
-        return takeOutBulletins(files, newsFormats(), settings, options, choose, [&](int number, const IndexedBulletin& b) {
+        return takeOutBulletins(files, updatedFormats(), settings, options, choose, [&](int number, const IndexedBulletin& b) {
             context.out << "Removed " << number << "  " << isoDate(b.date) << "  " << cp437ToUtf8(b.subject) << "\n";
         });
     } catch (const NewsFilesOutOfStep& e) {

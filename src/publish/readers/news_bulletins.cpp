@@ -31,7 +31,9 @@ class AllSources {
 public:
     // From the files an update replaces when `work` is given, else from the news paths; named in
     // messages as the settings name them.
-    AllSources(Files& files, NewsFormats formats, const Settings& settings, const NewsWorkFiles* work = nullptr) {
+    // Of the formats that are news files of their own (the outputs made from them hold none).
+    AllSources(Files& files, NewsFormats allFormats, const Settings& settings, const NewsWorkFiles* work = nullptr) {
+        auto formats = newsFilesOf(allFormats);
         for (std::size_t i = 0; i < formats.size(); ++i) {
             const auto& path = formats[i]->newsPath(settings);
             sources_.emplace_back(files.fileSystem(), work ? (*work)[i].news : files.hostPath(path), path);
@@ -154,7 +156,8 @@ std::string partingWords(const NewsFinding& d, std::span<const SteppedFile> file
 
 NewsTop newsTopOf(const Settings& settings) { return settings.keepHead ? NewsTop::head : NewsTop::bulletins; }
 
-ReadNewsFiles readNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsWorkFiles* work) {
+ReadNewsFiles readNewsFiles(Files& files, NewsFormats allFormats, const Settings& settings, const NewsWorkFiles* work) {
+    auto formats = newsFilesOf(allFormats);
     ReadNewsFiles all;
     auto top = newsTopOf(settings);
     for (std::size_t i = 0; i < formats.size(); ++i) {
@@ -211,7 +214,7 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
             all = std::make_unique<AllSources>(files, formats, settings, &work);
             auto expiry = BulletinExpiry::read(files, kExpiryFileName);
             std::vector<BulletinIdentity> kept;  // of the bulletins that stay, when some expire
-            std::vector<std::vector<Stretch>> out(formats.size());
+            std::vector<std::vector<Stretch>> out(work.size());
             int lastTaken = -1;
             auto end = readInStep(all->stepped(), {newsTopOf(settings), !expiry.empty()}, [&](const BulletinRow& row) {
                 if (!row.differences.empty())
