@@ -10,6 +10,7 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
+#include "publish/news_formats.hpp"
 #include "platform/machine/cp437.hpp"
 #include "publish/news_files.hpp"
 #include "publish/readers/bulletin_index.hpp"
@@ -38,16 +39,17 @@ NewsText readNews(Files& files, const NewsFormat& format, const Settings& settin
 
 int linesIn(std::string_view text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-// A stretch of a file from the top of its bulletins: a bulletin, or text that opens one but does
-// not close it (up to the next bulletin's header, or to the end).
+// A stretch of a file from the top of its bulletins: a bulletin, or text that cannot be read as
+// one: a block that does not close (up to the next bulletin's header, or to the text below), or
+// text that is none with bulletins below it.
 struct Block {
     std::size_t offset = 0, length = 0;
     int firstLine = 0, lastLine = 0;
     std::optional<IndexedBulletin> bulletin;  // none for text that does not close
 };
 
-// The bulletins of a file from its top, read on past blocks that do not close; where they end,
-// the text below begins.
+// The bulletins of a file from its top, read on past text that cannot be read as one; where they
+// end, the text below begins.
 struct Layout {
     std::vector<IndexedBulletin> bulletins;
     std::vector<Block> blocks;
@@ -89,11 +91,21 @@ Layout layoutOf(const NewsFormat& format, std::string_view bytes, std::string_vi
         }
         lineBase += index.restLine - 1;
         at += index.restOffset;
-        if (!headerAt(bytes, at)) break;
-        auto lineEnd = bytes.find('\n', at);
-        auto next = lineEnd == std::string_view::npos ? std::nullopt : nextHeader(bytes, lineEnd + 1);
-        std::size_t end = next ? *next : std::min(bytes.size(), bytes.find('\x1a'));
-        if (!next) end = endBefore(bytes.substr(at, end - at), below) + at;
+        std::optional<std::size_t> next;
+        std::size_t end = 0;
+        if (headerAt(bytes, at)) {
+            // A block that does not close: up to the next header, or to the text below.
+            auto lineEnd = bytes.find('\n', at);
+            next = lineEnd == std::string_view::npos ? std::nullopt : nextHeader(bytes, lineEnd + 1);
+            end = next ? *next : std::min(bytes.size(), bytes.find('\x1a'));
+            if (!next) end = endBefore(bytes.substr(at, end - at), below) + at;
+        } else {
+            // Text that is no bulletin, with bulletins below it (a divider line edited, say):
+            // the readers stop at it, so it is replaced too. Below the last bulletin it stays.
+            next = nextHeader(bytes, at);
+            if (!next) break;
+            end = *next;
+        }
         unclosed.push_back({at, end});
         lineBase += linesIn(bytes.substr(at, end - at));
         at = end;
@@ -240,6 +252,11 @@ Repair computeRepair(Files& files, NewsFormats formats, const Settings& settings
         throw RepairRefused(from->shown + " cannot be read as bulletins from line " + std::to_string(index.restLine) +
                             " on (a bulletin there does not close): repair from another news file, or mend " +
                             from->shown + " by hand");
+    // Bulletins below text that is none would be lost to the other files.
+    if (auto hidden = nextHeader(from->bytes, index.restOffset))
+        throw RepairRefused(from->shown + " holds bulletins below line " + std::to_string(index.restLine) +
+                            ", which is not one (line " + std::to_string(linesIn(std::string_view(from->bytes).substr(0, *hidden)) + 1) +
+                            "): repair from another news file, or mend " + from->shown + " by hand");
     Layout layout;
     layout.bulletins = index.bulletins;
     layout.below = index.restOffset;
@@ -286,7 +303,7 @@ RepairPlan repairNewsFiles(Files& files, NewsFormats formats, const Settings& se
     if (oneFileForAll(files, formats, settings)) return {{}, true, {}};
     RepairPlan plan;
     try {
-        updateNewsFiles(files, formats, settings, options, [&](const NewsWorkFiles& work) {
+        updateNewsFiles(files, withOutputs(formats), settings, options, [&](const NewsWorkFiles& work) {
             std::vector<std::string> paths;
             for (std::size_t i = 0; i < work.size(); ++i)
                 paths.push_back(work[i].news.empty() ? files.hostPath(formats[i]->newsPath(settings)) : work[i].news);

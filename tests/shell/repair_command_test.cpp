@@ -77,6 +77,12 @@ const Damage kDamages[] = {
     {"the footer of the last bulletin gone", [](const std::string& whole, bool) -> std::optional<std::string> {
          return withoutLine(whole, "Posted with Dezidu", "Board opens");
      }, false, 0},
+    {"the divider line of a middle bulletin edited", [](const std::string& whole, bool) -> std::optional<std::string> {
+         // Its first byte becomes another: the line is no divider line.
+         auto copy = whole;
+         copy[copy.find(bulletinOf(whole, 2))] = 'x';
+         return copy;
+     }, false, 0},
     {"a whole bulletin gone", [](const std::string& whole, bool) -> std::optional<std::string> {
          auto block = bulletinOf(whole, 2);
          auto copy = whole;
