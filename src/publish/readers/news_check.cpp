@@ -9,6 +9,7 @@
 #include "platform/files/files.hpp"
 #include "publish/readers/bulletins_in_step.hpp"
 #include "publish/readers/line_reader.hpp"
+#include "publish/readers/pipe_code_form.hpp"
 
 namespace dezidu {
 
@@ -117,8 +118,10 @@ void FileCheck::scanLine(std::string_view piece) {
         if (b == '\n') {
             flushLine();
             ++line_;
+            recent_.clear();
             continue;
         }
+        pipeCode(c);
         if (actedOnByTerminals(b) && controlNames_.find(hexByte(b)) == std::string::npos)
             controlNames_ += (controlNames_.empty() ? "" : ", ") + hexByte(b);
         if (b == kEscape && !format_.carriesColours() && sequenceLine_ != line_ && !capturing_) {
@@ -127,6 +130,17 @@ void FileCheck::scanLine(std::string_view piece) {
             capture_.assign(1, c);
         }
     }
+}
+
+// One finding for each line, with its first code: a pipe code left as text, which callers'
+// boards show as typed, or as a colour where the board reads the codes itself.
+void FileCheck::pipeCode(char c) {
+    recent_ += c;
+    if (recent_.size() > kPipeCodeLength) recent_.erase(0, 1);
+    if (pipeLine_ == line_ || pipeCodeAt(recent_, 0) < 0) return;
+    pipeLine_ = line_;
+    add(line_, FindingKind::pipeCode,
+        "the pipe colour code " + recent_ + " stands as text (post --codes, or codes = pipe, makes such codes colours)");
 }
 
 // One finding for each line, naming its control bytes.

@@ -29,6 +29,8 @@ using FindingSink = std::function<void(const NewsFinding&)>;
 //                     own publishing drops the rest
 //   no-line-end       the last line has no line end
 //   ansi-in-plain     ANSI sequences in a format without colours, which callers see as text
+//   pipe-code         a pipe colour code (|00-|23) left as text: callers see it as typed, or
+//                     as a colour on a board that reads such codes itself
 class FileCheck {
 public:
     FileCheck(const NewsFormat& format, FindingSink sink);
@@ -44,6 +46,7 @@ private:
     void scanLine(std::string_view piece);
     void flushLine();
     void endCapture();
+    void pipeCode(char c);
 
     const NewsFormat& format_;
     FindingSink sink_;
@@ -58,6 +61,8 @@ private:
     int sequenceLine_ = 0;  // the last line whose ANSI sequence in a file without colours is told
     std::string capture_;   // that sequence, while it is read
     bool capturing_ = false;
+    std::string recent_;    // the last bytes of the line, as long as a pipe code
+    int pipeLine_ = 0;      // the last line whose pipe code is told
 };
 
 // The news file of one format, to check.

@@ -15,6 +15,7 @@ const char* findingName(FindingKind kind) {
     case FindingKind::endOfFileMark: return "end-of-file-mark";
     case FindingKind::noLineEnd: return "no-line-end";
     case FindingKind::ansiInPlain: return "ansi-in-plain";
+    case FindingKind::pipeCode: return "pipe-code";
     }
     return "";
 }

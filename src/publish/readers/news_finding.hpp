@@ -20,6 +20,7 @@ enum class FindingKind {
     endOfFileMark,     // a byte 26 with more after it
     noLineEnd,         // the last line has no line end
     ansiInPlain,       // ANSI sequences in a format without colours, which callers see as text
+    pipeCode,          // a pipe colour code (|00-|23) left as text
 };
 
 // The fixed name scripts see: "bulletin-count", "wide-line", ...
