@@ -44,6 +44,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
+    options.onWaiting = waitingLine(context.err, command.name, settings.asciiPath);
     reclaimLeftWorkingFolders(files, settings, context.err);
     PrivateFolder work("dezidu-" + command.name);
     options.workingFolder = work.path();

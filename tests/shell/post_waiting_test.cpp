@@ -84,12 +84,16 @@ TEST_F(CommandTest, PostWaitsForARunningPublication) {
     EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);
     EXPECT_EQ(readFile("NEWS.ANS"), kOldAnsi);
 
+    // Without a bound it waits, and after a second says for whom, in one line.
+    std::filesystem::remove("post.err");
     pid_t waiting = startBuiltPost({"post", "-s", "Waiting", "body.txt"});
-    ::usleep(300 * 1000);
+    ::usleep(1500 * 1000);
     int status = 0;
     pid_t ended = ::waitpid(waiting, &status, WNOHANG);
     EXPECT_EQ(ended, 0) << "the post did not wait";
     EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);
+    EXPECT_EQ(readFile("post.err"), "dezidu: post: waiting for another publication of NEWS.TXT (process " +
+                                        std::to_string(running) + ") to end\n");
 
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     EXPECT_EQ(exitStatusOf(running), 0);

@@ -254,14 +254,16 @@ int FaultyFileSystem::checkWritable(const std::string& path) {
     return real_.checkWritable(path);
 }
 
-int FaultyFileSystem::lockFolder(int fd, bool wait) {
+int FaultyFileSystem::lockFolder(int fd, bool wait, bool shared) {
     // Logged as "lock" either way, so that the operation's name starts the entry.
-    if (int e = enter(Operation::lockFolder, std::string("lock ") + std::to_string(fd) + (wait ? " waiting" : " trying"), pathOf(fd))) {
+    if (int e = enter(Operation::lockFolder,
+                      std::string("lock ") + std::to_string(fd) + (shared ? " shared" : "") + (wait ? " waiting" : " trying"),
+                      pathOf(fd))) {
         markFailed();
         errno = e;
         return -1;
     }
-    return real_.lockFolder(fd, wait);
+    return real_.lockFolder(fd, wait, shared);
 }
 
 int FaultyFileSystem::markFolder(int fd, std::int64_t at) {
@@ -273,13 +275,13 @@ int FaultyFileSystem::markFolder(int fd, std::int64_t at) {
     return real_.markFolder(fd, at);
 }
 
-std::int64_t FaultyFileSystem::otherMark(int fd) {
+std::int64_t FaultyFileSystem::otherMark(int fd, std::int64_t from, std::int64_t length) {
     if (int e = enter(Operation::otherMark, "marks " + std::to_string(fd), pathOf(fd))) {
         markFailed();
         errno = e;
         return -1;
     }
-    return real_.otherMark(fd);
+    return real_.otherMark(fd, from, length);
 }
 
 std::int64_t FaultyFileSystem::seek(int fd, std::int64_t offset) {

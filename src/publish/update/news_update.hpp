@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -36,8 +37,8 @@ struct NewsUpdateOptions {
     std::string workingFolder;
     // How long to wait while another update of the same news files runs; none: as long as it takes.
     std::optional<std::chrono::seconds> waitLimit;
-    // Told when the update has to wait for another one.
-    std::function<void()> onWaiting;
+    // Told when the update has waited a second for another one (see news_lock.hpp).
+    std::function<void(std::int64_t holder)> onWaiting;
     // Files (DOS names) the update uses up, such as a bulletin's body: removed with its last
     // step, once all news files are in place, and left as they are when it fails.
     std::vector<std::string> spentFiles;
