@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 namespace dezidu {
 
 class Files;
+class NewsLock;
 struct Settings;
 
 // A working file an update fills: the new news file of one format.
@@ -81,5 +83,11 @@ void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings
 // update of them is running (which finishes it first itself). Paths that are not usable are left
 // to the publication, which reports them; a record or a leftover that is not Dezidu's throws.
 void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Settings& settings);
+
+// The lock a reader of the news files of `formats` takes: shared with other readers, exclusive of
+// updates, so that what it reads is all old or all new. `onWaiting` is told when it waits for an
+// update (see news_lock.hpp). A folder that is not there is not locked: the read reports it.
+std::unique_ptr<NewsLock> lockForReading(Files& files, NewsFormats formats, const Settings& settings,
+                                         std::function<void(std::int64_t holder)> onWaiting = {});
 
 }  // namespace dezidu
