@@ -23,9 +23,10 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
 # Debian packages: what building and running needs, and what the tests need on top of it
 # (the terminal tests drive the real program inside tmux; the install test has lintian check the
-# Debian package).
+# Debian package; the web page is opened in headless Chromium, drawn in DejaVu Sans Mono and
+# checked by tidy, the feed by xmllint and feedparser).
 BUILD_PACKAGES := cmake g++ ninja-build pkg-config libncurses-dev libgtest-dev
-TEST_PACKAGES := $(BUILD_PACKAGES) tmux lintian
+TEST_PACKAGES := $(BUILD_PACKAGES) tmux lintian chromium fonts-dejavu-core tidy libxml2-utils python3-feedparser
 # Fuzzing needs clang and its libFuzzer and sanitizer runtimes.
 FUZZ_PACKAGES := $(BUILD_PACKAGES) clang libclang-rt-dev
 FUZZ_BUILD ?= build-fuzz

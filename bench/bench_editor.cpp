@@ -1,10 +1,14 @@
-// The editor's cost per key on texts of 64 KiB, 1 MiB and 16 MiB, with the redraw that follows
-// every key included: the editor runs in the process on a headless machine, in the window that
-// bulletin composition gives it, fed N keys and then Esc. One "name value unit" line per figure.
+// The editor's cost per key on texts of 64 KiB, 1 MiB and 16 MiB, with the redraw into the screen
+// memory that follows every key included: the editor runs in the process on a headless machine,
+// in the window that bulletin composition gives it, fed N keys and then Esc. These figures have no
+// renderer and no terminal in them (the bytes sent for the screen, the write, the wait for the
+// key): the last figures are those of the real program in a pseudo-terminal, for the whole cost of
+// a key. One "name value unit" line per figure.
 //
 // A figure is (time of the call with the N keys - time of the call with Esc alone) / N, each
 // time the fastest of several calls on a fresh copy of the text (the least disturbed by
-// whatever else the machine runs).
+// whatever else the machine runs). In the pseudo-terminal it is the processor time the program
+// used for N keys sent one at a time, each after the screen settled from the one before, / N.
 //
 //   bench_editor [keys per call, default 1000]
 #include <algorithm>
@@ -26,6 +30,7 @@
 namespace {
 
 using namespace dezidu;
+using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kTopRow = 3, kLeftCol = 2;
@@ -116,6 +121,35 @@ std::string typedWords(int count) {
     return keys;
 }
 
+// The real program in an 80x25 pseudo-terminal (xterm-256color), in the bulletin editor on a
+// text of 300 lines: the processor time of each key, for typed characters and for Down.
+void printRealProgramFigures(int keys) {
+    bench::TemporaryFolder folder;
+    bench::prepareBoardFolder(folder.path());
+    bench::PtySession dezidu({bench::deziduBinary().string()}, folder.path(), 25, 80, "xterm-256color");
+    bench::reachBulletinEditor(dezidu, "Benchmark");
+    for (int line = 1; line <= 300; ++line) dezidu.send("Bulletin line " + std::to_string(line) + ": the sysop had something to say.\r");
+    dezidu.readUntilQuiet(500ms, 120s);
+    dezidu.send(std::string(bench::xterm::home) + std::string(bench::xterm::home));
+    dezidu.readUntilQuiet();
+    auto cpuSeconds = [&] {
+        auto use = dezidu.cpu();
+        return use.preciseSeconds >= 0 ? use.preciseSeconds : use.seconds;
+    };
+    auto perKey = [&](const std::string& name, auto keyOf) {
+        double before = cpuSeconds();
+        for (int i = 0; i < keys; ++i) {
+            dezidu.send(keyOf(i));
+            dezidu.readUntilQuiet(30ms);
+        }
+        bench::printFigure(name, (cpuSeconds() - before) / keys * 1e6, "us/key", 1);
+    };
+    const std::string words = "the quick brown fox jumps over the lazy dog ";
+    perKey("editor_type_real_program_in_pty", [&](int i) { return std::string(1, words[static_cast<std::size_t>(i) % words.size()]); });
+    perKey("editor_down_real_program_in_pty", [](int) { return std::string(bench::xterm::down); });
+    dezidu.terminate();
+}
+
 struct SizeCase {
     const char* label;
     std::size_t bytes;
@@ -172,6 +206,7 @@ int main(int argc, char** argv) {
             bench::printFigure("editor_home_twice" + suffix,
                                perKey(fastestCall(text, kMidLine, repeated(home, n), size.calls), open), "us/key");
         }
+        printRealProgramFigures(std::min(n, 300));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_editor: %s\n", e.what());
         return 1;

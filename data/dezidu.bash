@@ -12,7 +12,7 @@ _dezidu() {
         cword=$COMP_CWORD
     fi
 
-    local commands="post list remove trim view check repair"
+    local commands="post edit list remove trim view check repair export door news"
     local command="" i
     for ((i = 1; i < cword; i++)); do
         case ${words[i]} in
@@ -27,7 +27,11 @@ _dezidu() {
             COMPREPLY=($(compgen -d -- "$cur"))
             return
             ;;
-        -s | --subject | --wait | --keep | --days)
+        -s | --subject | --wait | --keep | --days | --expires | --idle | --newest | --since | --for)
+            return
+            ;;
+        --html | --feed)
+            COMPREPLY=($(compgen -f -- "$cur"))
             return
             ;;
         --from)
@@ -46,19 +50,23 @@ _dezidu() {
             fi
             return
             ;;
-        post) options="-s --subject --edit --cp437 --strict --force --codes --dry-run --plain --wait --help" ;;
+        post) options="-s --subject --edit --cp437 --strict --force --codes --expires --days --dry-run --plain --wait --help" ;;
+        edit) options="-s --subject --redate --codes --dry-run --plain --wait --help" ;;
         list) options="--json --help" ;;
         remove) options="--wait --help" ;;
-        trim) options="--keep --days --wait --help" ;;
+        trim) options="--keep --days --expired --wait --help" ;;
         view) options="--plain --ice --help" ;;
         check) options="--json --help" ;;
         repair) options="--from --dry-run --wait --help" ;;
+        export) options="--html --feed --help" ;;
+        door) options="--idle --newest --help" ;;
+        news) options="--since --plain --for --newest --help" ;;
         *) return ;;
     esac
 
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    elif [[ $command == post || $command == view ]]; then
+    elif [[ $command == post || $command == edit || $command == view || $command == door ]]; then
         COMPREPLY=($(compgen -f -- "$cur"))
     fi
 }

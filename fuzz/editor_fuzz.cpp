@@ -68,11 +68,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fail("the editor did not end on Esc");
     }
 
-    if (p.editCode != 1 && p.editCode != 27) fail("the editor ended with code " + std::to_string(p.editCode));
+    if (p.editCode != edit_code::saved && p.editCode != edit_code::abandoned) fail("the editor ended with code " + std::to_string(p.editCode));
     if (p.text.size() < 2 || p.text.compare(p.text.size() - 2, 2, "\r\n") != 0) fail("the text does not end in CR LF");
     if (p.topRow != 3 || p.leftCol != 2 || p.bottomRow != 24 || p.rightEdge != 78) fail("the window is not the caller's");
     if (p.cursorRow < p.topRow || p.cursorRow > p.bottomRow || p.cursorCol < p.leftCol || p.cursorCol > p.rightEdge)
         fail("the cursor is outside the window: row " + std::to_string(p.cursorRow) + ", column " + std::to_string(p.cursorCol));
-    if (p.editCode == 1 && readWhole("DEZIDU.TMP") != p.text) fail("F2 did not write the text byte for byte");
+    if (p.editCode == edit_code::saved && readWhole("DEZIDU.TMP") != p.text) fail("F2 did not write the text byte for byte");
     return 0;
 }

@@ -23,6 +23,8 @@ struct Settings {
     std::string boardUrl{};      // url: where the web page is served
     int feedEntries = 50;        // entries: the most bulletins in the feed
     bool ice = false;            // ice: bright backgrounds instead of blinking
+    bool pipeCodes = false;      // codes = pipe: pipe codes in a body are colours
+    bool keepHead = false;       // head = keep: text above the first bulletin stays on top
 
     // Every line after the seventh as it was read, in order, for writing back unchanged; blank
     // lines at the end of the file are not kept.

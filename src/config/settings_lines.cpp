@@ -23,7 +23,14 @@ struct CountValue {  // a whole number from `least` to `most`
 struct SwitchValue {  // on or off
     bool Settings::*field;
 };
-using SettingValue = std::variant<TextValue, CountValue, SwitchValue>;
+struct WordValue {  // the one word that turns it on, or off
+    bool Settings::*field;
+    std::string_view word;
+};
+struct WebAddressValue {  // see isWebAddress; "" unsets it
+    std::string Settings::*field;
+};
+using SettingValue = std::variant<TextValue, CountValue, SwitchValue, WordValue, WebAddressValue>;
 
 struct NamedSetting {
     std::string_view name;
@@ -36,9 +43,11 @@ const NamedSetting kNamedSettings[] = {
     {"html", "PATH", TextValue{&Settings::htmlPath}},
     {"feed", "PATH", TextValue{&Settings::feedPath}},
     {"board", "NAME", TextValue{&Settings::boardName}},
-    {"url", "URL", TextValue{&Settings::boardUrl}},
+    {"url", "URL", WebAddressValue{&Settings::boardUrl}},
     {"entries", "N", CountValue{&Settings::feedEntries, 1, 100000, 50}},
     {"ice", "on|off", SwitchValue{&Settings::ice}},
+    {"codes", "pipe|off", WordValue{&Settings::pipeCodes, "pipe"}},
+    {"head", "keep|off", WordValue{&Settings::keepHead, "keep"}},
 };
 
 std::string_view trimmed(std::string_view text) {
@@ -85,10 +94,21 @@ std::string setValue(const NamedSetting& setting, std::string_view text, Setting
             settings.*v.field = n;
             return {};
         }
+        std::string operator()(const WebAddressValue& v) {
+            if (!text.empty() && !isWebAddress(text)) return "an address that begins with http:// or https://";
+            settings.*v.field = std::string(text);
+            return {};
+        }
         std::string operator()(const SwitchValue& v) {
             auto word = lowerCase(text);
             if (word != "on" && word != "off") return "on or off";
             settings.*v.field = word == "on";
+            return {};
+        }
+        std::string operator()(const WordValue& v) {
+            auto word = lowerCase(text);
+            if (word != v.word && word != "off") return std::string(v.word) + " or off";
+            settings.*v.field = word == v.word;
             return {};
         }
     };
@@ -123,7 +143,7 @@ void setDefaults(Settings& settings) {
         std::visit(
             [&](const auto& v) {
                 using Kind = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<Kind, TextValue>) settings.*v.field = {};
+                if constexpr (std::is_same_v<Kind, TextValue> || std::is_same_v<Kind, WebAddressValue>) settings.*v.field = {};
                 else if constexpr (std::is_same_v<Kind, CountValue>) settings.*v.field = v.byDefault;
                 else settings.*v.field = false;
             },
@@ -155,6 +175,17 @@ std::vector<SettingsLineProblem> settingsLineProblems(const std::vector<std::str
     }
     std::stable_sort(problems.begin(), problems.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
     return problems;
+}
+
+bool isWebAddress(std::string_view url) {
+    auto lower = lowerCase(url.substr(0, 8));
+    std::size_t scheme = lower.rfind("https://", 0) == 0 ? 8 : lower.rfind("http://", 0) == 0 ? 7 : 0;
+    if (scheme == 0 || url.size() == scheme) return false;
+    for (char c : url) {
+        auto b = static_cast<unsigned char>(c);
+        if (b <= ' ' || b >= 127 || c == '"' || c == '<' || c == '>') return false;
+    }
+    return true;
 }
 
 std::string knownSettingsLines() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/settings.hpp"
@@ -25,6 +26,10 @@ struct SettingsLineProblem {
 
 // What is wrong with each line that cannot be read, or that a later line overrides.
 std::vector<SettingsLineProblem> settingsLineProblems(const std::vector<std::string>& lines);
+
+// True for an address the web outputs link to: http:// or https:// and more, in printable ASCII
+// with no blank, double quote, < or >.
+bool isWebAddress(std::string_view url);
 
 // "html = PATH, feed = PATH, ...": the known names and the form of their values, for messages
 // and help texts.

@@ -23,7 +23,7 @@ public:
                        const NewsWriting& writing) const override {
         buildNews(files, *this, settings, heading, writing);
     }
-    BulletinIndex readBulletins(std::string_view bytes) const override { return indexBulletins(bytes); }
+    BulletinIndex readBulletins(std::string_view bytes, NewsTop top) const override { return indexBulletins(bytes, top); }
 };
 
 }  // namespace

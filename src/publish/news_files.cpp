@@ -3,10 +3,12 @@
 #include "config/settings.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/host_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/calendar_date.hpp"
 #include "platform/machine/pc_colours.hpp"
 #include "publish/colour_table.hpp"
+#include "publish/readers/bulletin_index.hpp"
 #include "publish/pipe_codes.hpp"
 
 namespace dezidu {
@@ -29,6 +31,16 @@ struct BuildFiles {
           previousNews(fileExists(f, newsPath) ? f.open(newsPath, FileMode::input) : 0),
           built(f.open(workFile, FileMode::newFile)) {
         if (sendOnToDisk) f.writeBackAsWritten(built);
+    }
+
+    // With head = keep: the head of the old news (see bulletin_index.hpp), byte for byte, ended
+    // by a line end if it has none, so that the new bulletin goes right below it.
+    void copyHead(const NewsFormat& format, const std::string& newsPath) {
+        if (!previousNews) return;
+        auto old = readHostFile(files.fileSystem(), files.hostPath(newsPath));
+        auto head = files.readBytes(previousNews, format.readBulletins(old, NewsTop::head).headLength);
+        files.write(built, head);
+        if (!head.empty() && head.back() != '\n') files.writeLineEnd(built);
     }
 
     void copyPreviousNews(const std::function<void(std::int64_t, std::int64_t)>& copied) {
@@ -82,6 +94,23 @@ std::vector<std::string> readBodyLines(Files& files, const std::string& bodyFile
     return lines;
 }
 
+std::vector<std::string> bodyLinesOf(std::string_view saved) {
+    saved = saved.substr(0, saved.find(kEndOfFileMark));
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < saved.size()) {
+        auto cr = saved.find('\r', at);
+        if (cr == std::string_view::npos) {
+            lines.emplace_back(saved.substr(at));
+            break;
+        }
+        lines.emplace_back(saved.substr(at, cr - at));
+        at = cr + 1;
+        if (at < saved.size() && saved[at] == '\n') ++at;
+    }
+    return lines;
+}
+
 std::string bulletinBlock(const NewsFormat& format, const Settings& settings, const BulletinHeading& heading,
                           const std::vector<std::string>& body, BodyForm form) {
     NewsColours colours{format.carriesColours()};
@@ -123,6 +152,7 @@ void buildNews(Files& files, const NewsFormat& format, const Settings& settings,
     auto block = bulletinBlock(format, settings, heading, body, writing.form);
     const auto& oldNews = writing.oldNews.empty() ? format.newsPath(settings) : writing.oldNews;
     BuildFiles f(files, oldNews, writing.workFile, writing.sendOnToDisk);
+    if (settings.keepHead) f.copyHead(format, oldNews);
     files.write(f.built, block);
     f.copyPreviousNews(writing.copied);
     f.close();

@@ -28,6 +28,8 @@ BulletinHeading headingFor(std::string subject, const CalendarDate& date);
 
 // The body lines as the editor saved them in `bodyFile` (read as the news files' lines are).
 std::vector<std::string> readBodyLines(Files& files, const std::string& bodyFile);
+// The same of a body held in memory: a line ends at CR (and an LF right after it); byte 26 ends it.
+std::vector<std::string> bodyLinesOf(std::string_view saved);
 
 // One bulletin as a news file of `format` holds it (with its colour sequences, if it carries them),
 // from its divider line to its footer line, every line ended by CR LF: what a publication puts on

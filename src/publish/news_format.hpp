@@ -16,6 +16,7 @@ namespace dezidu {
 class Files;
 struct BulletinHeading;
 struct BulletinIndex;
+enum class NewsTop;
 struct Settings;
 
 enum class NewsFormatId { plain, ansi };
@@ -63,8 +64,9 @@ public:
     // taken as already checked.
     virtual void writeBulletin(Files& files, const Settings& settings, const BulletinHeading& heading,
                                const NewsWriting& writing) const = 0;
-    // The bulletins Dezidu wrote on top of a file of this format.
-    virtual BulletinIndex readBulletins(std::string_view bytes) const = 0;
+    // The bulletins Dezidu wrote on top of a file of this format, or below its head (see
+    // bulletin_index.hpp).
+    virtual BulletinIndex readBulletins(std::string_view bytes, NewsTop top) const = 0;
 };
 
 // The formats an update writes, in the order they are written. When two settings name one

@@ -27,7 +27,9 @@ struct NewsText {
 };
 
 NewsText readNews(Files& files, const NewsFormat& format, const Settings& settings, const std::string& hostPath) {
-    NewsText text{&format, format.newsPath(settings)};
+    NewsText text;
+    text.format = &format;
+    text.shown = format.newsPath(settings);
     if (!statusIfThere(files.fileSystem(), hostPath, text.shown)) return text;
     text.exists = true;
     text.bytes = readRegularHostFile(files.fileSystem(), hostPath, text.shown);
@@ -36,16 +38,17 @@ NewsText readNews(Files& files, const NewsFormat& format, const Settings& settin
 
 int linesIn(std::string_view text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
-// A stretch of a file from the top of its bulletins: a bulletin, or text that opens one but does
-// not close it (up to the next bulletin's header, or to the end).
+// A stretch of a file from the top of its bulletins: a bulletin, or text that cannot be read as
+// one: a block that does not close (up to the next bulletin's header, or to the text below), or
+// text that is none with bulletins below it.
 struct Block {
     std::size_t offset = 0, length = 0;
     int firstLine = 0, lastLine = 0;
     std::optional<IndexedBulletin> bulletin;  // none for text that does not close
 };
 
-// The bulletins of a file from its top, read on past blocks that do not close; where they end,
-// the text below begins.
+// The bulletins of a file from its top, read on past text that cannot be read as one; where they
+// end, the text below begins.
 struct Layout {
     std::vector<IndexedBulletin> bulletins;
     std::vector<Block> blocks;
@@ -78,7 +81,7 @@ Layout layoutOf(const NewsFormat& format, std::string_view bytes, std::string_vi
     std::size_t at = 0;
     int lineBase = 0;
     for (;;) {
-        auto index = format.readBulletins(bytes.substr(at));
+        auto index = format.readBulletins(bytes.substr(at), NewsTop::bulletins);
         for (auto b : index.bulletins) {
             b.offset += at;
             b.bodyOffset += at;
@@ -87,11 +90,21 @@ Layout layoutOf(const NewsFormat& format, std::string_view bytes, std::string_vi
         }
         lineBase += index.restLine - 1;
         at += index.restOffset;
-        if (!headerAt(bytes, at)) break;
-        auto lineEnd = bytes.find('\n', at);
-        auto next = lineEnd == std::string_view::npos ? std::nullopt : nextHeader(bytes, lineEnd + 1);
-        std::size_t end = next ? *next : std::min(bytes.size(), bytes.find('\x1a'));
-        if (!next) end = endBefore(bytes.substr(at, end - at), below) + at;
+        std::optional<std::size_t> next;
+        std::size_t end = 0;
+        if (headerAt(bytes, at)) {
+            // A block that does not close: up to the next header, or to the text below.
+            auto lineEnd = bytes.find('\n', at);
+            next = lineEnd == std::string_view::npos ? std::nullopt : nextHeader(bytes, lineEnd + 1);
+            end = next ? *next : std::min(bytes.size(), bytes.find('\x1a'));
+            if (!next) end = endBefore(bytes.substr(at, end - at), below) + at;
+        } else {
+            // Text that is no bulletin, with bulletins below it (a divider line edited, say):
+            // the readers stop at it, so it is replaced too. Below the last bulletin it stays.
+            next = nextHeader(bytes, at);
+            if (!next) break;
+            end = *next;
+        }
         unclosed.push_back({at, end});
         lineBase += linesIn(bytes.substr(at, end - at));
         at = end;
@@ -233,11 +246,16 @@ Repair computeRepair(Files& files, NewsFormats formats, const Settings& settings
     if (!from) throw RepairRefused(std::string("there is no news file of the format ") + source.name());
     if (!from->exists)
         throw RepairRefused(from->shown + " does not exist: repair from a news file that does");
-    auto index = source.readBulletins(from->bytes);
+    auto index = source.readBulletins(from->bytes, NewsTop::bulletins);
     if (headerAt(from->bytes, index.restOffset))
         throw RepairRefused(from->shown + " cannot be read as bulletins from line " + std::to_string(index.restLine) +
                             " on (a bulletin there does not close): repair from another news file, or mend " +
                             from->shown + " by hand");
+    // Bulletins below text that is none would be lost to the other files.
+    if (auto hidden = nextHeader(from->bytes, index.restOffset))
+        throw RepairRefused(from->shown + " holds bulletins below line " + std::to_string(index.restLine) +
+                            ", which is not one (line " + std::to_string(linesIn(std::string_view(from->bytes).substr(0, *hidden)) + 1) +
+                            "): repair from another news file, or mend " + from->shown + " by hand");
     Layout layout;
     layout.bulletins = index.bulletins;
     layout.below = index.restOffset;

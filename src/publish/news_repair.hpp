@@ -2,7 +2,8 @@
 // that another file lacks, or holds otherwise, is written into that file again (in its own format:
 // with the colours of the settings, or with the colour sequences taken out), in the same order and
 // with the same date; a bulletin that only the other file holds is taken out of it, and text there
-// that cannot be read as bulletins (a block that does not close) is replaced. Bulletins that agree
+// that cannot be read as bulletins (a block that does not close, or text that is none with
+// bulletins below it) is replaced. Bulletins that agree
 // are kept byte for byte, and the text written by hand below the bulletins stays as it is in each
 // file. A missing file is made, as a first post makes it.
 #pragma once
@@ -43,8 +44,8 @@ struct RepairPlan {
     std::vector<const NewsFormat*> created;  // files that do not exist yet, made by the repair
 };
 
-// The source cannot be repaired from (it is missing, or its bulletins do not close): what() says
-// why and what to do, in words (UTF-8).
+// The source cannot be repaired from (it is missing, a bulletin of it does not close, or it holds
+// bulletins below text that is none): what() says why and what to do, in words (UTF-8).
 class RepairRefused : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

@@ -43,6 +43,44 @@ std::string withoutPipeCodes(std::string_view text) {
 
 std::size_t visibleLength(std::string_view text) { return withoutPipeCodes(text).size(); }
 
+std::vector<std::string> pipeCodedLines(const std::vector<std::string>& colouredLines) {
+    auto code = [](int n) { return std::string("|") + static_cast<char>('0' + n / 10) + static_cast<char>('0' + n % 10); };
+    std::vector<std::string> lines;
+    int inForce = -1;  // the background
+    for (const auto& line : colouredLines) {
+        std::string coded;
+        bool afterForeground = false;
+        for (std::size_t i = 0; i < line.size();) {
+            if (line.compare(i, 2, "\x1b[") != 0) {
+                coded += line[i++];
+                afterForeground = false;
+                continue;
+            }
+            auto end = line.find('m', i);
+            if (end == std::string::npos) {
+                coded += line.substr(i);
+                break;
+            }
+            auto sequence = std::string_view(line).substr(i, end + 1 - i);
+            i = end + 1;
+            bool wasForeground = afterForeground;
+            afterForeground = false;
+            for (int colour = 0; colour < kColourCount; ++colour)
+                if (sequence == foreground(colour)) {
+                    coded += code(colour);
+                    afterForeground = true;
+                }
+            for (int colour = 0; colour < 8; ++colour)
+                if (sequence == background(colour)) {
+                    if (!(wasForeground && colour == inForce)) coded += code(kFirstBackground + colour);
+                    inForce = colour;
+                }
+        }
+        lines.push_back(std::move(coded));
+    }
+    return lines;
+}
+
 std::string PipeColours::coloured(std::string_view line) {
     std::string out;
     for (std::size_t i = 0; i < line.size();) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dezidu {
 
@@ -25,6 +26,12 @@ std::size_t visibleLength(std::string_view text);
 // ESC[0;30m); a background code the SGR of that background, ESC[40m to ESC[47m. The table's
 // entries reset every attribute, so a foreground after a background sets that background again:
 // it stays in force until the end of the body.
+// The lines of a body as the coloured file holds them (the text colour in front of the first
+// taken off), their colour sequences written back as the pipe codes that give them: the inverse
+// of PipeColours for what it writes. A background that a foreground only sets again gives no
+// code; a sequence no code gives is left out.
+std::vector<std::string> pipeCodedLines(const std::vector<std::string>& colouredLines);
+
 class PipeColours {
 public:
     std::string coloured(std::string_view line);

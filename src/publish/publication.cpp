@@ -4,6 +4,7 @@
 #include "platform/files/dos_path.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_files.hpp"
+#include "publish/readers/bulletin_expiry.hpp"
 #include "publish/news_formats.hpp"
 #include "publish/update/news_paths.hpp"
 
@@ -19,6 +20,7 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     // The body goes only once all news files are in place.
     auto update = options;
     update.spentFiles.push_back(body);
+    update.changesSideFile = bulletin.lastDay.has_value();
     auto copied = [&](std::int64_t done, std::int64_t total) {
         if (progress) progress->oldNewsCopied(done, total);
     };
@@ -31,6 +33,15 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
             // The old news is read from the file the update replaces.
             work[i].format->writeBulletin(files, settings, heading,
                                           {body, work[i].name, work[i].news, work[i].moves, copied, form});
+        }
+        if (bulletin.lastDay) {
+            // Its last day, under the identity the readers find it by.
+            const auto& first = *formats.front();
+            auto block = bulletinBlock(first, settings, heading, readBodyLines(files, body), form);
+            auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+            expiry.setLastDay(identityOf(block, first.readBulletins(block, NewsTop::bulletins).bulletins.at(0)),
+                              *bulletin.lastDay);
+            expiry.write(files, sideWorkFileIn(options.workingFolder));
         }
         step({});
     });

@@ -40,6 +40,8 @@ public:
 struct Bulletin {
     std::string subject;
     CalendarDate date;
+    // The last day it is shown (kept in dezidu.exp, see bulletin_expiry.hpp); none: it never expires.
+    std::optional<CalendarDate> lastDay{};
 };
 
 // Publishes `bulletin` on top of the news files of `settings`: an update of the news files of all

@@ -14,6 +14,7 @@
 #include "platform/files/files.hpp"
 #include "publish/news_formats.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/news_bulletins.hpp"
 #include "publish/readers/news_check.hpp"
 #include "publish/update/news_lock.hpp"
 #include "publish/update/news_update.hpp"
@@ -60,12 +61,12 @@ CheckedFiles checkSettingsFiles(Files& files, std::ostream& err) {
         }
         if (!file.checked) continue;
         bytes[i] = readWholeFile(files, formats[i]->newsPath(settings));
-        file.bulletins = formats[i]->readBulletins(bytes[i]).bulletins.size();
+        file.bulletins = formats[i]->readBulletins(bytes[i], newsTopOf(settings)).bulletins.size();
     }
     std::vector<NewsFileBytes> read;
     for (std::size_t i = 0; i < formats.size(); ++i)
         if (checked.files[i].checked) read.push_back({formats[i], bytes[i]});
-    checked.findings = checkNewsFiles(read);
+    checked.findings = checkNewsFiles(read, newsTopOf(settings));
     return checked;
 }
 

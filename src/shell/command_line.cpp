@@ -11,7 +11,11 @@
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/host_process.hpp"
 #include "shell/check_command.hpp"
+#include "shell/edit_command.hpp"
+#include "shell/door_command.hpp"
+#include "shell/export_command.hpp"
 #include "shell/news_commands.hpp"
+#include "shell/news_output_command.hpp"
 #include "shell/news_reading.hpp"
 #include "shell/news_viewer.hpp"
 #include "shell/post_command.hpp"
@@ -25,6 +29,9 @@
 namespace dezidu {
 
 namespace {
+
+const OptionSpec kNewestOption{"newest", 0, "N",
+                               "a caller with no mark and no last-call date gets the newest N bulletins (default 3)"};
 
 const OptionSpec kWaitOption{"wait", 0, "SECONDS",
                              "wait at most SECONDS for another change of the news files to end (default: no bound)"};
@@ -190,15 +197,26 @@ const std::vector<CommandSpec>& commandTable() {
            "refuse typographic characters (dashes, curly quotes, ...) instead of replacing them by plain ones"},
           {"force", 0, nullptr, "post even when the two news files are out of step (see check and repair)"},
           {"codes", 0, nullptr, "pipe codes in the body are colours: |00-|15 foreground, |16-|23 background"},
+          {"expires", 0, "YYYY-MM-DD", "the bulletin's last day: trim --expired takes it out after it"},
+          {"days", 0, "N", "the bulletin's last day is N days on (1: today)"},
           kDryRunOption, kPlainPreviewOption, kWaitOption},
          0, 1, runPostCommand},
+        {"edit", "N [FILE|-]",
+         "write bulletin N (as list numbers it) again with its body changed in $VISUAL or $EDITOR (else vi), or "
+         "taken from FILE or standard input",
+         {{"subject", 's', "SUBJECT", "its new subject"},
+          {"redate", 0, nullptr, "put it on top with today's date (else it keeps its place and its date)"},
+          {"codes", 0, nullptr, "pipe codes in the body are colours (as with post --codes)"},
+          kDryRunOption, kPlainPreviewOption, kWaitOption},
+         1, 2, runEditCommand},
         {"list", "", "the bulletins of the news files, newest first: number, date, subject",
-         {{"json", 0, nullptr, "as a JSON array of {number, date, subject, lines}"}}, 0, 0, runListCommand},
+         {{"json", 0, nullptr, "as a JSON array of {number, date, subject, lines, expires}"}}, 0, 0, runListCommand},
         {"remove", "N...", "take the bulletins numbered N (as list shows them) out of both news files",
          {kWaitOption}, 1, -1, runRemoveCommand},
         {"trim", "", "take the older bulletins out of both news files",
          {{"keep", 0, "N", "keep the newest N bulletins"},
           {"days", 0, "D", "take out the bulletins dated more than D days before today"},
+          {"expired", 0, nullptr, "take out the bulletins whose last day (post --expires, --days) is past"},
           kWaitOption},
          0, 0, runTrimCommand},
         {"view", "[FILE|-]", "the ANSI news file (or the plain one, FILE, or standard input) full screen, as a caller sees it",
@@ -214,6 +232,21 @@ const std::vector<CommandSpec>& commandTable() {
           {"dry-run", 0, nullptr, "only say what would change"},
           kWaitOption},
          0, 0, runRepairCommand},
+        {"export", "", "write the web page or the Atom feed of the news once, from the news files as they are",
+         {{"html", 0, "FILE", "the web page, to FILE (- for standard output)"},
+          {"feed", 0, "FILE", "the Atom feed, to FILE (- for standard output)"}},
+         0, 0, runExportCommand},
+        {"door", "DROPFILE",
+         "as a door of the board: show the caller of DROPFILE (DOOR.SYS or DOOR32.SYS) the bulletins new to them",
+         {{"idle", 0, "MINUTES", "end the door after MINUTES without a key at a prompt (default 3; 0.5 is half a minute)"},
+          kNewestOption},
+         1, 1, runDoorCommand},
+        {"news", "", "the bulletins' bytes on standard output, for a logon script, a web server or mail",
+         {{"since", 0, "YYYY-MM-DD", "only the bulletins dated on or after that day"},
+          {"plain", 0, nullptr, "from the plain news file (default: the ANSI one)"},
+          {"for", 0, "NAME", "only the bulletins new to the caller NAME (nothing is marked)"},
+          kNewestOption},
+         0, 0, runNewsOutputCommand},
     };
     return table;
 }
@@ -224,7 +257,7 @@ std::string shortUsage() {
     std::string names;
     for (const auto& command : commandTable()) names += std::string(names.empty() ? "" : ", ") + command.name;
     return "Usage: dezidu [-C DIR] [COMMAND [OPTIONS] [ARGUMENTS]]\n"
-           "Commands: " + names + "; none: the full-screen program\n"
+           "Commands: " + names + " (none: full screen)\n"
            "Try 'dezidu --help' for more.\n";
 }
 
@@ -288,7 +321,8 @@ std::string helpText() {
     text +=
         "\n"
         "Options:\n"
-        "  -C DIR         work in DIR as if started there (dezidu.cfg is read there)\n"
+        "  -C DIR         work in DIR as if started there (dezidu.cfg is read there);\n"
+        "                 with no command, the full-screen program in DIR\n"
         "  -h, --help     this help\n"
         "  --version      the version\n"
         "\n"

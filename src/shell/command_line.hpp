@@ -39,6 +39,9 @@ struct CommandContext {
     std::function<std::optional<std::string>(const char* name)> environment = environmentVariable;
     // Shows a news file full screen on the terminal (dezidu view) and gives the exit status.
     std::function<int(const NewsView& view)> showNews = nullptr;
+    // The descriptors a board connects a door's caller to: standard input and output.
+    int callerIn = 0;
+    int callerOut = 1;
     // The full-screen program (`dezidu -C DIR` with no command), in the current folder; gives
     // the exit status.
     std::function<int()> fullScreen = nullptr;

@@ -17,6 +17,7 @@
 #include "publish/publication.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/update/rescue_copy.hpp"
+#include "shell/rescue_notice.hpp"
 #include "toolkit/boxes.hpp"
 #include "toolkit/message_box.hpp"
 
@@ -142,7 +143,11 @@ std::vector<std::string> reasonLines(const std::string& reason, std::size_t widt
 void showRefusedPath(Platform& machine, const PlatformError& refused) {
     auto& console = machine.console;
     console.setColour(kWhite, kRed);
-    ShowMessageBox(machine, "ERROR " + std::to_string(refused.number()) + ": " + errorMessage(refused.number(), 0));
+    // The number, and its words where the error table has some.
+    std::string title = "ERROR " + std::to_string(refused.number());
+    auto words = errorMessage(refused.number(), 0);
+    if (words.rfind("ERROR ", 0) != 0) title += ": " + words;
+    ShowMessageBox(machine, title);
     std::string reason = refused.detail();
     for (auto& c : reason)
         if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
@@ -202,7 +207,8 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
     bool committed = false;
     options.onCommitted = [&] { committed = true; };
     try {
-        publishBulletin(machine.files, settings, {subject, machine.today()}, &progress, options);
+        publishBulletin(machine.files, settings, {subject, machine.today()}, &progress, options,
+                        BodyForm{settings.pipeCodes});
     } catch (const PlatformError& failure) {
         // Once committed, the next run finishes the publication; before, nothing of it is in
         // the news files and the body is all there is of the bulletin.

@@ -38,7 +38,7 @@ void reclaim(Files& files, const Settings& settings, const std::string& folder, 
             << "\n";
     }
     // What else Dezidu made there: copies of the news, and the record's copy.
-    std::vector<std::string> made = {kUpdateRecordName, kBodyFileName};
+    std::vector<std::string> made = {kUpdateRecordName, kBodyFileName, kSideWorkFileName};
     for (const auto* format : newsFormats()) made.push_back(format->workFileName());
     for (const auto& name : made)
         removeIfThere(fs, joinPath(folder, name));
@@ -54,7 +54,7 @@ void reclaimLeftWorkingFolders(Files& files, const Settings& settings, std::ostr
     } catch (const PlatformError&) {
         // What stands in the way is reported by the command's own update.
     }
-    for (const char* prefix : {kPostFolderPrefix, kRemoveFolderPrefix, kTrimFolderPrefix}) {
+    for (const char* prefix : {kPostFolderPrefix, kRemoveFolderPrefix, kTrimFolderPrefix, kEditFolderPrefix}) {
         reclaimLeftFolders(prefix, [&](const std::string& folder) {
             try {
                 reclaim(files, settings, folder, err);

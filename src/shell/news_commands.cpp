@@ -25,7 +25,8 @@ namespace {
 std::string listLine(int number, const IndexedBulletin& b) {
     char head[32];
     std::snprintf(head, sizeof head, "%3d  ", number);
-    return head + isoDate(b.date) + "  " + cp437ToUtf8(b.subject) + "\n";
+    std::string expires = b.lastDay ? "  (expires " + isoDate(*b.lastDay) + ")" : "";
+    return head + isoDate(b.date) + "  " + cp437ToUtf8(b.subject) + expires + "\n";
 }
 
 void printJson(std::ostream& out, const std::vector<IndexedBulletin>& bulletins) {
@@ -33,7 +34,8 @@ void printJson(std::ostream& out, const std::vector<IndexedBulletin>& bulletins)
     for (std::size_t i = 0; i < bulletins.size(); ++i) {
         const auto& b = bulletins[i];
         out << (i == 0 ? "\n" : ",\n") << "  {\"number\": " << i + 1 << ", \"date\": " << jsonString(isoDate(b.date))
-            << ", \"subject\": " << jsonString(cp437ToUtf8(b.subject)) << ", \"lines\": " << b.bodyLines << "}";
+            << ", \"subject\": " << jsonString(cp437ToUtf8(b.subject)) << ", \"lines\": " << b.bodyLines
+            << ", \"expires\": " << (b.lastDay ? jsonString(isoDate(*b.lastDay)) : "null") << "}";
     }
     out << (bulletins.empty() ? "]\n" : "\n]\n");
 }
@@ -112,7 +114,8 @@ int runRemoveCommand(const ParsedCommand& command, CommandContext& context) {
 int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
     const auto* keep = command.value("keep");
     const auto* days = command.value("days");
-    if (!keep && !days) throw UsageError("trim needs --keep N or --days D");
+    bool expired = command.has("expired");
+    if (!keep && !days && !expired) throw UsageError("trim needs --keep N, --days D or --expired");
     int keepCount = keep ? wholeNumberArgument(*keep, "--keep") : 0;
     int dayCount = days ? wholeNumberArgument(*days, "--days") : 0;
     long today = daysSinceEpoch(context.today());
@@ -121,7 +124,8 @@ int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
         for (std::size_t i = 0; i < bulletins.size(); ++i) {
             bool beyondKeep = keep && static_cast<int>(i) >= keepCount;
             bool tooOld = days && today - daysSinceEpoch(bulletins[i].date) > dayCount;
-            if (beyondKeep || tooOld) numbers.push_back(static_cast<int>(i) + 1);
+            bool pastItsDay = expired && bulletins[i].lastDay && daysSinceEpoch(*bulletins[i].lastDay) < today;
+            if (beyondKeep || tooOld || pastItsDay) numbers.push_back(static_cast<int>(i) + 1);
         }
         return numbers;
     });

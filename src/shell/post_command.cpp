@@ -10,9 +10,11 @@
 #include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/private_folder.hpp"
+#include "platform/machine/cp437.hpp"
 #include "publish/news_files.hpp"
 #include "publish/readers/news_step.hpp"
 #include "publish/update/news_paths.hpp"
+#include "shell/rescue_notice.hpp"
 #include "shell/composition.hpp"
 #include "shell/posted_text.hpp"
 #include "publish/news_formats.hpp"
@@ -28,35 +30,6 @@ namespace {
 constexpr const char* kEditedFileName = "bulletin.txt";
 constexpr const char* kNothingPosted = "; nothing was posted";
 
-// The widest line callers see whole on a screen of 80 columns.
-constexpr int kWidestLine = 79;
-constexpr std::string_view kSubjectLabel = "Subject : ";
-
-// The subject as the news files hold it: one line of CP437, as given (no field rule), that leaves
-// its line within kWidestLine columns. Characters replaced by stand-ins are counted in `replaced`.
-std::string postedSubject(const std::string* given, StandIns standIns, int& replaced) {
-    if (!given) throw UsageError("the subject is missing (-s SUBJECT)");
-    if (given->find_first_of("\r\n") != std::string::npos) throw UsageError("the subject must be one line");
-    PostedLines posted;
-    try {
-        posted = postedLines(*given, standIns);
-    } catch (const PostedTextError& e) {
-        throw CommandFailure("the subject, column " + std::to_string(e.column()) + ": " + e.reason() +
-                             "; nothing was posted");
-    }
-    if (isBlank(posted.lines)) throw UsageError("the subject is empty");
-    const auto& subject = posted.lines[0];
-    if (subject.find('\t') != std::string::npos) throw CommandFailure("the subject holds a tab; nothing was posted");
-    auto width = static_cast<int>(kSubjectLabel.size() + subject.size());
-    if (width > kWidestLine)
-        throw CommandFailure("the subject makes its line " + std::to_string(width) + " columns wide; at most " +
-                             std::to_string(kWidestLine) + " fit (a subject of " +
-                             std::to_string(kWidestLine - static_cast<int>(kSubjectLabel.size())) +
-                             " characters); nothing was posted");
-    replaced += posted.replaced;
-    return subject;
-}
-
 struct Post {
     CommandContext& context;
     Files& files;
@@ -68,6 +41,7 @@ struct Post {
     bool force = false;       // posted even on news files out of step
     int replaced = 0;         // characters replaced by their stand-ins
     BodyForm form = {};
+    std::optional<CalendarDate> lastDay = {};
     bool dryRun = false;
     NewsFormatId previewFormat = NewsFormatId::ansi;
 
@@ -78,13 +52,10 @@ struct Post {
                 if (isBlankText(bytes)) throw UsageError("the body in " + source + " is empty");
                 return savedBody(bytes);
             }
-            auto posted = postedLines(bytes, standIns);
-            if (isBlank(posted.lines)) throw UsageError("the body in " + source + " is empty");
-            replaced += posted.replaced;
-            return typedBody(posted.lines, bulletinEditorParameters().wrapColumn, form.pipeCodes);
         } catch (const PostedTextError& e) {
             throw CommandFailure(source + ", " + e.what() + kNothingPosted);
         }
+        return postedBody(bytes, source, standIns, form.pipeCodes, replaced, kNothingPosted + 2);
     }
 
     // Publishes the body `bytes`, read from `source`, or with a dry run writes the block it would
@@ -98,7 +69,7 @@ struct Post {
         int number = files.open(joinPath(work.path(), kBodyFileName), FileMode::output);
         files.write(number, body);
         files.close(number);
-        Bulletin bulletin{subject, context.today()};
+        Bulletin bulletin{subject, context.today(), lastDay};
         if (dryRun) {
             context.out << bulletinPreview(files, settings, bulletin, newsFormat(previewFormat), work.path(), form);
             return;
@@ -126,6 +97,23 @@ struct Post {
     }
 };
 
+// The last day of --expires YYYY-MM-DD or --days N (1: today); none without either. A day
+// already past is taken: the next trim --expired takes the bulletin out.
+std::optional<CalendarDate> lastDayOf(const ParsedCommand& command, CalendarDate today) {
+    const auto* expires = command.value("expires");
+    const auto* days = command.value("days");
+    if (expires && days) throw UsageError("--expires and --days both give the last day: give one");
+    if (expires) {
+        auto day = parseIsoDate(*expires);
+        if (!day) throw UsageError("--expires takes a day of the calendar as YYYY-MM-DD, not '" + *expires + "'");
+        return day;
+    }
+    if (!days) return std::nullopt;
+    int count = wholeNumberArgument(*days, "--days");
+    if (count < 1) throw UsageError("--days counts from 1, today");
+    return dateOfDaysSinceEpoch(daysSinceEpoch(today) + count - 1);
+}
+
 void createEmptyFile(FileSystem& fs, const std::string& path) {
     OwnedFile file(fs, path, OpenFor::newExclusive, path, "create");
     file.close("create");
@@ -151,7 +139,8 @@ void postFromEditor(Post& post) {
         }
         if (isBlankText(text)) return why;
         folder.keep();
-        return why + ", the text is kept in " + file;
+        return why + ", the text is kept in " + file + "; to post it: dezidu post -s " +
+               shellQuoted(cp437ToUtf8(post.subject)) + " " + shellQuoted(file);
     };
     int status = context.runEditor(*editor, file);
     if (status != 0) throw CommandFailure(kept("the editor (" + *editor + ") ended with status " + std::to_string(status)));
@@ -173,14 +162,53 @@ void postFromEditor(Post& post) {
     }
 }
 
+// The widest line callers see whole on a screen of 80 columns.
+constexpr int kWidestLine = 79;
+constexpr std::string_view kLabel = "Subject : ";
+
 }  // namespace
+
+std::string postedSubject(const std::string* given, StandIns standIns, int& replaced, const std::string& undone) {
+    if (!given) throw UsageError("the subject is missing (-s SUBJECT)");
+    if (given->find_first_of("\r\n") != std::string::npos) throw UsageError("the subject must be one line");
+    PostedLines posted;
+    try {
+        posted = postedLines(*given, standIns);
+    } catch (const PostedTextError& e) {
+        throw CommandFailure("the subject, column " + std::to_string(e.column()) + ": " + e.reason() + "; " + undone);
+    }
+    if (isBlank(posted.lines)) throw UsageError("the subject is empty");
+    const auto& subject = posted.lines[0];
+    if (subject.find('\t') != std::string::npos) throw CommandFailure("the subject holds a tab; " + undone);
+    auto width = static_cast<int>(kLabel.size() + subject.size());
+    if (width > kWidestLine)
+        throw CommandFailure("the subject makes its line " + std::to_string(width) + " columns wide; at most " +
+                             std::to_string(kWidestLine) + " fit (a subject of " +
+                             std::to_string(kWidestLine - static_cast<int>(kLabel.size())) +
+                             " characters); " + undone);
+    replaced += posted.replaced;
+    return subject;
+}
+
+std::string postedBody(const std::string& utf8, const std::string& source, StandIns standIns, bool pipeCodes,
+                       int& replaced, const std::string& undone) {
+    PostedLines posted;
+    try {
+        posted = postedLines(utf8, standIns);
+    } catch (const PostedTextError& e) {
+        throw CommandFailure(source + ", " + e.what() + "; " + undone);
+    }
+    if (isBlank(posted.lines)) throw UsageError("the body in " + source + " is empty");
+    replaced += posted.replaced;
+    return typedBody(posted.lines, bulletinEditorParameters().wrapColumn, pipeCodes);
+}
 
 int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     bool edit = command.has("edit");
     if (edit && !command.arguments.empty()) throw UsageError("--edit takes no FILE");
     auto standIns = command.has("strict") ? StandIns::refuse : StandIns::replace;
     int replaced = 0;
-    auto subject = postedSubject(command.value("subject"), standIns, replaced);
+    auto subject = postedSubject(command.value("subject"), standIns, replaced, kNothingPosted + 2);
     NewsUpdateOptions options;
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
@@ -190,8 +218,9 @@ int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     post.standIns = standIns;
     post.force = command.has("force");
     post.replaced = replaced;
-    post.form.pipeCodes = command.has("codes");
+    post.form.pipeCodes = command.has("codes") || post.settings.pipeCodes;
     post.dryRun = command.has("dry-run");
+    post.lastDay = lastDayOf(command, context.today());
     if (command.has("plain") && !post.dryRun) throw UsageError("--plain goes with --dry-run");
     if (command.has("plain")) post.previewFormat = NewsFormatId::plain;
     if (edit) {

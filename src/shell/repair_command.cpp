@@ -45,7 +45,7 @@ std::string stepLine(const RepairStep& step, const std::string& changed, const s
                " does not hold it)";
     case RepairStep::Kind::replaced:
         return changed + ": lines " + std::to_string(step.line) + "-" + std::to_string(step.lastLine) +
-               ", a bulletin that does not close, replaced";
+               ", which cannot be read as a bulletin, replaced";
     }
     return {};
 }

@@ -15,6 +15,7 @@
 #include "publish/update/rescue_copy.hpp"
 #include "shell/folder_claim.hpp"
 #include "shell/main_menu.hpp"
+#include "shell/rescue_notice.hpp"
 #include "shell/screen_image.hpp"
 #include "toolkit/key_reader.hpp"
 

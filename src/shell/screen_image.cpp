@@ -1,5 +1,7 @@
 #include "shell/screen_image.hpp"
 
+#include <algorithm>
+
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/base/platform_error.hpp"
@@ -33,18 +35,33 @@ std::string readImageBytes(Files& files, int number, std::size_t count, std::str
 
 std::string installedImage(const std::string& programFolder, std::string_view fileName) {
     if (programFolder.empty()) return {};
-    return programFolder + "/" + DEZIDU_DATA_FROM_PROGRAM + "/" + std::string(fileName);
+    // Each leading ".." of the way there takes the last part off the program's folder.
+    std::string folder = programFolder;
+    std::string_view way = DEZIDU_DATA_FROM_PROGRAM;
+    while (way.substr(0, 3) == "../" && folder.size() > 1) {
+        folder.erase(std::max<std::size_t>(folder.rfind('/'), 1));
+        way.remove_prefix(3);
+    }
+    return folder + "/" + std::string(way) + "/" + std::string(fileName);
 }
 
 void loadScreenImage(Platform& machine, std::string_view fileName) {
     auto& files = machine.files;
     std::string path(fileName);
+    std::string installed;
     if (!fileExists(files, fileName)) {
-        auto installed = installedImage(programFolder(), fileName);
+        installed = installedImage(programFolder(), fileName);
         FileStatus st;
         if (!installed.empty() && files.fileSystem().status(installed, st) == 0 && st.isRegular) path = installed;
     }
-    int number = files.open(path, FileMode::input);
+    int number = 0;
+    try {
+        number = files.open(path, FileMode::input);
+    } catch (const PlatformError& e) {
+        // In neither place: the message names both.
+        if (e.number() != err::fileNotFound || installed.empty() || path == installed) throw;
+        throw PlatformError(e.number(), e.detail() + " (nor in " + installed.substr(0, installed.rfind('/')) + ")");
+    }
     auto header = readImageBytes(files, number, kHeaderSize, fileName, "header");
     if (static_cast<unsigned char>(header[0]) != kMarker) {
         files.close(number);

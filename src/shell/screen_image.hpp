@@ -11,8 +11,8 @@ class Platform;
 
 // Copies the image's bytes into screen memory at its offset; the cursor does not move. The image
 // is looked for in the current folder first, then in the installed data folder beside the
-// program (see installedImage). A missing file is error 53, a wrong marker error 54, a file
-// shorter than its header says 62.
+// program (see installedImage). A missing file is error 53 (naming the installed folder too), a
+// wrong marker error 54, a file shorter than its header says 62.
 void loadScreenImage(Platform& machine, std::string_view fileName);
 
 // Where the install puts the screen images for the program lying in `programFolder`: the data

@@ -1,17 +1,12 @@
 // The editing keys: typing with insert and overwrite and word wrap, Tab, Enter, Backspace, Del,
 // ^Y and ^U, and the text and cursor each leaves.
 #include "editor_fixture.hpp"
+#include "support/repeated.hpp"
 
 namespace dezidu::testing {
 namespace {
 
 using EditorEditingTest = EditorTest;
-
-std::string repeat(const std::string& piece, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += piece;
-    return text;
-}
 
 // A text long enough to fill the window, so that the cursor may stand beyond a line's end.
 const std::string kFill = numberedLines(30);
@@ -54,7 +49,7 @@ TEST_F(EditorEditingTest, Typing) {
         {"overwrite never joins lines", "ab\r\ncd\r\n", {3, 3}, "<Ins>b!", "ab!\r\ncd\r\n", {3, 5}},
         {"three columns beyond the end", "ab\r\n" + kFill, {3, 7}, "x", "ab   x\r\n" + kFill, {3, 8}},
         {"overwrite beyond the end", "ab\r\n" + kFill, {3, 5}, "<Ins>x", "ab x\r\n" + kFill, {3, 6}},
-        {"at the last column the view scrolls", repeat("a", 75) + "\r\n", {3, 77}, "bc", repeat("a", 75) + "bc\r\n", {3, 77}, 0},
+        {"at the last column the view scrolls", repeated("a", 75) + "\r\n", {3, 77}, "bc", repeated("a", 75) + "bc\r\n", {3, 77}, 0},
         {"a control glyph in the text is typed over", std::string("a\x01z\r\n"), {3, 3}, "<Ins>b", "abz\r\n", {3, 4}},
         // The characters of CP437 above ASCII go into the text as their bytes.
         {"CP437 characters", "\r\n", {3, 2}, "<x82><x81><xE1><xAB><xB0>", "\x82\x81\xE1\xAB\xB0\r\n", {3, 7}},
@@ -63,21 +58,21 @@ TEST_F(EditorEditingTest, Typing) {
 }
 
 TEST_F(EditorEditingTest, WordWrap) {
-    const std::string words = repeat("word ", 14);  // 70 characters, blanks at 4, 9, ... 69
+    const std::string words = repeated("word ", 14);  // 70 characters, blanks at 4, 9, ... 69
     runCases({
         {"column 70 stays on its line", words + "\r\n", {3, 72}, "x", words + "x\r\n", {3, 73}},
         {"column 71 wraps at the last blank", words + "\r\n", {3, 72}, "xy",
          words.substr(0, 69) + "\r\nxy\r\n", {4, 4}},
         {"a wrap in a line's middle takes the rest along", words + "tail\r\n", {3, 73}, "Q",
          words.substr(0, 69) + "\r\ntQail\r\n", {4, 4}},
-        {"a blank past the margin ends the line", repeat("a", 71) + "\r\n", {3, 73}, " ",
-         repeat("a", 71) + "\r\n\r\n", {4, 2}},
-        {"a word with no blank before it is not broken", repeat("a", 71) + "\r\nnext\r\n", {3, 73}, "b",
-         repeat("a", 71) + "b\r\nnext\r\n", {4, 2}},
-        {"a first line starting with a blank", " " + repeat("b", 70) + "\r\n", {3, 73}, "c",
-         "\r\n" + repeat("b", 70) + "c\r\n", {4, 73}},
+        {"a blank past the margin ends the line", repeated("a", 71) + "\r\n", {3, 73}, " ",
+         repeated("a", 71) + "\r\n\r\n", {4, 2}},
+        {"a word with no blank before it is not broken", repeated("a", 71) + "\r\nnext\r\n", {3, 73}, "b",
+         repeated("a", 71) + "b\r\nnext\r\n", {4, 2}},
+        {"a first line starting with a blank", " " + repeated("b", 70) + "\r\n", {3, 73}, "c",
+         "\r\n" + repeated("b", 70) + "c\r\n", {4, 73}},
         {"typing beyond the end past the margin breaks at the padding", "ab\r\n" + kFill, {3, 75}, "z",
-         "ab" + repeat(" ", 70) + "\r\nz\r\n" + kFill, {4, 3}},
+         "ab" + repeated(" ", 70) + "\r\nz\r\n" + kFill, {4, 3}},
         {"overwrite wraps the same way", words + "tail\r\n", {3, 73}, "<Ins>Q",
          words.substr(0, 69) + "\r\ntQil\r\n", {4, 4}},
         {"a wrap in the last row scrolls", kFill.substr(0, 8 * 9 + 9 * 12) + words + "\r\n", {24, 72}, "xy",
@@ -89,14 +84,14 @@ TEST_F(EditorEditingTest, WordWrap) {
 // the long word, and what is typed next follows the word in order, in either mode.
 TEST_F(EditorEditingTest, ALongWordOnTheLastLineOpensANewLineBelowIt) {
     runCases({
-        {"insert at the line's end", repeat("a", 71) + "\r\n", {3, 73}, "bc", repeat("a", 71) + "b\r\nc\r\n", {4, 3}},
-        {"overwrite at the line's end", repeat("a", 71) + "\r\n", {3, 73}, "<Ins>bc", repeat("a", 71) + "b\r\nc\r\n", {4, 3}},
-        {"insert inside the line", repeat("a", 75) + "\r\n", {3, 73}, "bc",
-         repeat("a", 71) + "b" + repeat("a", 4) + "\r\nc\r\n", {4, 3}},
-        {"overwrite inside the line", repeat("a", 75) + "\r\n", {3, 73}, "<Ins>bc",
-         repeat("a", 71) + "b" + repeat("a", 3) + "\r\nc\r\n", {4, 3}},
-        {"in the last row the window scrolls", kFill.substr(0, 8 * 9 + 9 * 12) + repeat("a", 71) + "\r\n", {24, 73}, "bc",
-         kFill.substr(0, 8 * 9 + 9 * 12) + repeat("a", 71) + "b\r\nc\r\n", {24, 3}},
+        {"insert at the line's end", repeated("a", 71) + "\r\n", {3, 73}, "bc", repeated("a", 71) + "b\r\nc\r\n", {4, 3}},
+        {"overwrite at the line's end", repeated("a", 71) + "\r\n", {3, 73}, "<Ins>bc", repeated("a", 71) + "b\r\nc\r\n", {4, 3}},
+        {"insert inside the line", repeated("a", 75) + "\r\n", {3, 73}, "bc",
+         repeated("a", 71) + "b" + repeated("a", 4) + "\r\nc\r\n", {4, 3}},
+        {"overwrite inside the line", repeated("a", 75) + "\r\n", {3, 73}, "<Ins>bc",
+         repeated("a", 71) + "b" + repeated("a", 3) + "\r\nc\r\n", {4, 3}},
+        {"in the last row the window scrolls", kFill.substr(0, 8 * 9 + 9 * 12) + repeated("a", 71) + "\r\n", {24, 73}, "bc",
+         kFill.substr(0, 8 * 9 + 9 * 12) + repeated("a", 71) + "b\r\nc\r\n", {24, 3}},
     });
     const std::string url = "https://example.com/a/very/long/url/that/goes/on/and/on/and/on/and/on/forever/index.html";
     for (bool overwrite : {false, true}) {
@@ -111,23 +106,23 @@ TEST_F(EditorEditingTest, ALongWordOnTheLastLineOpensANewLineBelowIt) {
 TEST_F(EditorEditingTest, WrapsWithTheNewLineStartingFarRightKeepTheCursorInTheWindow) {
     // A blank 100 columns back: the cursor goes after the typed character on the new line,
     // with the view scrolled so that it stays inside the window.
-    p = bulletinParameters(" " + repeat("b", 100) + "\r\n" + kFill);
+    p = bulletinParameters(" " + repeated("b", 100) + "\r\n" + kFill);
     p.cursorRow = 3;
     p.cursorCol = 77;
     p.viewOffset = 26;  // text column 101, the line's end
     edit("c<Esc>");
-    EXPECT_EQ(p.text, "\r\n" + repeat("b", 100) + "c\r\n" + kFill);
+    EXPECT_EQ(p.text, "\r\n" + repeated("b", 100) + "c\r\n" + kFill);
     EXPECT_EQ(cursor(), (ScreenPos{4, 77}));
     EXPECT_EQ(p.viewOffset, 26);  // text column 101, right after the c
 }
 
 TEST_F(EditorEditingTest, WordWrapIsOffForAMarginOfZero) {
-    p = bulletinParameters(repeat("a ", 40) + "\r\n");
+    p = bulletinParameters(repeated("a ", 40) + "\r\n");
     p.wrapColumn = 0;
     p.cursorRow = 3;
     p.cursorCol = 78;
     edit("<End>xyz<Esc>");
-    EXPECT_EQ(p.text, repeat("a ", 40) + "xyz\r\n");
+    EXPECT_EQ(p.text, repeated("a ", 40) + "xyz\r\n");
 }
 
 TEST_F(EditorEditingTest, Tab) {
@@ -136,8 +131,8 @@ TEST_F(EditorEditingTest, Tab) {
         {"at column 8", "abcdefgh\r\n", {3, 10}, "<Tab>", "abcdefgh        \r\n", {3, 18}},
         {"at column 0", "x\r\n", {3, 2}, "<Tab>", "        x\r\n", {3, 10}},
         {"overwrites in overwrite mode", "abcdefghij\r\n", {3, 4}, "<Ins><Tab>", "ab      ij\r\n", {3, 10}},
-        {"its blanks wrap like typed ones", repeat("a", 68) + "\r\n", {3, 70}, "<Tab>",
-         repeat("a", 68) + "   \r\n\r\n", {4, 2}},
+        {"its blanks wrap like typed ones", repeated("a", 68) + "\r\n", {3, 70}, "<Tab>",
+         repeated("a", 68) + "   \r\n\r\n", {4, 2}},
     });
     p = bulletinParameters("abc\r\n");
     edit("<Tab><Esc>");
@@ -150,8 +145,8 @@ TEST_F(EditorEditingTest, Enter) {
         {"at the end of a line", "one\r\ntwo\r\n", {4, 5}, "<Enter>", "one\r\ntwo\r\n\r\n", {5, 2}},
         {"in the middle", "one\r\ntwo\r\n", {3, 3}, "<Enter>", "o\r\nne\r\ntwo\r\n", {4, 2}},
         {"beyond the end opens an empty line", "ab\r\n" + kFill, {3, 9}, "<Enter>", "ab\r\n\r\n" + kFill, {4, 2}},
-        {"in a scrolled view", repeat("x", 100) + "\r\n", {3, 77}, "<End><Left><Enter>",
-         repeat("x", 99) + "\r\nx\r\n", {4, 2}},
+        {"in a scrolled view", repeated("x", 100) + "\r\n", {3, 77}, "<End><Left><Enter>",
+         repeated("x", 99) + "\r\nx\r\n", {4, 2}},
         {"in the last row scrolls", kFill, {24, 9}, "<Enter>", kFill.substr(0, 189) + "\r\n" + kFill.substr(189), {24, 2}},
     });
 }
@@ -207,7 +202,7 @@ TEST_F(EditorEditingTest, DeleteAndUndeleteLines) {
          "<^Y><^U>", "az\r\n", {3, 2}},
         {"... and the second piece with the line end", std::string("a\x01" "b\r\nz\r\n"), {3, 2},
          "<^Y><^U><^U>", "b\r\naz\r\n", {3, 2}},
-        {"^Y of a line scrolled out of view", repeat("q", 90) + "\r\nnext\r\n", {3, 2}, "<End><^Y>", "next\r\n", {3, 6}},
+        {"^Y of a line scrolled out of view", repeated("q", 90) + "\r\nnext\r\n", {3, 2}, "<End><^Y>", "next\r\n", {3, 6}},
     });
 }
 

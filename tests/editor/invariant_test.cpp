@@ -123,7 +123,7 @@ protected:
     void checkAfterReturn() {
         ASSERT_EQ((std::array{p.topRow, p.leftCol, p.bottomRow, p.rightEdge}), (std::array{3, 2, 24, 78}));
         ASSERT_EQ(p.text.substr(p.text.size() - 2), "\r\n");
-        ASSERT_TRUE(p.editCode == 1 || p.editCode == 13 || p.editCode == 27) << p.editCode;
+        ASSERT_TRUE(p.editCode == edit_code::saved || p.editCode == edit_code::enterPressed || p.editCode == edit_code::abandoned) << p.editCode;
         if (p.editCode == edit_code::saved) {
             ASSERT_EQ(readFile("DEZIDU.TMP"), p.text);
         }
@@ -140,7 +140,7 @@ protected:
         int sessions = 0;
         while (pressed < keyCount) {
             ++sessions;
-            p.editCode = random.chance(20) ? 13 : 0;
+            p.editCode = random.chance(20) ? edit_code::enterPressed : edit_code::editing;
             Editor editor(machine, keys, p);
             editor.enter();
             bool more = true;

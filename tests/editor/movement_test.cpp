@@ -2,17 +2,12 @@
 // movement keys, and the short beep at the ends of the text.
 #include "editor_fixture.hpp"
 #include "platform/machine/sound.hpp"
+#include "support/repeated.hpp"
 
 namespace dezidu::testing {
 namespace {
 
 using EditorMovementTest = EditorTest;
-
-std::string repeat(const std::string& piece, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += piece;
-    return text;
-}
 
 // Position of "line n" in numberedLines(): lines 1-9 take 8 bytes, 10-99 take 9.
 int startOfLine(int n) { return n <= 10 ? 1 + (n - 1) * 8 : 73 + (n - 10) * 9; }
@@ -45,9 +40,9 @@ TEST_F(EditorMovementTest, MovementKeys) {
         {"home twice", numberedLines(30), {5, 30}, startOfLine(3), 4, "<Home><Home>", {3, 2}, 1, 0, 0},
         {"end on an empty line", "\r\n" + numberedLines(30), {3, 40}, 1, 3, "<End>", {3, 2}, 1, 0, 0},
         {"end on a short line", numberedLines(30), {3, 40}, 1, 3, "<End>", {3, 8}, 1, 0, 0},
-        {"end on a line as wide as the window", repeat("w", 76) + "\r\n" + numberedLines(30), {3, 2}, 1, 0, "<End>", {3, 77}, 1, 1, 0},
-        {"end on a line one narrower", repeat("w", 75) + "\r\n" + numberedLines(30), {3, 2}, 1, 0, "<End>", {3, 77}, 1, 0, 0},
-        {"end on a long line", repeat("w", 100) + "\r\n" + numberedLines(30), {3, 2}, 1, 0, "<End>", {3, 77}, 1, 25, 0},
+        {"end on a line as wide as the window", repeated("w", 76) + "\r\n" + numberedLines(30), {3, 2}, 1, 0, "<End>", {3, 77}, 1, 1, 0},
+        {"end on a line one narrower", repeated("w", 75) + "\r\n" + numberedLines(30), {3, 2}, 1, 0, "<End>", {3, 77}, 1, 0, 0},
+        {"end on a long line", repeated("w", 100) + "\r\n" + numberedLines(30), {3, 2}, 1, 0, "<End>", {3, 77}, 1, 25, 0},
         {"page down", numberedLines(50), {7, 2}, 1, 0, "<PgDn>", {7, 2}, startOfLine(22), 0, 0},
         {"page down twice", numberedLines(50), {7, 2}, 1, 0, "<PgDn><PgDn>", {7, 2}, startOfLine(43), 0, 0},
         {"page down to the end pulls the cursor up", numberedLines(50), {20, 2}, 1, 0, "<PgDn><PgDn>", {10, 2}, startOfLine(43), 0, 0},
@@ -81,7 +76,7 @@ TEST_F(EditorMovementTest, MovementKeys) {
 
 TEST_F(EditorMovementTest, TheWindowShowsWhereTheKeysLeftIt) {
     p = bulletinParameters(numberedLines(50));
-    edit("<PgDn><Down><Up><Up>" + repeat("<Right>", 80) + "<Esc>");
+    edit("<PgDn><Down><Up><Up>" + repeated("<Right>", 80) + "<Esc>");
     // PgDn shows line 22 first; the cursor goes down, back to the first row, and scrolls up one line.
     EXPECT_EQ(p.topOffset, startOfLine(21));
     // 80 presses of Right from column 2 reach the last column and scroll the view by 5.
@@ -96,10 +91,10 @@ TEST_F(EditorMovementTest, TheCursorIsPulledBackOntoTheTextWhenItEndsInsideTheWi
     p = bulletinParameters("longer line\r\nab\r\n");
     edit("<End><Down><Esc>");
     EXPECT_EQ(cursor(), (ScreenPos{4, 4}));
-    p.editCode = 0;
+    p.editCode = edit_code::editing;
     edit("<Down><Down><Esc>");
     EXPECT_EQ(cursor(), (ScreenPos{4, 4}));
-    p.editCode = 0;
+    p.editCode = edit_code::editing;
     edit("<Right><Right><Esc>");
     EXPECT_EQ(cursor(), (ScreenPos{4, 4}));
     EXPECT_TRUE(terminal.tones().empty());

@@ -2,27 +2,22 @@
 // normalisation of the text and the entry codes.
 #include "editor_fixture.hpp"
 #include "platform/machine/cp437.hpp"
+#include "support/repeated.hpp"
 
 namespace dezidu::testing {
 namespace {
 
 using EditorViewTest = EditorTest;
 
-std::string repeat(const std::string& piece, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += piece;
-    return text;
-}
-
 // The frame of the bulletin window: rows 2-25, columns 1-78, in light blue on blue; the status
 // text on the bottom edge from column 5.
 void expectBulletinFrame(const ScreenMemory& screen, const std::string& status) {
-    EXPECT_EQ(cp437ToUtf8(screen.rowText(2).substr(0, 78)), "╒" + repeat("═", 76) + "╕");
+    EXPECT_EQ(cp437ToUtf8(screen.rowText(2).substr(0, 78)), "╒" + repeated("═", 76) + "╕");
     for (int row = 3; row <= 24; ++row) {
         EXPECT_EQ(screen.cell(row, 1), (Cell{179, 25})) << row;
         EXPECT_EQ(screen.cell(row, 78), (Cell{179, 25})) << row;
     }
-    EXPECT_EQ(cp437ToUtf8(screen.rowText(25).substr(0, 78)), "╘═══" + status + repeat("═", 51) + "╛");
+    EXPECT_EQ(cp437ToUtf8(screen.rowText(25).substr(0, 78)), "╘═══" + status + repeated("═", 51) + "╛");
     for (int col = 1; col <= 78; ++col) {
         EXPECT_EQ(screen.cell(2, col).attr, 25) << col;
         EXPECT_EQ(screen.cell(25, col).attr, 25) << col;
@@ -80,14 +75,14 @@ TEST_F(EditorViewTest, DrawOnlyReadsNoKey) {
 }
 
 TEST_F(EditorViewTest, EnterEndsTheEditorInTheEnterMode) {
-    p.editCode = 13;
+    p.editCode = edit_code::enterPressed;
     edit("ab<Enter>");
-    EXPECT_EQ(p.editCode, 13);
+    EXPECT_EQ(p.editCode, edit_code::enterPressed);
     EXPECT_EQ(p.text, "ab \r\n");
 }
 
 TEST_F(EditorViewTest, InTheFullScreenViewEnterSplitsEvenInTheEnterMode) {
-    p.editCode = 13;
+    p.editCode = edit_code::enterPressed;
     edit("<F5>ab<Enter>cd<Esc>");
     EXPECT_EQ(p.editCode, edit_code::abandoned);
     EXPECT_EQ(p.text, "ab\r\ncd \r\n");
@@ -99,13 +94,13 @@ TEST_F(EditorViewTest, InTheFullScreenViewEnterSplitsEvenInTheEnterMode) {
 }
 
 TEST_F(EditorViewTest, AnyOtherEntryCodeHandlesOneKeyAndKeepsTheCode) {
-    p.editCode = 1;
+    p.editCode = edit_code::saved;
     edit("x");
-    EXPECT_EQ(p.editCode, 1);
+    EXPECT_EQ(p.editCode, edit_code::saved);
     EXPECT_EQ(p.text, "x \r\n");
     EXPECT_FALSE(fileExists("DEZIDU.TMP"));
 
-    p.editCode = 27;
+    p.editCode = edit_code::abandoned;
     edit("<F2>");
     EXPECT_EQ(p.editCode, edit_code::saved);
     EXPECT_EQ(readFile("DEZIDU.TMP"), "x \r\n");
@@ -119,9 +114,9 @@ TEST_F(EditorViewTest, TheOneKeyOfAnotherEntryCodeLeavesTheTextEndingInCrLf) {
         ScreenPos start;
         int code;
     } cases[] = {
-        {"abc\r\n", {3, 5}, 27},
-        {"\r\n", {3, 2}, 1},
-        {"one\r\ntwo\r\n", {4, 5}, 27},
+        {"abc\r\n", {3, 5}, edit_code::abandoned},
+        {"\r\n", {3, 2}, edit_code::saved},
+        {"one\r\ntwo\r\n", {4, 5}, edit_code::abandoned},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -170,7 +165,7 @@ TEST_F(EditorViewTest, ALockKeyChangesTheStatusWithoutAKey) {
 TEST_F(EditorViewTest, ANarrowWindowHasNoStatusText) {
     p.rightEdge = 22;  // 20 columns
     edit("<Ins><Esc>");
-    EXPECT_EQ(cp437ToUtf8(cells(25).substr(0, 22)), "╘" + repeat("═", 20) + "╛");
+    EXPECT_EQ(cp437ToUtf8(cells(25).substr(0, 22)), "╘" + repeated("═", 20) + "╛");
     p = bulletinParameters();
     p.rightEdge = 23;  // 21 columns
     edit("<Esc>");
@@ -178,7 +173,7 @@ TEST_F(EditorViewTest, ANarrowWindowHasNoStatusText) {
 }
 
 TEST_F(EditorViewTest, LongLinesAndTheSidewaysView) {
-    std::string digits = repeat("0123456789", 10);
+    std::string digits = repeated("0123456789", 10);
     p = bulletinParameters(digits + "\r\nshort\r\n\r\n" + digits.substr(0, 12) + "\r\n");
     edit("<Esc>");
     EXPECT_EQ(windowRow(3), digits.substr(0, 76));
@@ -241,7 +236,7 @@ TEST_F(EditorViewTest, TheCursorIsBroughtIntoTheWindowAndOntoTheText) {
 TEST_F(EditorViewTest, TheFullScreenViewUsesRowsTwoToTwentyFour) {
     machine.console.locate(1, 1);
     machine.console.print(" Commands:");
-    std::string longLine = "L" + repeat("-", 89) + "END";
+    std::string longLine = "L" + repeated("-", 89) + "END";
     p = bulletinParameters(longLine + "\r\n" + numberedLines(30));
     Editor editor(machine, keys, p);
     editor.enter();
@@ -277,7 +272,7 @@ TEST_F(EditorViewTest, TheFullScreenViewUsesRowsTwoToTwentyFour) {
 
 TEST_F(EditorViewTest, FullScreenViewOnAndOffKeepsTheCursorOnTheSameCharacter) {
     std::string text;
-    for (int i = 1; i <= 40; ++i) text += std::to_string(i % 10) + repeat("abcdefghij", 10) + "\r\n";
+    for (int i = 1; i <= 40; ++i) text += std::to_string(i % 10) + repeated("abcdefghij", 10) + "\r\n";
     const struct {
         std::string keys;
         ScreenPos start;
@@ -287,8 +282,8 @@ TEST_F(EditorViewTest, FullScreenViewOnAndOffKeepsTheCursorOnTheSameCharacter) {
     } cases[] = {
         {"<F5><F5>", {10, 20}, {10, 20}, 0, 0},
         {"<F5><End><F5>", {10, 20}, {10, 78}, 25, 0},  // scrolled sideways in the view
-        {"<F5>" + repeat("<Down>", 22) + "<F5>", {3, 2}, {24, 2}, 0, 1},  // below the normal window
-        {"<F5>" + repeat("<Right>", 5) + "<F5>", {5, 77}, {5, 78}, 4, 0},
+        {"<F5>" + repeated("<Down>", 22) + "<F5>", {3, 2}, {24, 2}, 0, 1},  // below the normal window
+        {"<F5>" + repeated("<Right>", 5) + "<F5>", {5, 77}, {5, 78}, 4, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.keys);

@@ -54,7 +54,7 @@ TEST_F(EditorSavingTest, TheNameComesBackAsFortyCharactersAndTheFileHasTheNameIt
     EXPECT_FALSE(fileExists(longName));
 
     // Saving again under the padded name writes the same file.
-    p.editCode = 0;
+    p.editCode = edit_code::editing;
     p.text = "y\r\n";
     edit("<F2>");
     EXPECT_EQ(readFile(longName.substr(0, 40)), "y\r\n");

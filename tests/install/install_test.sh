@@ -112,7 +112,7 @@ check_completion() {
         COMP_WORDS=(dezidu ""); COMP_CWORD=1; _dezidu; echo "${COMPREPLY[*]}"
         COMP_WORDS=(dezidu -C /tmp trim --); COMP_CWORD=4; _dezidu; echo "${COMPREPLY[*]}"
         COMP_WORDS=(dezidu repair --from a); COMP_CWORD=3; _dezidu; echo "${COMPREPLY[*]}"' sh "$file")
-    expected=$(printf '%s\n%s\n%s' "post list remove trim view check repair" "--keep --days --wait --help" "ansi")
+    expected=$(printf '%s\n%s\n%s' "post edit list remove trim view check repair export door news" "--keep --days --expired --wait --help" "ansi")
     [ "$got" = "$expected" ] || fail "$what: the completion offers '$got'"
 }
 

@@ -10,6 +10,7 @@
 #include "shell/run.hpp"
 #include "support/refused_path.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -17,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kPublish = "x<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>";
-const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettings = settingsBytes();
 // The new bulletin on top of each file, before the earlier content.
 const std::string kAsciiBulletin = kEqualsDashes +
                                    "\r\n\r\nSubject : Meeting\r\nDate    : 03-07-1994\r\n\r\nHello\r\nWorld \r\n"

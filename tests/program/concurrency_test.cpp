@@ -22,6 +22,7 @@
 #include "shell/run.hpp"
 #include "support/fault_checks.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -181,7 +182,7 @@ TEST_F(MeetingPublicationsTest, AWaitHasItsLimitAndAKilledHolderLetsTheNextOneGo
 
 TEST_F(MeetingPublicationsTest, ASecondRunInTheFolderIsRefusedAtItsStart) {
     for (const char* name : {"data1.dat", "data2.dat"}) fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes());
     pid_t first = startHolder(pipeEnds[1], [](auto holdOn) {
         FolderClaim claim(systemFileSystem());
         if (!claim.held()) _exit(5);

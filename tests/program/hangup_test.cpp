@@ -14,13 +14,14 @@
 #include "shell/run.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettings = settingsBytes();
 const std::string kOldAscii = "Old news\r\n";
 const std::string kOldAnsi = "\x1b[0;32mOld news\r\n";
 

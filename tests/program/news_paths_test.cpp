@@ -16,6 +16,7 @@
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/refused_path.hpp"
+#include "support/settings_text.hpp"
 #include "support/test_machine.hpp"
 
 namespace dezidu::testing {
@@ -26,10 +27,6 @@ namespace fs = std::filesystem;
 constexpr const char* kIntoTheMenuItem = "x<Down><Enter>";
 constexpr const char* kBulletin = "Meeting<Enter>Hello<Enter>World<F2>";
 const std::string kBody = "Hello\r\nWorld \r\n";
-
-std::string settingsWith(const std::string& plain, const std::string& coloured) {
-    return "=\r\n-\r\n12\r\n14\r\n11\r\n" + plain + "\r\n" + coloured + "\r\n";
-}
 
 class NewsChecksTest : public ::testing::Test {
 protected:
@@ -83,7 +80,7 @@ TEST_F(NewsChecksTest, APathThatCannotBePublishedToIsReportedBeforeAnythingIsTyp
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        writeFile("dezidu.cfg", settingsWith(c.plain, c.coloured));
+        writeFile("dezidu.cfg", settingsBytes(c.plain, c.coloured));
         fs::remove("cfglink.txt");
         fs::create_hard_link("dezidu.cfg", "cfglink.txt");
         auto before = folderContents();
@@ -102,7 +99,7 @@ TEST_F(NewsChecksTest, APathThatCannotBePublishedToIsReportedBeforeAnythingIsTyp
 
 TEST_F(NewsChecksTest, AFolderThatMayNotBeWrittenIsReportedBeforeAnythingIsTyped) {
     // As root every folder may be written: the answer of the system is made to say no.
-    writeFile("dezidu.cfg", settingsWith("NEWS.TXT", "NEWS.ANS"));
+    writeFile("dezidu.cfg", settingsBytes("NEWS.TXT", "NEWS.ANS"));
     for (int error : {EACCES, EROFS}) {
         FaultyFileSystem disk;
         disk.failFirst(Operation::checkWritable, [](const std::string& path, const std::string&) {
@@ -153,7 +150,7 @@ TEST_F(NewsChecksTest, APathThatFailsAfterF2KeepsTheBulletinAndTheNewsFiles) {
         fs::create_directory("news");
         writeFile("news/news.txt", kOldAscii);
         writeFile("news/news.ans", kOldAnsi);
-        writeFile("dezidu.cfg", settingsWith(c.plain, c.coloured));
+        writeFile("dezidu.cfg", settingsBytes(c.plain, c.coloured));
         FaultyFileSystem disk;
         // The editor's save is the second time the body file is written (the first is the
         // scratch file of the start).
@@ -188,7 +185,7 @@ TEST_F(NewsChecksTest, ANewsFileNameNearTheSystemsLimitIsReplaced) {
     longName += ".TXT";
     ASSERT_EQ(longName.size(), 250u);
     writeFile(longName, kOldAscii);
-    writeFile("dezidu.cfg", settingsWith(longName, "NEWS.ANS"));
+    writeFile("dezidu.cfg", settingsBytes(longName, "NEWS.ANS"));
     FaultyFileSystem disk;
     auto end = run(disk, std::string(kIntoTheMenuItem) + kBulletin);
     EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
@@ -197,7 +194,7 @@ TEST_F(NewsChecksTest, ANewsFileNameNearTheSystemsLimitIsReplaced) {
 }
 
 TEST_F(NewsChecksTest, AReplacedFileKeepsItsOwnerAndPermissionsButNotItsSpecialBits) {
-    writeFile("dezidu.cfg", settingsWith("NEWS.TXT", "NEWS.ANS"));
+    writeFile("dezidu.cfg", settingsBytes("NEWS.TXT", "NEWS.ANS"));
     bool root = geteuid() == 0;
     if (root) {
         ASSERT_EQ(chown("news.txt", 65534, 65534), 0);
@@ -228,7 +225,7 @@ TEST_F(NewsChecksTest, AReplacedFileKeepsItsOwnerAndPermissionsButNotItsSpecialB
 }
 
 TEST_F(NewsChecksTest, ABodyLeftAtTheStartIsKeptAsTheNextRescueCopy) {
-    writeFile("dezidu.cfg", settingsWith("NEWS.TXT", "NEWS.ANS"));
+    writeFile("dezidu.cfg", settingsBytes("NEWS.TXT", "NEWS.ANS"));
     writeFile("dezidu.sav", "an earlier one\r\n");
     writeFile("DEZIDU.TMP", "Written before the kill\r\n");
     FaultyFileSystem disk;

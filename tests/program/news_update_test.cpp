@@ -26,9 +26,12 @@
 #include "support/faulty_file_system.hpp"
 #include "support/refused_path.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu {
 namespace {
+
+using testing::settingsBytes;
 
 using testing::FaultyFileSystem;
 using testing::folderContents;
@@ -45,7 +48,7 @@ using testing::TemporaryFolder;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-const char* const kSettingsBytes = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettingsBytes = settingsBytes();
 const std::string kBody = "Hello\r\nWorld \r\n";
 
 class FailedPublicationTest : public ::testing::Test {

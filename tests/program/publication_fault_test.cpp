@@ -19,13 +19,14 @@
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettings = settingsBytes();
 constexpr const char* kPublish = "x<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>";
 // The body those keys save.
 const std::string kBody = "Hello\r\nWorld \r\n";

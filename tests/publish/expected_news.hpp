@@ -3,17 +3,13 @@
 
 #include <string>
 
+#include "support/repeated.hpp"
+
 namespace dezidu::testing {
 
 // The plain divider line of = and -: 40 = and 39 - in turn, 79 characters.
 inline const std::string kEqualsDashes =
     "=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=-=";
-
-inline std::string repeated(const std::string& unit, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += unit;
-    return text;
-}
 
 // The coloured divider line of = in light red and - in yellow.
 inline const std::string kColouredEqualsDashes = repeated("\x1b[1;31m=\x1b[1;33m-", 39) + "\x1b[1;31m=";

@@ -7,11 +7,12 @@
 #include "shell/run.hpp"
 #include "support/fault_checks.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
 
-const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettings = settingsBytes();
 
 // A screen image: the marker, a segment, the offset and the count, then the bytes.
 std::string image(std::string_view bytes, unsigned offset, unsigned count, unsigned char marker = 0xFD) {

@@ -9,6 +9,7 @@
 #include "platform/files/file_system.hpp"
 #include "publish/published_news.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -132,7 +133,7 @@ TEST_F(CheckCommandTest, SubjectsAreShownInUtf8) {
 }
 
 TEST_F(CheckCommandTest, OneFileNamedTwiceIsCheckedAsTheAnsiFile) {
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nnews.ans\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes("news.ans", "NEWS.ANS"));
     writeFile("news.ans", "\x1b[1;31mRed news\r\n");
     auto outcome = check();
     EXPECT_EQ(outcome.status, 0);
@@ -147,7 +148,7 @@ TEST_F(CheckCommandTest, AFileThatCannotBeReadIsOneLineOnStandardError) {
     EXPECT_EQ(outcome.err, "dezidu: check: dezidu.cfg: no settings file in this folder (error 53)\n");
     EXPECT_FALSE(fileExists("dezidu.cfg"));
 
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes());
     writeFile("NEWS.ANS", "news\r\n");
     outcome = check();
     EXPECT_EQ(outcome.status, 1);

@@ -10,13 +10,14 @@
 #include "publish/expected_news.hpp"
 #include "shell/command_runs.hpp"
 #include "shell/run.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSettingsBytes = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettingsBytes = settingsBytes();
 
 class CommandLineTest : public CommandTest {
 protected:
@@ -62,7 +63,7 @@ TEST_F(CommandLineTest, EveryUsageErrorIsStatus2WithTheShortUsageAndChangesNothi
         {{"remove", "two"}, "", "dezidu: remove: a bulletin's number must be a whole number, not 'two'"},
         {{"remove", "-1"}, "", "dezidu: remove: unknown option '-1' for remove"},
         {{"remove", "0"}, "", "dezidu: remove: bulletins are numbered from 1, as list shows them"},
-        {{"trim"}, "", "dezidu: trim: trim needs --keep N or --days D"},
+        {{"trim"}, "", "dezidu: trim: trim needs --keep N, --days D or --expired"},
         {{"trim", "--keep"}, "", "dezidu: trim: option --keep needs a value (N)"},
         {{"trim", "--keep", "5x"}, "", "dezidu: trim: --keep must be a whole number, not '5x'"},
         {{"trim", "--days=-3"}, "", "dezidu: trim: --days must be a whole number, not '-3'"},
@@ -146,7 +147,7 @@ TEST_F(CommandLineTest, OptionsComeBeforeOrAfterTheArgumentsAndDashDashEndsThem)
 
 TEST_F(CommandLineTest, DashCWorksInTheFolderAsIfStartedThere) {
     fs::create_directories("board/news");
-    writeFile("board/dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nnews\\NEWS.TXT\r\nnews\\NEWS.ANS\r\n");
+    writeFile("board/dezidu.cfg", settingsBytes("news\\NEWS.TXT", "news\\NEWS.ANS"));
     auto result = run({"-C", "board", "post", "-s", "Elsewhere"}, "Text\n");
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(run({"-C", "board", "list"}).out, "  1  1994-03-07  Elsewhere\n");

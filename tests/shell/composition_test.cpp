@@ -16,9 +16,12 @@
 #include "support/fault_checks.hpp"
 #include "support/refused_path.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu {
 namespace {
+
+using testing::settingsBytes;
 
 using testing::kColouredEqualsDashes;
 using testing::kEqualsDashes;
@@ -27,7 +30,7 @@ using testing::readFile;
 using testing::writeFile;
 namespace fs = std::filesystem;
 
-const char* const kSettingsBytes = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettingsBytes = settingsBytes();
 // The start-up screen, the menu's second item, and then the subject prompt.
 const char* const kToSubject = "x<Down><Enter>";
 
@@ -282,7 +285,7 @@ TEST_F(CompositionTest, TwoPublicationsStackNewestFirst) {
 }
 
 TEST_F(CompositionTest, OneFileNamedByBothPathsEndsWithTheColouredContent) {
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\n.\\news.txt\r\n");
+    writeFile("dezidu.cfg", settingsBytes("NEWS.TXT", ".\\news.txt"));
     writeFile("news.txt", "Old news\r\n");
     auto end = runWith(kPublishHelloWorld);
     EXPECT_EQ(end.exitStatus, 0);
@@ -296,8 +299,7 @@ TEST_F(CompositionTest, NewsFilesInOtherFoldersKeepTheirLinksAndPermissions) {
     writeFile("bbs/files/news.ans", "\x1b[0;32mOld news\r\n");
     fs::permissions("bbs/files/news.ans", fs::perms::owner_read | fs::perms::owner_write | fs::perms::others_read);
     fs::create_symlink("files/news.txt", "bbs/NEWS.LNK");
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nBBS\\NEWS.LNK\r\n" + folder.path().string() +
-                                "/BBS/FILES/NEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes("BBS\\NEWS.LNK", folder.path().string() + "/BBS/FILES/NEWS.ANS"));
     auto end = runWith(kPublishHelloWorld);
     EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
     EXPECT_TRUE(fs::is_symlink("bbs/NEWS.LNK"));
@@ -334,6 +336,16 @@ TEST_F(CompositionTest, TheNewsFilesGetTheBuiltContentByteForByteWhateverTheDivi
 
 // A news path refused on "Add New News Bulletin" is named in a message box over the menu, before
 // the subject is asked; a key brings the menu back, and nothing is written.
+// The full-screen program publishes beside a missing news file, as a first bulletin does, even
+// when the other file holds bulletins already (the command line's post refuses such a pair).
+TEST_F(CompositionTest, AMissingNewsFileBesideOneWithBulletinsIsCreated) {
+    writeFile("news.txt", testing::kNewAscii);
+    auto end = runWith(kPublishHelloWorld);
+    EXPECT_EQ(end.exitStatus, 0) << end.errorLine;
+    EXPECT_EQ(readFile("news.txt"), kAsciiBulletin + testing::kNewAscii);
+    EXPECT_EQ(readFile("NEWS.ANS"), kAnsiBulletin + "\r\n");  // made under the name the settings give
+}
+
 TEST_F(CompositionTest, AnEmptyAsciiPathIsShownInAMessageBoxAndTheMenuComesBack) {
     fs::remove("dezidu.cfg");  // a new settings file: seven empty settings
     auto shown = testing::refusalOnCompose();
@@ -352,11 +364,11 @@ TEST_F(CompositionTest, AnEmptyAsciiPathIsShownInAMessageBoxAndTheMenuComesBack)
 }
 
 TEST_F(CompositionTest, ANewsFolderThatDoesNotExistIsShownBeforeTheSubjectIsAsked) {
-    const char* cases[] = {
-        "=\r\n-\r\n12\r\n14\r\n11\r\nNOSUCH\\NEWS.TXT\r\nNEWS.ANS\r\n",
-        "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNOSUCH\\NEWS.ANS\r\n",
+    const std::string cases[] = {
+        settingsBytes("NOSUCH\\NEWS.TXT", "NEWS.ANS"),
+        settingsBytes("NEWS.TXT", "NOSUCH\\NEWS.ANS"),
     };
-    for (const char* settings : cases) {
+    for (const auto& settings : cases) {
         SCOPED_TRACE(settings);
         writeFile("dezidu.cfg", settings);
         writeFile("news.txt", "Old news\r\n");
@@ -383,7 +395,7 @@ TEST_F(CompositionTest, ANewsPathNamingAWorkingFileIsRefusedBeforeAnythingIsWrit
             SCOPED_TRACE(bad + (asAscii ? " as the ASCII path" : " as the ANSI path"));
             std::string ascii = asAscii ? bad : "NEWS.TXT";
             std::string ansi = asAscii ? "NEWS.ANS" : bad;
-            writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\n" + ascii + "\r\n" + ansi + "\r\n");
+            writeFile("dezidu.cfg", settingsBytes(ascii, ansi));
             writeFile("news.txt", "Old news\r\n");
             writeFile("news.ans", "Old ansi\r\n");
             auto shown = testing::refusalOnCompose();

@@ -14,6 +14,7 @@
 
 #include "publish/readers/bulletin_index.hpp"
 #include "shell/command_runs.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -52,7 +53,7 @@ class KilledCommandsTest : public CommandTest {
 protected:
     void SetUp() override {
         CommandTest::SetUp();
-        writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+        writeFile("dezidu.cfg", settingsBytes());
         std::string old;
         for (int line = 0; old.size() < (8u << 20); ++line) old += "Old news line " + std::to_string(line) + "\r\n";
         writeFile("NEWS.TXT", old);

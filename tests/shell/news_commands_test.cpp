@@ -65,9 +65,9 @@ TEST_F(NewsCommandsTest, ListNumbersTheBulletinsNewestFirst) {
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.out,
               "[\n"
-              "  {\"number\": 1, \"date\": \"1996-01-30\", \"subject\": \"Maintenance, 02:00\", \"lines\": 3},\n"
-              "  {\"number\": 2, \"date\": \"1995-11-02\", \"subject\": \"New modem\", \"lines\": 1},\n"
-              "  {\"number\": 3, \"date\": \"1994-03-07\", \"subject\": \"Board opens\", \"lines\": 3}\n"
+              "  {\"number\": 1, \"date\": \"1996-01-30\", \"subject\": \"Maintenance, 02:00\", \"lines\": 3, \"expires\": null},\n"
+              "  {\"number\": 2, \"date\": \"1995-11-02\", \"subject\": \"New modem\", \"lines\": 1, \"expires\": null},\n"
+              "  {\"number\": 3, \"date\": \"1994-03-07\", \"subject\": \"Board opens\", \"lines\": 3, \"expires\": null}\n"
               "]\n");
     expectUnchanged();
 }
@@ -76,7 +76,7 @@ TEST_F(NewsCommandsTest, ListShowsSubjectsInUtf8AndJsonQuotesThem) {
     publishOne({settingsOfYear(1996), "\"Caf\x82\" \\ \xB0", {"x"}, {1996, 2, 1}});
     EXPECT_EQ(linesOf(run({"list"}).out)[0], "  1  1996-02-01  \"Caf\xC3\xA9\" \\ \xE2\x96\x91");
     EXPECT_EQ(linesOf(run({"list", "--json"}).out)[1],
-              "  {\"number\": 1, \"date\": \"1996-02-01\", \"subject\": \"\\\"Caf\xC3\xA9\\\" \\\\ \xE2\x96\x91\", \"lines\": 1},");
+              "  {\"number\": 1, \"date\": \"1996-02-01\", \"subject\": \"\\\"Caf\xC3\xA9\\\" \\\\ \xE2\x96\x91\", \"lines\": 1, \"expires\": null},");
 }
 
 TEST_F(NewsCommandsTest, AnEmptyStackListsNothing) {

@@ -13,15 +13,17 @@
 #include "publish/expected_news.hpp"
 #include "shell/command_runs.hpp"
 #include "platform/machine/termination.hpp"
-#include "publish/update/rescue_copy.hpp"
+#include "shell/rescue_notice.hpp"
 #include "shell/run.hpp"
+#include "support/settings_text.hpp"
+#include "support/repeated.hpp"
 
 namespace dezidu::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSettingsBytes = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettingsBytes = settingsBytes();
 const CalendarDate kDay{1994, 3, 7};
 
 // One bulletin as a script writes it and as the sysop types it: the same subject and lines.
@@ -30,12 +32,6 @@ struct Typed {
     std::string subject;
     std::vector<std::string> lines;
 };
-
-std::string repeated(const std::string& unit, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += unit;
-    return text;
-}
 
 const Typed kTypedBulletins[] = {
     {"two lines", "Meeting", {"Hello", "World"}},
@@ -230,7 +226,7 @@ TEST_F(PostTest, ASubjectWhoseLineIsWiderThan79ColumnsIsRefused) {
 
 TEST_F(PostTest, AFailureNamesTheFileItsCauseAndTheErrorNumber) {
     makeBoard(".");
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNOWHERE/NEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes("NOWHERE/NEWS.TXT", "NEWS.ANS"));
     auto result = run({"post", "-s", "S"}, "Body\n");
     EXPECT_EQ(result.status, 1);
     auto lines = linesOf(result.err);
@@ -468,6 +464,7 @@ TEST_F(EditTest, WhatKeepsTheTextFromBeingPostedKeepsTheFileThatHoldsText) {
         } else {
             auto file = keptFile(result.err);
             EXPECT_EQ(readFile(file), c.kept);
+            EXPECT_TRUE(said.ends_with("; to post it: dezidu post -s S " + file.string())) << said;
             fs::remove_all(file.parent_path());
         }
         EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);

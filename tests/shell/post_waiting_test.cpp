@@ -18,6 +18,7 @@
 #include "publish/update/news_lock.hpp"
 #include "shell/command_runs.hpp"
 #include "support/faulty_file_system.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -47,7 +48,7 @@ int exitStatusOf(pid_t child) {
 
 TEST_F(CommandTest, PostWaitsForARunningPublication) {
     const Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes());
     writeFile("NEWS.TXT", kOldAscii);
     writeFile("NEWS.ANS", kOldAnsi);
     writeFile("body.txt", "From cron\n");

@@ -4,9 +4,12 @@
 #include "platform/machine/cp437.hpp"
 #include "platform/machine/cp437_stand_ins.hpp"
 #include "shell/posted_text.hpp"
+#include "support/repeated.hpp"
 
 namespace dezidu {
 namespace {
+
+using testing::repeated;
 
 using Lines = std::vector<std::string>;
 
@@ -152,12 +155,6 @@ TEST(PostedText, BlankLinesAreNoText) {
     EXPECT_TRUE(isBlank({}));
     EXPECT_TRUE(isBlank({"", " \t ", ""}));
     EXPECT_FALSE(isBlank({"", " .", ""}));
-}
-
-std::string repeated(const std::string& unit, int times) {
-    std::string text;
-    for (int i = 0; i < times; ++i) text += unit;
-    return text;
 }
 
 // Worked out by hand from the editor's typing at margin 70: a character typed at text column 71

@@ -8,6 +8,7 @@
 #include "publish/published_news.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "shell/command_runs.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -75,6 +76,12 @@ const Damage kDamages[] = {
      }, false, 0},
     {"the footer of the last bulletin gone", [](const std::string& whole, bool) -> std::optional<std::string> {
          return withoutLine(whole, "Posted with Dezidu", "Board opens");
+     }, false, 0},
+    {"the divider line of a middle bulletin edited", [](const std::string& whole, bool) -> std::optional<std::string> {
+         // Its first byte becomes another: the line is no divider line.
+         auto copy = whole;
+         copy[copy.find(bulletinOf(whole, 2))] = 'x';
+         return copy;
      }, false, 0},
     {"a whole bulletin gone", [](const std::string& whole, bool) -> std::optional<std::string> {
          auto block = bulletinOf(whole, 2);
@@ -248,7 +255,7 @@ TEST_F(RepairTest, UsageErrorsAndOneFileNamedTwice) {
         EXPECT_EQ(result.status, 2) << result.err;
         EXPECT_EQ(result.out, "");
     }
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.ANS\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes("NEWS.ANS", "NEWS.ANS"));
     auto one = run({"repair", "--from", "plain"});
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_NE(one.out.find("nothing to bring in step"), std::string::npos) << one.out;

@@ -7,6 +7,7 @@
 #include "platform/base/platform_error.hpp"
 #include "shell/run.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -140,7 +141,7 @@ TEST_F(RunTest, MissingSettingsFileIsCreatedWithTenEmptyLines) {
 }
 
 TEST_F(RunTest, ExistingSettingsFileIsLeftAsItIs) {
-    const std::string settings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+    const std::string settings = settingsBytes();
     writeFile("dezidu.cfg", settings);
     runWith("x<Esc>");
     EXPECT_EQ(readFile("dezidu.cfg"), settings);
@@ -187,6 +188,10 @@ TEST_F(RunTest, BadScreenImagesEndWithTheUnhandledErrorReport) {
         keys.type("x");
         auto end = runProgram(fresh);
         expectErrorReport(end, c.number, c.file);
+        // A missing image was looked for in the install's data folder too, and the line says so.
+        if (!c.present) {
+            EXPECT_TRUE(end.errorLine.ends_with("/share/dezidu)")) << end.errorLine;
+        }
         auto row = fresh.console.cursor().row;
         auto text = fresh.screen.rowText(row);
         EXPECT_EQ(text.substr(0, text.find_last_not_of(' ') + 1), "Error " + std::to_string(c.number));

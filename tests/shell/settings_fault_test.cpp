@@ -15,13 +15,14 @@
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kOldSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kOldSettings = settingsBytes();
 const std::string kNewSettings = "*\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
 // Into the form, divider 1 made a star; then Save, and Esc at the menu that follows.
 constexpr const char* kUntilSave = "x<Enter>1*";

@@ -21,6 +21,7 @@
 #include "platform/machine/platform.hpp"
 #include "shell/command_runs.hpp"
 #include "shell/run.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -28,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr uid_t kOtherUser = 54321;
-const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nnews/NEWS.TXT\r\nnews/NEWS.ANS\r\n";
+const std::string kSettings = settingsBytes("news/NEWS.TXT", "news/NEWS.ANS");
 
 // Runs `plant` in a child process as another user; true when it did all it was asked.
 template <typename Plant>
@@ -240,7 +241,7 @@ TEST_F(SharedFolderTest, ALinkPlantedInAStickyOpenFolderIsNotFollowed) {
         fs::create_directory("shared");
         fs::permissions("shared", fs::perms(c.mode));
         writeFile("outside/passwd", "root:x:0:0::/root:/bin/sh\n");
-        writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nshared/NEWS.TXT\r\nshared/NEWS.ANS\r\n");
+        writeFile("dezidu.cfg", settingsBytes("shared/NEWS.TXT", "shared/NEWS.ANS"));
         auto link = [&] { return ::symlink(at("outside/passwd").c_str(), at("shared/NEWS.TXT").c_str()) == 0; };
         if (c.byOther) {
             if (c.mode == 01775) {
@@ -313,7 +314,7 @@ TEST_F(SharedFolderTest, ALinkChangedWhileAPostHoldsTheNewsFilesLosesNothing) {
     writeFile("store/b.txt", oldB);
     writeFile("board/NEWS.ANS", "");
     fs::create_symlink("../store/a.txt", "board/NEWS.TXT");
-    writeFile("board/dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("board/dezidu.cfg", settingsBytes());
 
     pid_t first = startBuilt({"post", "-s", "First"}, "board", "One\n");
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -360,8 +361,7 @@ TEST_F(SharedFolderTest, FourSpellingsOfOneNewFilePostingAtOnceEndInOnePair) {
         for (int i = 0; i < 4; ++i) {
             auto name = "board" + std::to_string(i);
             fs::create_directories(name);
-            writeFile(fs::path(name) / "dezidu.cfg", std::string("=\r\n-\r\n12\r\n14\r\n11\r\n") + spellings[i][0] + "\r\n" +
-                                                         spellings[i][1] + "\r\n");
+            writeFile(fs::path(name) / "dezidu.cfg", settingsBytes(spellings[i][0], spellings[i][1]));
         }
         for (int i = 0; i < 4; ++i)
             posts.push_back(startBuilt({"post", "-s", "Post " + std::to_string(i)}, "board" + std::to_string(i), "Hi\n"));

@@ -13,6 +13,7 @@
 
 #include "publish/expected_news.hpp"
 #include "shell/command_runs.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -60,7 +61,7 @@ BuiltRun runBuilt(const std::vector<std::string>& arguments, std::chrono::second
 }
 
 TEST_F(CommandTest, ANewsPathThatIsAFifoOrADeviceIsRefusedAtOnceByEveryCommand) {
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", testing::settingsBytes());
     writeFile("body.txt", "Hello\n");
     const struct {
         const char* name;

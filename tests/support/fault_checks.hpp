@@ -18,13 +18,12 @@
 
 namespace dezidu::testing {
 
-constexpr Operation kEveryOperation[] = {
-    Operation::open,   Operation::read,       Operation::write,      Operation::close, Operation::sync,
-    Operation::setPermissions, Operation::seek, Operation::rename,   Operation::remove, Operation::status,
-    Operation::linkStatus, Operation::linkTarget, Operation::list, Operation::syncDirectory,
-    Operation::setOwner, Operation::renameNoReplace, Operation::checkWritable, Operation::lockFolder,
-    Operation::markFolder, Operation::otherMark, Operation::startWriteBack,
-};
+// Every operation of the file system, from its one table.
+inline const std::vector<Operation> kEveryOperation = [] {
+    std::vector<Operation> every;
+    for (const auto& entry : kOperationTable) every.push_back(entry.op);
+    return every;
+}();
 
 // How often each operation is called: before the step under test, and up to its end.
 using CallCounts = std::map<Operation, int>;

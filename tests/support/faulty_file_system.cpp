@@ -44,29 +44,8 @@ std::string octal(unsigned value) {
 }  // namespace
 
 const char* operationName(Operation op) {
-    switch (op) {
-    case Operation::open: return "open";
-    case Operation::read: return "read";
-    case Operation::write: return "write";
-    case Operation::close: return "close";
-    case Operation::sync: return "sync";
-    case Operation::setPermissions: return "chmod";
-    case Operation::seek: return "seek";
-    case Operation::rename: return "rename";
-    case Operation::remove: return "remove";
-    case Operation::status: return "status";
-    case Operation::linkStatus: return "lstat";
-    case Operation::linkTarget: return "readlink";
-    case Operation::list: return "list";
-    case Operation::syncDirectory: return "syncdir";
-    case Operation::setOwner: return "chown";
-    case Operation::renameNoReplace: return "renamenew";
-    case Operation::checkWritable: return "writable";
-    case Operation::lockFolder: return "lock";
-    case Operation::markFolder: return "mark";
-    case Operation::otherMark: return "marks";
-    case Operation::startWriteBack: return "writeback";
-    }
+    for (const auto& entry : kOperationTable)
+        if (entry.op == op) return entry.name;
     return "?";
 }
 
@@ -153,7 +132,7 @@ int FaultyFileSystem::enter(Operation op, std::string entry, const std::string& 
 }
 
 int FaultyFileSystem::open(const std::string& path, OpenFor how) {
-    if (int e = enter(Operation::open, "open " + path + " " + howName(how), path)) {
+    if (int e = enter(Operation::open, onPath(Operation::open, path) + " " + howName(how), path)) {
         log_.back() += " -> -1 FAILED";
         errno = e;
         return -1;
@@ -166,30 +145,42 @@ int FaultyFileSystem::open(const std::string& path, OpenFor how) {
     return fd;
 }
 
-long FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
-    if (int e = enter(Operation::read, "read " + std::to_string(fd), pathOf(fd))) {
+template <typename Result, typename Call>
+Result FaultyFileSystem::forward(Operation op, std::string entry, const std::string& path, Result failed, Call&& call) {
+    if (int e = enter(op, std::move(entry), path)) {
         markFailed();
         errno = e;
-        return -1;
+        return failed;
     }
-    return real_.read(fd, buffer, count);
+    return call();
+}
+
+std::string FaultyFileSystem::onDescriptor(Operation op, int fd, const std::string& rest) {
+    return std::string(operationName(op)) + " " + std::to_string(fd) + rest;
+}
+
+std::string FaultyFileSystem::onPath(Operation op, const std::string& path) {
+    return std::string(operationName(op)) + " " + path;
+}
+
+long FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
+    return forward(Operation::read, onDescriptor(Operation::read, fd), pathOf(fd), -1L,
+                   [&] { return real_.read(fd, buffer, count); });
 }
 
 long FaultyFileSystem::write(int fd, const char* data, std::size_t count) {
-    if (int e = enter(Operation::write, "write " + std::to_string(fd) + " " + std::to_string(count), pathOf(fd))) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    if (crashes(Operation::write)) {
-        real_.write(fd, data, count / 2);
-        _exit(crash_->exitCode);
-    }
-    return real_.write(fd, data, count);
+    return forward(Operation::write, onDescriptor(Operation::write, fd, " " + std::to_string(count)), pathOf(fd), -1L,
+                   [&] {
+                       if (crashes(Operation::write)) {
+                           real_.write(fd, data, count / 2);
+                           _exit(crash_->exitCode);
+                       }
+                       return real_.write(fd, data, count);
+                   });
 }
 
 int FaultyFileSystem::close(int fd) {
-    int e = enter(Operation::close, "close " + std::to_string(fd), pathOf(fd));
+    int e = enter(Operation::close, onDescriptor(Operation::close, fd), pathOf(fd));
     int result = real_.close(fd);
     if (!e) return result;
     markFailed();
@@ -198,168 +189,97 @@ int FaultyFileSystem::close(int fd) {
 }
 
 int FaultyFileSystem::sync(int fd) {
-    if (int e = enter(Operation::sync, "sync " + std::to_string(fd), pathOf(fd))) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.sync(fd);
+    return forward(Operation::sync, onDescriptor(Operation::sync, fd), pathOf(fd), -1, [&] { return real_.sync(fd); });
 }
 
 int FaultyFileSystem::startWriteBack(int fd, std::int64_t offset, std::int64_t length) {
-    if (int e = enter(Operation::startWriteBack,
-                      "writeback " + std::to_string(fd) + " " + std::to_string(offset) + " " + std::to_string(length),
-                      pathOf(fd))) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.startWriteBack(fd, offset, length);
+    return forward(Operation::startWriteBack,
+                   onDescriptor(Operation::startWriteBack, fd, " " + std::to_string(offset) + " " + std::to_string(length)),
+                   pathOf(fd), -1, [&] { return real_.startWriteBack(fd, offset, length); });
 }
 
 int FaultyFileSystem::setPermissions(int fd, unsigned permissions) {
-    if (int e = enter(Operation::setPermissions, "chmod " + std::to_string(fd) + " " + octal(permissions), pathOf(fd))) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.setPermissions(fd, permissions);
+    return forward(Operation::setPermissions, onDescriptor(Operation::setPermissions, fd, " " + octal(permissions)),
+                   pathOf(fd), -1, [&] { return real_.setPermissions(fd, permissions); });
 }
 
 int FaultyFileSystem::setOwner(int fd, unsigned owner, unsigned group) {
-    if (int e = enter(Operation::setOwner,
-                      "chown " + std::to_string(fd) + " " + std::to_string(owner) + " " + std::to_string(group), pathOf(fd))) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.setOwner(fd, owner, group);
+    return forward(Operation::setOwner,
+                   onDescriptor(Operation::setOwner, fd, " " + std::to_string(owner) + " " + std::to_string(group)),
+                   pathOf(fd), -1, [&] { return real_.setOwner(fd, owner, group); });
 }
 
 int FaultyFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
-    if (int e = enter(Operation::renameNoReplace, "renamenew " + from + " " + to, to)) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.renameNoReplace(from, to);
+    return forward(Operation::renameNoReplace, onPath(Operation::renameNoReplace, from + " " + to), to, -1,
+                   [&] { return real_.renameNoReplace(from, to); });
 }
 
 int FaultyFileSystem::checkWritable(const std::string& path) {
-    if (int e = enter(Operation::checkWritable, "writable " + path, path)) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.checkWritable(path);
+    return forward(Operation::checkWritable, onPath(Operation::checkWritable, path), path, -1,
+                   [&] { return real_.checkWritable(path); });
 }
 
 int FaultyFileSystem::lockFolder(int fd, bool wait, bool shared) {
     // Logged as "lock" either way, so that the operation's name starts the entry.
-    if (int e = enter(Operation::lockFolder,
-                      std::string("lock ") + std::to_string(fd) + (shared ? " shared" : "") + (wait ? " waiting" : " trying"),
-                      pathOf(fd))) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.lockFolder(fd, wait, shared);
+    return forward(Operation::lockFolder,
+                   onDescriptor(Operation::lockFolder, fd, std::string(shared ? " shared" : "") + (wait ? " waiting" : " trying")),
+                   pathOf(fd), -1, [&] { return real_.lockFolder(fd, wait, shared); });
 }
 
 int FaultyFileSystem::markFolder(int fd, std::int64_t at) {
-    if (int e = enter(Operation::markFolder, "mark " + std::to_string(fd) + " " + std::to_string(at), pathOf(fd))) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.markFolder(fd, at);
+    return forward(Operation::markFolder, onDescriptor(Operation::markFolder, fd, " " + std::to_string(at)), pathOf(fd),
+                   -1, [&] { return real_.markFolder(fd, at); });
 }
 
 std::int64_t FaultyFileSystem::otherMark(int fd, std::int64_t from, std::int64_t length) {
-    if (int e = enter(Operation::otherMark, "marks " + std::to_string(fd), pathOf(fd))) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.otherMark(fd, from, length);
+    return forward(Operation::otherMark, onDescriptor(Operation::otherMark, fd), pathOf(fd), std::int64_t{-1},
+                   [&] { return real_.otherMark(fd, from, length); });
 }
 
 std::int64_t FaultyFileSystem::seek(int fd, std::int64_t offset) {
-    if (int e = enter(Operation::seek, "seek " + std::to_string(fd) + " " + std::to_string(offset), pathOf(fd))) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.seek(fd, offset);
+    return forward(Operation::seek, onDescriptor(Operation::seek, fd, " " + std::to_string(offset)), pathOf(fd),
+                   std::int64_t{-1}, [&] { return real_.seek(fd, offset); });
 }
 
 int FaultyFileSystem::rename(const std::string& from, const std::string& to) {
-    if (int e = enter(Operation::rename, "rename " + from + " " + to, to)) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    for (const auto& name : acrossDevices_) {
-        if (!endsInName(to, name)) continue;
-        log_.back() += " EXDEV";
-        errno = EXDEV;
-        return -1;
-    }
-    return real_.rename(from, to);
+    return forward(Operation::rename, onPath(Operation::rename, from + " " + to), to, -1, [&] {
+        for (const auto& name : acrossDevices_) {
+            if (!endsInName(to, name)) continue;
+            log_.back() += " EXDEV";
+            errno = EXDEV;
+            return -1;
+        }
+        return real_.rename(from, to);
+    });
 }
 
 int FaultyFileSystem::remove(const std::string& path) {
-    if (int e = enter(Operation::remove, "remove " + path, path)) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.remove(path);
+    return forward(Operation::remove, onPath(Operation::remove, path), path, -1, [&] { return real_.remove(path); });
 }
 
 int FaultyFileSystem::status(const std::string& path, FileStatus& result) {
-    if (int e = enter(Operation::status, "status " + path, path)) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.status(path, result);
+    return forward(Operation::status, onPath(Operation::status, path), path, -1,
+                   [&] { return real_.status(path, result); });
 }
 
 int FaultyFileSystem::linkStatus(const std::string& path, FileStatus& result) {
-    if (int e = enter(Operation::linkStatus, "lstat " + path, path)) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.linkStatus(path, result);
+    return forward(Operation::linkStatus, onPath(Operation::linkStatus, path), path, -1,
+                   [&] { return real_.linkStatus(path, result); });
 }
 
 std::optional<std::string> FaultyFileSystem::linkTarget(const std::string& path) {
-    if (int e = enter(Operation::linkTarget, "readlink " + path, path)) {
-        markFailed();
-        errno = e;
-        return std::nullopt;
-    }
-    return real_.linkTarget(path);
+    return forward(Operation::linkTarget, onPath(Operation::linkTarget, path), path, std::optional<std::string>{},
+                   [&] { return real_.linkTarget(path); });
 }
 
 std::optional<std::vector<std::string>> FaultyFileSystem::list(const std::string& directory) {
-    if (int e = enter(Operation::list, "list " + directory, directory)) {
-        markFailed();
-        errno = e;
-        return std::nullopt;
-    }
-    return real_.list(directory);
+    return forward(Operation::list, onPath(Operation::list, directory), directory,
+                   std::optional<std::vector<std::string>>{}, [&] { return real_.list(directory); });
 }
 
 int FaultyFileSystem::syncDirectory(const std::string& directory) {
-    if (int e = enter(Operation::syncDirectory, "syncdir " + directory, directory)) {
-        markFailed();
-        errno = e;
-        return -1;
-    }
-    return real_.syncDirectory(directory);
+    return forward(Operation::syncDirectory, onPath(Operation::syncDirectory, directory), directory, -1,
+                   [&] { return real_.syncDirectory(directory); });
 }
 
 int exitStatusOfRunDyingAt(Operation op, int nth, bool tearWrite, const std::function<int(FaultyFileSystem&)>& run) {

@@ -35,6 +35,7 @@
 
 #include <map>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,6 +67,42 @@ enum class Operation {
     otherMark,
     startWriteBack,
 };
+
+// Every operation, with the word that starts its entries in the log.
+struct OperationEntry {
+    Operation op;
+    const char* name;
+};
+constexpr OperationEntry kOperationTable[] = {
+    {Operation::open, "open"},
+    {Operation::read, "read"},
+    {Operation::write, "write"},
+    {Operation::close, "close"},
+    {Operation::sync, "sync"},
+    {Operation::setPermissions, "chmod"},
+    {Operation::seek, "seek"},
+    {Operation::rename, "rename"},
+    {Operation::remove, "remove"},
+    {Operation::status, "status"},
+    {Operation::linkStatus, "lstat"},
+    {Operation::linkTarget, "readlink"},
+    {Operation::list, "list"},
+    {Operation::syncDirectory, "syncdir"},
+    {Operation::setOwner, "chown"},
+    {Operation::renameNoReplace, "renamenew"},
+    {Operation::checkWritable, "writable"},
+    {Operation::lockFolder, "lock"},
+    {Operation::markFolder, "mark"},
+    {Operation::otherMark, "marks"},
+    {Operation::startWriteBack, "writeback"},
+};
+// Each operation once, in the order of the enum, the last one included.
+constexpr bool tableHoldsEachOperation() {
+    for (std::size_t i = 0; i < std::size(kOperationTable); ++i)
+        if (static_cast<std::size_t>(kOperationTable[i].op) != i) return false;
+    return std::size(kOperationTable) == static_cast<std::size_t>(Operation::startWriteBack) + 1;
+}
+static_assert(tableHoldsEachOperation(), "kOperationTable must list every Operation in order");
 
 // "open", "write", ... as in the log.
 const char* operationName(Operation op);
@@ -183,6 +220,13 @@ private:
     // True when this call of `op` is the one to crash at.
     bool crashes(Operation op) const;
     void markFailed() { log_.back() += " FAILED"; }
+    // The one way of every call but open and close: counted and logged as `entry`, failed as the
+    // system call would (`failed`, errno set) when a fault is armed for it, else made by `call`.
+    template <typename Result, typename Call>
+    Result forward(Operation op, std::string entry, const std::string& path, Result failed, Call&& call);
+    // The log entry of a call on a descriptor ("sync 5"), with `rest` after it, or on a path.
+    static std::string onDescriptor(Operation op, int fd, const std::string& rest = {});
+    static std::string onPath(Operation op, const std::string& path);
 
     FileSystem& real_;
     std::vector<Fault> faults_;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "system/terminal_fixture.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -46,7 +47,7 @@ TEST_F(ConcurrencyTerminal, ASecondRunInTheFolderIsRefusedAtItsStart) {
 TEST_F(ConcurrencyTerminal, APublicationWaitsWhileAnotherHoldsTheNewsFiles) {
     installScreenImages();
     std::filesystem::create_directory(folder.path() / "news");
-    writeFile(folder.path() / "dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS\\NEWS.TXT\r\nNEWS\\NEWS.ANS\r\n");
+    writeFile(folder.path() / "dezidu.cfg", settingsBytes("NEWS\\NEWS.TXT", "NEWS\\NEWS.ANS"));
     writeFile(folder.path() / "news/news.txt", "Old news\r\n");
     // Another publication of those files, as the program takes it: the lock of their folder.
     int held = ::open((folder.path() / "news").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "system/terminal_fixture.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(ExitTerminal, LeavingFromTheMenuEndsWithStatusZeroAndTheTerminalAsItWas) 
         EXPECT_FALSE(onScreen(*session, "Thanks for using Dezidu!")) << session->dump();
         EXPECT_EQ(session->errors(), "");
         // Leaving touches no file: the settings stay, no scratch file is left.
-        EXPECT_EQ(readFile(folder.path() / "dezidu.cfg"), "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+        EXPECT_EQ(readFile(folder.path() / "dezidu.cfg"), settingsBytes());
         EXPECT_FALSE(fileExists(folder.path() / "dezidu.tmp"));
     }
 }

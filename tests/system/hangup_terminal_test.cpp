@@ -8,11 +8,12 @@
 #include <thread>
 
 #include "system/terminal_fixture.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
 
-const std::string kSettings = "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n";
+const std::string kSettings = settingsBytes();
 const std::string kOldAscii = "Old news\r\n";
 const std::string kOldAnsi = "\x1b[0;32mOld news\r\n";
 

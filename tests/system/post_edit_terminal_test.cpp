@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "system/terminal_fixture.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -11,7 +12,7 @@ using PostEditTerminal = TerminalTest;
 
 TEST_F(PostEditTerminal, TheTextWrittenInViIsPosted) {
     if (!std::filesystem::exists("/usr/bin/vi")) GTEST_SKIP() << "no vi to write the bulletin in";
-    writeFile(folder.path() / "dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile(folder.path() / "dezidu.cfg", settingsBytes());
     auto script = folder.path() / "post.sh";
     writeFile(script, "#!/bin/sh\nVISUAL= EDITOR=vi TMPDIR='" + folder.path().string() + "' exec '" DEZIDU_BINARY_DIR
                       "/dezidu' post -s 'From vi' --edit\n");

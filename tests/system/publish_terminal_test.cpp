@@ -4,6 +4,7 @@
 
 #include "platform/machine/calendar_date.hpp"
 #include "system/terminal_fixture.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -87,7 +88,7 @@ TEST_F(PublishTerminalJob, SettingsOnTheFormThenTwoBulletinsNewestFirst) {
         ASSERT_TRUE(session->waitFor("7]. ANSI News File Path  : news.ans")) << session->dump();
         session->send("s");
         ASSERT_TRUE(session->waitUntil([](const StyledScreen& s) { return menuSelectionIs(s, 1); })) << session->dump();
-        EXPECT_EQ(readFile(file("dezidu.cfg")), "=\r\n-\r\n12\r\n14\r\n11\r\nnews.txt\r\nnews.ans\r\n");
+        EXPECT_EQ(readFile(file("dezidu.cfg")), settingsBytes("news.txt", "news.ans"));
         session->send("<Esc>");
         ASSERT_TRUE(session->waitForExit()) << session->dump();
     }
@@ -133,7 +134,7 @@ TEST_F(PublishTerminalJob, EscInTheEditorShowsTheStartupScreenAgainAndChangesNoF
     EXPECT_EQ(session->exitStatus(), -1) << "the program goes on";
     EXPECT_EQ(readFile(file("NEWS.TXT")), "Old news\r\n");
     EXPECT_EQ(readFile(file("NEWS.ANS")), "\x1b[0;32mOld news\r\n");
-    EXPECT_EQ(readFile(file("dezidu.cfg")), "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    EXPECT_EQ(readFile(file("dezidu.cfg")), settingsBytes());
     EXPECT_FALSE(fileExists(file("DEZIDU.TMP")));
     // A key, and the menu comes again.
     session->send(" ");

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/machine/cp437.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 
@@ -70,7 +71,7 @@ void TerminalTest::installScreenImages(bool startup, bool menu) {
 }
 
 void TerminalTest::writeSettings() {
-    writeFile(folder.path() / "dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile(folder.path() / "dezidu.cfg", settingsBytes());
 }
 
 std::unique_ptr<TmuxSession> TerminalTest::start(std::string term, std::string locale) {

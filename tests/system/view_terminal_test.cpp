@@ -7,6 +7,7 @@
 #include "publish/readers/ansi_screen.hpp"
 #include "publish/published_news.hpp"
 #include "system/terminal_fixture.hpp"
+#include "support/settings_text.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -145,7 +146,7 @@ TEST_F(ViewTerminal, AFileThatCannotBeReadNeverTakesTheScreen) {
 // A dry run piped into the viewer: the news come through standard input, the keys from the
 // terminal, and the colours of the pipe codes show.
 TEST_F(ViewTerminal, APreviewPipedIntoTheViewerShowsItsColours) {
-    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("dezidu.cfg", settingsBytes());
     writeFile("body.txt", "Down at |12two|07, back at |17|14three\n");
     const std::string program = DEZIDU_BINARY_DIR "/dezidu";
     auto session = std::make_unique<TmuxSession>(

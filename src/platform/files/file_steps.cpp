@@ -72,6 +72,15 @@ void syncFolder(FileSystem& fs, const std::string& folder) {
     if (fs.syncDirectory(folder) != 0) failed("write to disk the folder " + folder);
 }
 
+void writeAllTo(FileSystem& fs, int fd, std::string_view bytes, const std::string& shown) {
+    while (!bytes.empty()) {
+        long written = fs.write(fd, bytes.data(), bytes.size());
+        if (written < 0) failed("write " + shown);
+        if (written == 0) throwSystemError(ENOSPC, "write " + shown);
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+}
+
 void checkMayWrite(FileSystem& fs, const std::string& path, const std::string& what) {
     if (fs.checkWritable(path) != 0) failed(what);
 }

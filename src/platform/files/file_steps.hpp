@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/files/file_system.hpp"
 
@@ -42,6 +43,10 @@ bool renameIfFree(FileSystem& fs, const std::string& from, const std::string& to
 
 // Syncs the folder's names: "write to disk the folder <folder>".
 void syncFolder(FileSystem& fs, const std::string& folder);
+
+// Writes all of `bytes` to `fd`, a descriptor another owns (as AtomicReplacement's); a write that
+// takes none is a full disk. Failing, throws "write <shown>".
+void writeAllTo(FileSystem& fs, int fd, std::string_view bytes, const std::string& shown);
 
 // Throws `what` unless this process may write `path` (a file, or a folder to make files in).
 void checkMayWrite(FileSystem& fs, const std::string& path, const std::string& what);

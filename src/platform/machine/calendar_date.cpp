@@ -48,6 +48,28 @@ long daysSinceEpoch(const CalendarDate& d) {
     return era * 146097 + dayOfEra - 719468;
 }
 
+CalendarDate dateOfDaysSinceEpoch(long days) {
+    days += 719468;
+    long era = (days >= 0 ? days : days - 146096) / 146097;
+    long dayOfEra = days - era * 146097;
+    long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    long monthIndex = (5 * dayOfYear + 2) / 153;
+    int day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
+    int month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
+    int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return {year, month, day};
+}
+
+std::optional<CalendarDate> parseIsoDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+    CalendarDate date{digitsValue(text.substr(0, 4)), digitsValue(text.substr(5, 2)), digitsValue(text.substr(8, 2))};
+    if (date.year < 0 || date.month < 1 || date.month > 12 || date.day < 1) return std::nullopt;
+    // The calendar has the day when it comes back from its number unchanged.
+    if (dateOfDaysSinceEpoch(daysSinceEpoch(date)) != date) return std::nullopt;
+    return date;
+}
+
 CalendarDate localToday() {
     std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -167,11 +167,17 @@ std::string withoutColours(std::string_view text) {
     return plain;
 }
 
-BulletinIndex indexBulletins(std::string_view newsFile) {
+BulletinIndex indexBulletins(std::string_view newsFile, NewsTop top) {
     // Byte 26 ends the file for Dezidu's own reading and for callers: no bulletin lies after it.
-    auto lines = splitLines(newsFile.substr(0, newsFile.find(kEndOfFileMark)));
+    auto shown = newsFile.substr(0, newsFile.find(kEndOfFileMark));
+    auto lines = splitLines(shown);
     BulletinIndex index;
     std::size_t line = 0;
+    if (top == NewsTop::head) {
+        while (line < lines.size() && !bulletinAt(lines, line)) ++line;
+        index.headLength = line < lines.size() ? lines[line].offset : shown.size();
+    }
+    std::size_t first = line;
     while (line < lines.size()) {
         auto bulletin = bulletinAt(lines, line);
         if (!bulletin) break;
@@ -179,8 +185,8 @@ BulletinIndex indexBulletins(std::string_view newsFile) {
         index.bulletins.push_back(std::move(*bulletin));
     }
     index.restOffset = line < lines.size() ? lines[line].offset
-                       : line == 0                ? 0
-                                                  : lines[line - 1].next;
+                       : line == first        ? index.headLength
+                                              : lines[line - 1].next;
     index.restLine = static_cast<int>(line) + 1;
     return index;
 }

@@ -29,16 +29,25 @@ struct IndexedBulletin {
     int bodyLines = 0;
     std::string subject;         // as written (CP437), without the colour sequences around it
     CalendarDate date;           // the date of its "Date    : " line, written MM-DD-YYYY
+    // Its last day, when the reader of both news files found one in dezidu.exp (see
+    // bulletin_expiry.hpp); none: it never expires. The index of one file alone leaves it unset.
+    std::optional<CalendarDate> lastDay{};
     friend bool operator==(const IndexedBulletin&, const IndexedBulletin&) = default;
 };
 
 struct BulletinIndex {
-    std::vector<IndexedBulletin> bulletins;  // from the top of the file, newest first
+    std::vector<IndexedBulletin> bulletins;  // from the top of the file (or the head), newest first
+    std::size_t headLength = 0;              // the bytes of the head above them
     std::size_t restOffset = 0;              // where what is not a bulletin begins
     int restLine = 1;                        // and its line number
 };
 
-BulletinIndex indexBulletins(std::string_view newsFile);
+// Where the bulletins of a news file begin: at its top, or, with `head`, below the text that
+// stands above the first bulletin (a logo, a standing notice), which belongs to none. A file with
+// a head and no bulletin is all head, up to a byte 26.
+enum class NewsTop { bulletins, head };
+
+BulletinIndex indexBulletins(std::string_view newsFile, NewsTop top = NewsTop::bulletins);
 
 // True for a line of 79 positions alternating two units, the first at both ends, as the divider
 // line is written: units of any length (colour sequence and divider text), empty ones too.

@@ -7,6 +7,8 @@
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
 #include "platform/machine/cp437.hpp"
+#include "publish/readers/bulletin_expiry.hpp"
+#include "publish/update/news_paths.hpp"
 
 namespace dezidu {
 
@@ -24,43 +26,6 @@ std::string described(const IndexedBulletin& b) {
 std::string whatHas(const std::string& path, const BulletinIndex& index, int number) {
     if (number > static_cast<int>(index.bulletins.size())) return path + " has no bulletin " + std::to_string(number);
     return path + " has " + described(index.bulletins[static_cast<std::size_t>(number) - 1]);
-}
-
-// The news file of one format, read whole, and its bulletins.
-struct ReadFile {
-    const NewsFormat* format;
-    std::string bytes;
-    BulletinIndex index;
-};
-
-struct AllFiles {
-    std::vector<ReadFile> files;  // in the order of the formats
-    int partsAt = 0;
-    std::string parting;
-};
-
-// Reads the file of each format: from the news file an update replaces, when `work` is given, and
-// else from the news path; named in messages as the settings name them.
-AllFiles readAll(Files& files, NewsFormats formats, const Settings& settings, const NewsWorkFiles* work = nullptr) {
-    AllFiles all;
-    for (std::size_t i = 0; i < formats.size(); ++i) {
-        const auto* format = formats[i];
-        auto bytes = wholeFile(files, work ? (*work)[i].news : format->newsPath(settings));
-        auto index = format->readBulletins(bytes);
-        all.files.push_back({format, std::move(bytes), std::move(index)});
-    }
-    // Each file against the first: the earliest bulletin where one of them parts from it.
-    const auto& first = all.files.front();
-    for (std::size_t i = 1; i < all.files.size(); ++i) {
-        const auto& other = all.files[i];
-        int partsAt = firstDifferingBulletin(first.bytes, first.index, other.bytes, other.index);
-        if (partsAt == 0 || (all.partsAt != 0 && partsAt >= all.partsAt)) continue;
-        all.partsAt = partsAt;
-        all.parting = "the news files part at bulletin " + std::to_string(partsAt) + ": " +
-                      whatHas(first.format->newsPath(settings), first.index, partsAt) + ", " +
-                      whatHas(other.format->newsPath(settings), other.index, partsAt);
-    }
-    return all;
 }
 
 // The file without the chosen bulletins: every other byte as it was.
@@ -87,8 +52,35 @@ struct NothingChosen {};
 
 }  // namespace
 
+NewsTop newsTopOf(const Settings& settings) { return settings.keepHead ? NewsTop::head : NewsTop::bulletins; }
+
+ReadNewsFiles readNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsWorkFiles* work) {
+    ReadNewsFiles all;
+    auto top = newsTopOf(settings);
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        const auto* format = formats[i];
+        auto bytes = wholeFile(files, work ? (*work)[i].news : format->newsPath(settings));
+        auto index = format->readBulletins(bytes, top);
+        all.files.push_back({format, std::move(bytes), std::move(index)});
+    }
+    // Each file against the first: the earliest bulletin where one of them parts from it.
+    auto& first = all.files.front();
+    for (std::size_t i = 1; i < all.files.size(); ++i) {
+        const auto& other = all.files[i];
+        int partsAt = firstDifferingBulletin(first.bytes, first.index, other.bytes, other.index);
+        if (partsAt == 0 || (all.partsAt != 0 && partsAt >= all.partsAt)) continue;
+        all.partsAt = partsAt;
+        all.parting = "the news files part at bulletin " + std::to_string(partsAt) + ": " +
+                      whatHas(first.format->newsPath(settings), first.index, partsAt) + ", " +
+                      whatHas(other.format->newsPath(settings), other.index, partsAt);
+    }
+    auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+    for (auto& b : first.index.bulletins) b.lastDay = expiry.lastDayOf(identityOf(first.bytes, b));
+    return all;
+}
+
 NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Settings& settings) {
-    auto all = readAll(files, formats, settings);
+    auto all = readNewsFiles(files, formats, settings);
     NewsBulletins result;
     result.bulletins = all.files.front().index.bulletins;
     result.partsAt = all.partsAt;
@@ -100,9 +92,11 @@ NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Setting
 std::vector<IndexedBulletin> takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings,
                                               const NewsUpdateOptions& options, const BulletinChoice& choose) {
     std::vector<IndexedBulletin> taken;
+    auto update = options;
+    update.changesSideFile = true;
     try {
-        updateNewsFiles(files, formats, settings, options, [&](const NewsWorkFiles& work) {
-            auto all = readAll(files, formats, settings, &work);
+        updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
+            auto all = readNewsFiles(files, formats, settings, &work);
             if (all.partsAt != 0) throw NewsFilesOutOfStep(all.parting);
             const auto& bulletins = all.files.front().index.bulletins;
             auto chosen = choose(bulletins);
@@ -115,6 +109,12 @@ std::vector<IndexedBulletin> takeOutBulletins(Files& files, NewsFormats formats,
             }
             for (std::size_t i = 0; i < work.size(); ++i)
                 writeWhole(files, work[i].name, without(all.files[i].bytes, all.files[i].index, numbers));
+            // The last days of the bulletins taken out go with them.
+            auto first = without(all.files.front().bytes, all.files.front().index, numbers);
+            auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+            auto kept = expiry;
+            kept.keepOnly(identitiesOf(first, all.files.front().format->readBulletins(first, newsTopOf(settings))));
+            if (kept != expiry) kept.write(files, sideWorkFileIn(options.workingFolder));
         });
     } catch (const NothingChosen&) {
         return {};

@@ -174,9 +174,10 @@ NewsFinding bothFiles(const NewsFileBytes& first, int line, const NewsFileBytes&
     return {first.format->id(), line, otherLine, kind, std::move(message), other.format->id()};
 }
 
-void compareBulletins(const NewsFileBytes& first, const NewsFileBytes& other, std::vector<NewsFinding>& findings) {
-    auto p = first.format->readBulletins(first.bytes).bulletins;
-    auto a = other.format->readBulletins(other.bytes).bulletins;
+void compareBulletins(const NewsFileBytes& first, const NewsFileBytes& other, NewsTop top,
+                      std::vector<NewsFinding>& findings) {
+    auto p = first.format->readBulletins(first.bytes, top).bulletins;
+    auto a = other.format->readBulletins(other.bytes, top).bulletins;
     std::string inFirst = std::string(" in the ") + first.format->shownName() + " file";
     std::string inOther = std::string(" in the ") + other.format->shownName() + " file";
     if (p.size() != a.size())
@@ -203,9 +204,9 @@ std::vector<NewsFinding> checkNewsFile(const NewsFormat& format, std::string_vie
     return FileChecker(format, bytes).run();
 }
 
-std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files) {
+std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files, NewsTop top) {
     std::vector<NewsFinding> findings;
-    for (std::size_t i = 1; i < files.size(); ++i) compareBulletins(files.front(), files[i], findings);
+    for (std::size_t i = 1; i < files.size(); ++i) compareBulletins(files.front(), files[i], top, findings);
     for (const auto& file : files)
         for (auto& f : checkNewsFile(*file.format, file.bytes)) findings.push_back(std::move(f));
     return findings;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "publish/news_format.hpp"
+#include "publish/readers/bulletin_index.hpp"
 
 namespace dezidu {
 
@@ -39,7 +40,8 @@ struct NewsFileBytes {
 //                     own publishing drops the rest
 //   no-line-end       the last line has no line end
 //   ansi-in-plain     ANSI sequences in a format without colours, which callers see as text
-std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files);
+// With `top` the head, the bulletins are compared below each file's head (see bulletin_index.hpp).
+std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files, NewsTop top = NewsTop::bulletins);
 
 // The findings of one file on its own (when two settings name one file, it is checked in the
 // format listed later).

@@ -25,7 +25,8 @@ std::string howNewsFilesPart(Files& files, NewsFormats formats, const Settings& 
             if (!missing) missing = format;
             continue;
         }
-        auto bulletins = format->readBulletins(readHostFile(files.fileSystem(), files.hostPath(path))).bulletins.size();
+        auto bulletins = format->readBulletins(readHostFile(files.fileSystem(), files.hostPath(path)), newsTopOf(settings))
+                             .bulletins.size();
         if (bulletins > 0 && !holding) {
             holding = format;
             held = bulletins;

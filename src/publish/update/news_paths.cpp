@@ -17,7 +17,7 @@ namespace dezidu {
 namespace {
 
 // The files of the current folder that Dezidu itself reads or writes.
-constexpr const char* kOwnFiles[] = {"dezidu.cfg", "data1.dat", "data2.dat"};
+constexpr const char* kOwnFiles[] = {"dezidu.cfg", "data1.dat", "data2.dat", kExpiryFileName};
 
 bool blank(std::string_view path) { return path.find_first_not_of(' ') == std::string_view::npos; }
 
@@ -42,6 +42,7 @@ void refuseWorkingFile(Files& files, std::string_view newsPath, const std::strin
 
 void refuseOwnFile(Files& files, NewsFormats formats, std::string_view newsPath, const std::string& workingFolder) {
     refuseWorkingFile(files, newsPath, workingFolder, kBodyFileName);
+    refuseWorkingFile(files, newsPath, workingFolder, kSideWorkFileName);
     for (const auto* format : formats) refuseWorkingFile(files, newsPath, workingFolder, format->workFileName());
     for (const char* own : kOwnFiles)
         if (sameFile(files, newsPath, own)) refuse(newsPath, std::string("is Dezidu's own file ") + own);

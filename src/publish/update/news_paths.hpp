@@ -14,6 +14,11 @@ struct Settings;
 // The working file of a publication that holds the body as the editor saved it, in the current
 // folder; each format names its own working file beside it.
 constexpr const char* kBodyFileName = "DEZIDU.TMP";
+// The last days of the bulletins that expire (see bulletin_expiry.hpp), in the current folder
+// beside dezidu.cfg: the side file that an update may change with the news files.
+constexpr const char* kExpiryFileName = "dezidu.exp";
+// The working file of the side file's new content while an update builds it.
+constexpr const char* kSideWorkFileName = "dezidu.sid";
 
 // Error 64 when a news path names one of the working files of `formats` in `workingFolder` (""
 // the current one), dezidu.cfg, a screen image or a rescue copy, compared by device and inode:

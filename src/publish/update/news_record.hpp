@@ -27,6 +27,8 @@ class NewsLock;
 // The fixed short name of the record beside the news files (a news file's own name may be as
 // long as the system allows); each format names its new file beside them so too.
 constexpr const char* kUpdateRecordName = ".dezidu-publication";
+// The new side file of an update (see NewsUpdateOptions::sideFile) beside the file it replaces.
+constexpr const char* kSideNewName = ".dezidu-side.new";
 
 struct PendingUpdate {
     struct Move {

@@ -67,9 +67,19 @@ std::vector<std::string> foldersOf(const std::vector<NewsTarget>& targets) {
     return folders;
 }
 
-AllowedMoves allowedMovesOf(const std::vector<NewsTarget>& targets) {
+// The side file's target: the file its name ends at, replaced from the side working file under a
+// fixed name beside it.
+NewsTarget sideTargetOf(Files& files, const std::string& workingFolder) {
+    auto file = resolvedFile(files, kExpiryFileName);
+    return {file, sideWorkFileIn(workingFolder), joinPath(folderOf(file), kSideNewName), {}};
+}
+
+// Every update may finish one that changed the side file too.
+AllowedMoves allowedMovesOf(Files& files, const std::vector<NewsTarget>& targets) {
     AllowedMoves allowed;
     for (const auto& target : targets) allowed.push_back({target.beside, target.file});
+    auto side = sideTargetOf(files, {});
+    allowed.push_back({side.beside, side.file});
     return allowed;
 }
 
@@ -211,6 +221,8 @@ std::string newsPathsNamed(const Settings& settings, const NewsWorkFiles& work) 
 
 }  // namespace
 
+std::string sideWorkFileIn(const std::string& workingFolder) { return joinPath(workingFolder, kSideWorkFileName); }
+
 NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder) {
     NewsWorkFiles work;
     for (const auto* format : formats) {
@@ -234,8 +246,16 @@ void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOpt
     auto read = identitiesOf(fs, targets);
     // Working files a killed run left behind: the working folder is this run's alone.
     auto workPaths = hostPathsOf(files, work);
+    std::optional<NewsTarget> side;
+    if (options.changesSideFile) {
+        side = sideTargetOf(files, options.workingFolder);
+        workPaths.push_back(files.hostPath(side->workFile));
+        // A new side file a run left that died before its record was whole.
+        removeOwnLeftover(fs, folderOf(side->beside), kSideNewName);
+    }
     for (const auto& path : workPaths) removeLeftWorkFile(fs, path);
-    UpdateLeftovers leftovers(fs, targets, workPaths);
+    auto replaced = targets;  // the news files, and the side file once it is written
+    UpdateLeftovers leftovers(fs, replaced, workPaths);
     auto workFolder = folderOf(workPaths.front());
     for (auto& file : work) {
         file.moves = false;  // a working file no news file takes is not kept
@@ -253,15 +273,20 @@ void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOpt
     if (options.beforeWriting) options.beforeWriting();
     update(work);
 
-    for (auto& target : targets) target.work = files.hostPath(target.workFile);
-    for (const auto& target : targets) prepareBeside(fs, target);
+    if (side) {
+        FileStatus written;
+        if (fs.linkStatus(files.hostPath(side->workFile), written) == 0) replaced.push_back(*side);
+        else if (errno != ENOENT) throwSystemError(errno, "look at " + files.hostPath(side->workFile));
+    }
+    for (auto& target : replaced) target.work = files.hostPath(target.workFile);
+    for (const auto& target : replaced) prepareBeside(fs, target);
     // What is renamed over is what was read: the paths end where they did, at the same files.
     std::vector<const NewsFormat*> formats;
     for (const auto& file : work) formats.push_back(file.format);
     if (!sameTargets(targetsOf(files, settings, workFilesIn(formats, options.workingFolder)), targets) ||
         identitiesOf(fs, targets) != read)
         throw NewsFilesMoved{};
-    auto record = recordOf(files, targets, options);
+    auto record = recordOf(files, replaced, options);
     writeUpdateRecord(fs, record);
     leftovers.committed();
     if (options.onCommitted) options.onCommitted();
@@ -283,8 +308,10 @@ void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings
     auto work = workFilesIn(formats, options.workingFolder);
     for (int attempt = 1;; ++attempt) {
         auto targets = targetsOf(files, settings, work);
-        NewsLock lock(fs, foldersOf(targets), {options.waitLimit, options.onWaiting, formats.front()->newsPath(settings)});
-        finishInterruptedUpdates(fs, lock, formats, allowedMovesOf(targets));
+        auto folders = foldersOf(targets);
+        if (options.changesSideFile) folders.push_back(folderOf(sideTargetOf(files, options.workingFolder).file));
+        NewsLock lock(fs, folders, {options.waitLimit, options.onWaiting, formats.front()->newsPath(settings)});
+        finishInterruptedUpdates(fs, lock, formats, allowedMovesOf(files, targets));
         // Worked out again under the lock: what another update did meanwhile, or a link changed
         // meanwhile, may have changed which files the paths end at.
         checkNewsPaths(files, formats, settings, options.workingFolder);
@@ -310,7 +337,7 @@ void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings
     auto work = workFilesIn(formats, workingFolder);
     AllowedMoves allowed;
     try {
-        allowed = allowedMovesOf(targetsOf(files, settings, work));
+        allowed = allowedMovesOf(files, targetsOf(files, settings, work));
     } catch (const PlatformError&) {
         // Paths that cannot be worked out allow no move: a record there is refused.
     }
@@ -326,6 +353,7 @@ void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings
     }
     // The working files of a run that died while building them hold a copy of the old news.
     for (const auto& path : hostPathsOf(files, work)) removeLeftWorkFile(fs, path);
+    removeLeftWorkFile(fs, files.hostPath(sideWorkFileIn(workingFolder)));
 }
 
 void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Settings& settings) {
@@ -351,7 +379,7 @@ void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Setting
     LockWaiting waiting;
     waiting.skipWhenBusy = true;
     NewsLock lock(files.fileSystem(), folders, waiting);
-    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, formats, allowedMovesOf(targets));
+    if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, formats, allowedMovesOf(files, targets));
 }
 
 std::unique_ptr<NewsLock> lockForReading(Files& files, NewsFormats formats, const Settings& settings,

@@ -52,7 +52,16 @@ struct NewsUpdateOptions {
     // is written: it may throw to leave the news files as they are (a post refusing files that
     // are out of step).
     std::function<void()> beforeWriting;
+    // The update may change the side file (kExpiryFileName, in the current folder) with the news
+    // files: its folder is locked with theirs from the start, so that `update` may read it, and
+    // when `update` writes its new content into the side working file (sideWorkFileIn), that
+    // replaces the side file in the same step as the news files, under the same record. Left
+    // unwritten, the side file stays as it is.
+    bool changesSideFile = false;
 };
+
+// The side working file of an update that works in `workingFolder`.
+std::string sideWorkFileIn(const std::string& workingFolder);
 
 // The working files of an update of `formats` in `workingFolder`.
 NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder);

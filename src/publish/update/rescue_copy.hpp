@@ -32,13 +32,4 @@ RescueCopy writeRescueCopy(Files& files, std::string_view text);
 // by renaming it, or else as a copy written as above, and removes it.
 RescueCopy keepAsRescueCopy(Files& files, std::string_view name);
 
-// Where the copy is kept and the command that posts it as the bulletin it was going to be, run in
-// the board's folder: "dezidu.sav; to post it: dezidu post --cp437 -s 'Meeting' dezidu.sav". The
-// subject is CP437 as typed; an empty one is written SUBJECT, for the sysop to fill in. Every
-// word is quoted for the shell, in ASCII alone ($'...' with \xNN for other bytes).
-std::string keptWithPostCommand(const RescueCopy& copy, std::string_view subject);
-
-// `word` as one word for the shell (bash, ksh, zsh), in printable ASCII only.
-std::string shellQuoted(std::string_view word);
-
 }  // namespace dezidu

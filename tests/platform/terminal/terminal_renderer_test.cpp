@@ -439,6 +439,8 @@ const BudgetTerminal kBudgetTerminals[] = {
     {"linux", "linux", Colours::eight},
 };
 
+void PrintTo(const BudgetTerminal& terminal, std::ostream* out) { *out << terminal.name; }
+
 class RendererBudget : public ::testing::TestWithParam<BudgetTerminal> {
 protected:
     static constexpr int kRow = 5;  // the row edited
@@ -566,6 +568,166 @@ TEST_P(RendererBudget, BackspaceInsideALineShiftsTheRestAndMendsTheFrame) {
                         along(kRow, writeBlank ? kTextEnd + 1 : kTextEnd, 8);
     expectWithinFloor({{kRow, 8}, true}, floor);
 }
+
+// The window scrolled a row by the editor: the floor keeps the window's scroll region set (a first
+// scroll sets it), scrolls with the description's one-row scroll at the window's edge, and draws
+// the row that came in.
+class RendererScrollBudget : public RendererBudget {
+protected:
+    enum class Pen { text, frame, shadow };
+
+    // Select-graphic-rendition strings side by side as one.
+    static std::string joined(const std::vector<std::string>& parts) {
+        std::string params;
+        for (const auto& part : parts) {
+            if (part.size() < 3 || part.compare(0, 2, "\x1b[") != 0 || part.back() != 'm' || part.find('m') != part.size() - 1) {
+                std::string all;
+                for (const auto& each : parts) all += each;
+                return all;
+            }
+            std::string these = part.substr(2, part.size() - 3);
+            params += (params.empty() ? "" : ";") + (these.empty() ? std::string("0") : these);
+        }
+        return params.empty() ? std::string{} : "\x1b[" + params + "m";
+    }
+    // The attributes turned off, without the shift to the normal character set, which is in force.
+    std::string reset() const {
+        std::string off = d_.attributesOff;
+        auto at = d_.alternateOff.empty() ? std::string::npos : off.find(d_.alternateOff);
+        if (at != std::string::npos && off.size() > d_.alternateOff.size()) off.erase(at, d_.alternateOff.size());
+        return off;
+    }
+    // From one of the editor's looks to another: the text (cyan on blue), the frame (light blue on
+    // blue) and the shadow's blanks (black).
+    std::string penChange(Pen from, Pen to) const {
+        if (from == to) return {};
+        switch (GetParam().colours) {
+        case Colours::sixteen:
+            if (to == Pen::shadow) return withParameters(d_.background, 0);
+            return joined({withParameters(d_.foreground, to == Pen::text ? 6 : 12)}) +
+                   (from == Pen::shadow ? withParameters(d_.background, 4) : "");
+        case Colours::eight:
+            if (to == Pen::shadow) return withParameters(d_.background, 0);
+            if (to == Pen::frame) return joined({d_.bold, withParameters(d_.foreground, 4)});
+            return joined({reset(), withParameters(d_.foreground, 6), withParameters(d_.background, 4)});
+        case Colours::none:
+            if (to == Pen::frame) return d_.bold;
+            return from == Pen::frame ? reset() : std::string{};
+        }
+        return {};
+    }
+    // A row of the window just erased, drawn from its first column with the text pen in force:
+    // the frame, the text, the blanks the erase did not leave blue, the frame and the shadow.
+    // Afterwards the cursor is in the column it gives, or 0 where it waits at the margin.
+    std::string freshRow(int row, const std::string& text, int& col) const {
+        bool colours = GetParam().colours != Colours::none;
+        std::string bytes = penChange(Pen::text, Pen::frame) + "│" + penChange(Pen::frame, Pen::text) + text;
+        int at = 2 + static_cast<int>(text.size());
+        if (colours && !d_.backgroundColourErase) bytes += std::string(static_cast<std::size_t>(78 - at), ' ');
+        else bytes += along(row, at, 78);
+        bytes += penChange(Pen::text, Pen::frame) + "│";
+        col = 79;
+        if (colours) bytes += penChange(Pen::frame, Pen::shadow) + "  ", col = 0;
+        return bytes;
+    }
+    // From where freshRow left the cursor to column `to` of the row.
+    std::string backTo(int row, int col, int to) const {
+        if (col) return along(row, col, to);
+        std::string address = withParameters(d_.columnAddress, to - 1);
+        std::string fromStart = d_.carriageReturn + along(row, 1, to);
+        return !address.empty() && address.size() < fromStart.size() ? address : fromStart;
+    }
+
+    // The window moved up (or down) a row, the line `fresh` coming in at its bottom (top).
+    void scrollWindow(bool up, int fresh) {
+        ScreenMemory before = screen_;
+        for (int row = 3; row <= 24; ++row) {
+            int from = up ? row + 1 : row - 1;
+            for (int col = 2; col <= 77; ++col) screen_.setCell(row, col, from >= 3 && from <= 24 ? before.cell(from, col) : Cell{' ', 0x13});
+        }
+        writeText(screen_, up ? 24 : 3, 2, text(fresh), 0x13);
+    }
+    // The text pen in force and the cursor at `pos`, as after a character typed elsewhere.
+    void settle(ScreenPos pos) {
+        writeText(screen_, 10, 37, "y", 0x13);
+        send({{10, 38}, true});
+        moveCursor(pos);
+    }
+};
+
+TEST_P(RendererScrollBudget, DownOnTheWindowsLastRowScrollsItAndDrawsTheNewRow) {
+    // The first scroll sets the region.
+    moveCursor({24, 8});
+    scrollWindow(true, 25);
+    send({{24, 8}, true});
+    settle({24, 8});
+    scrollWindow(true, 26);
+    int col = 0;
+    std::string floor = d_.scrollForward + d_.carriageReturn + freshRow(24, text(26), col);
+    floor += backTo(24, col, 8);
+    expectWithinFloor({{24, 8}, true}, floor);
+}
+
+TEST_P(RendererScrollBudget, UpOnTheWindowsFirstRowScrollsItBackAndDrawsTheNewRow) {
+    moveCursor({3, 8});
+    scrollWindow(false, 2);
+    send({{3, 8}, true});
+    settle({3, 8});
+    scrollWindow(false, 1);
+    int col = 0;
+    std::string floor = d_.scrollReverse + d_.carriageReturn + freshRow(3, text(1), col);
+    floor += backTo(3, col, 8);
+    expectWithinFloor({{3, 8}, true}, floor);
+}
+
+// Enter inside a line: the rest of the row erased, the rows below moved down by inserting a row in
+// the window's region, and the second half of the line drawn in it.
+TEST_P(RendererScrollBudget, EnterInsideALineInsertsARowForItsSecondHalf) {
+    moveCursor({24, 8});
+    scrollWindow(true, 25);
+    send({{24, 8}, true});
+    int row = 12, cut = 14;  // the line splits before its column 14
+    settle({row, cut});
+    std::string line = text(row + 1);
+    for (int r = 24; r > row + 1; --r)
+        for (int c = 2; c <= 77; ++c) screen_.setCell(r, c, screen_.cell(r - 1, c));
+    std::string head = line.substr(0, static_cast<std::size_t>(cut - 2)), tail = line.substr(static_cast<std::size_t>(cut - 2));
+    for (int c = 2; c <= 77; ++c) screen_.setCell(row, c, {' ', 0x13});
+    for (int c = 2; c <= 77; ++c) screen_.setCell(row + 1, c, {' ', 0x13});
+    writeText(screen_, row, 2, head, 0x13);
+    writeText(screen_, row + 1, 2, tail, 0x13);
+    // The rest of the row: erased where the terminal erases, else written as blanks.
+    int rest = static_cast<int>(tail.size());
+    std::string erase = withParameters(d_.eraseChars, rest);
+    std::string floor = !erase.empty() ? erase : std::string(static_cast<std::size_t>(rest), ' ');
+    floor += d_.down1 + oneOf(d_.insertLine1, d_.insertLines) + d_.carriageReturn;
+    int col = 0;
+    floor += freshRow(row + 1, tail, col) + backTo(row + 1, col, 2);
+    expectWithinFloor({{row + 1, 2}, true}, floor);
+}
+
+// A line deleted: the rows below moved up by deleting its row in the window's region, and the
+// line that comes into view drawn on the window's last row.
+TEST_P(RendererScrollBudget, ADeletedLineDeletesItsRowAndDrawsTheLastOne) {
+    moveCursor({24, 8});
+    scrollWindow(true, 25);
+    send({{24, 8}, true});
+    int row = 12;
+    settle({row, 2});
+    for (int r = row; r < 24; ++r)
+        for (int c = 2; c <= 77; ++c) screen_.setCell(r, c, screen_.cell(r + 1, c));
+    for (int c = 2; c <= 77; ++c) screen_.setCell(24, c, {' ', 0x13});
+    writeText(screen_, 24, 2, text(26), 0x13);
+    std::string down = withParameters(d_.down, 24 - row), toRow = withParameters(d_.rowAddress, 23);
+    if (down.empty() || (!toRow.empty() && toRow.size() < down.size())) down = toRow;
+    int col = 0;
+    std::string floor = oneOf(d_.deleteLine1, d_.deleteLines) + d_.carriageReturn + down + freshRow(24, text(26), col) +
+                        withParameters(d_.cursorAddress, row - 1, 1);
+    expectWithinFloor({{row, 2}, true}, floor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, RendererScrollBudget, ::testing::ValuesIn(kBudgetTerminals),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Terminals, RendererBudget, ::testing::ValuesIn(kBudgetTerminals),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -128,6 +128,42 @@ TEST(BulletinIndex, LineEndsOfLfAloneAndTheEndOfFileMark) {
     EXPECT_EQ(index.restOffset, file.find('\x1a'));
 }
 
+// With a head, the bulletins begin at the first one anywhere in the file; what stands above it is
+// the head. Without, a head means there are none.
+TEST(BulletinIndex, AHeadAboveTheFirstBulletin) {
+    const std::string logo = "\x1b[1;36m  THE BOARD\r\n  Be nice.\r\n\r\n";
+    const std::string two = joined(kBulletin) + joined(kBulletin);
+    const struct {
+        const char* what;
+        std::string file;
+        std::size_t head;
+        std::size_t bulletins;
+        std::size_t rest;
+    } cases[] = {
+        {"no head", two + "Hand\r\n", 0, 2, two.size()},
+        {"a head", logo + two + "Hand\r\n", logo.size(), 2, logo.size() + two.size()},
+        {"a head of a spoiled bulletin", joined({kBulletin.begin(), kBulletin.end() - 1}) + two,
+         joined({kBulletin.begin(), kBulletin.end() - 1}).size(), 2, joined({kBulletin.begin(), kBulletin.end() - 1}).size() + two.size()},
+        {"all head", logo + "Hand", logo.size() + 4, 0, logo.size() + 4},
+        {"all head up to byte 26", logo + "\x1a" + two, logo.size(), 0, logo.size()},
+        {"empty", "", 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto index = indexBulletins(c.file, NewsTop::head);
+        EXPECT_EQ(index.headLength, c.head);
+        EXPECT_EQ(index.bulletins.size(), c.bulletins);
+        EXPECT_EQ(index.restOffset, c.rest);
+        if (!index.bulletins.empty()) {
+            EXPECT_EQ(index.bulletins[0].offset, c.head);
+        }
+    }
+    auto atTop = indexBulletins(logo + two);
+    EXPECT_TRUE(atTop.bulletins.empty());
+    EXPECT_EQ(atTop.headLength, 0u);
+    EXPECT_EQ(indexBulletins(logo + two, NewsTop::head).bulletins[1].firstLine, 3 + 8 + 1);
+}
+
 TEST(BulletinIndex, ADateThatIsNoDateAndNewsBetweenBulletins) {
     for (const char* date : {"13-07-1994", "03-00-1994", "3-7-1994", "03-07-94"}) {
         SCOPED_TRACE(date);

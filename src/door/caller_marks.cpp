@@ -1,0 +1,160 @@
+#include "door/caller_marks.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <thread>
+
+#include "platform/files/file_system.hpp"
+#include "platform/files/files.hpp"
+#include "platform/files/host_file.hpp"
+#include "platform/base/platform_error.hpp"
+
+namespace dezidu {
+
+namespace {
+
+// The file: a first line naming the format, then one line for each caller,
+//   KEY <tab> YYYY-MM-DD <tab> IDENTITY,IDENTITY... <tab> IDENTITY,IDENTITY...
+// the key, the day of the call, the bulletins present then, those still unseen.
+constexpr std::string_view kHeader = "dezidu seen 1";
+
+std::vector<std::string_view> split(std::string_view text, char separator) {
+    std::vector<std::string_view> parts;
+    std::size_t at = 0;
+    for (;;) {
+        auto end = text.find(separator, at);
+        parts.push_back(text.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at));
+        if (end == std::string_view::npos) return parts;
+        at = end + 1;
+    }
+}
+
+std::vector<std::string> identities(std::string_view field) {
+    std::vector<std::string> list;
+    if (field.empty()) return list;
+    for (auto part : split(field, ',')) list.emplace_back(part);
+    return list;
+}
+
+std::string joined(const std::vector<std::string>& list) {
+    std::string text;
+    for (const auto& identity : list) text += (text.empty() ? "" : ",") + identity;
+    return text;
+}
+
+std::optional<CalendarDate> isoDay(std::string_view text) {
+    int year = 0, month = 0, day = 0;
+    if (text.size() != 10 || std::sscanf(std::string(text).c_str(), "%4d-%2d-%2d", &year, &month, &day) != 3) return std::nullopt;
+    return CalendarDate{year, month, day};
+}
+
+std::string isoText(const CalendarDate& d) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year % 10000, d.month % 100, d.day % 100);
+    return text;
+}
+
+std::string lineFor(const std::string& key, const CallerMark& mark) {
+    return key + "\t" + isoText(mark.written) + "\t" + joined(mark.present) + "\t" + joined(mark.unseen);
+}
+
+// The key of a caller's line, none for a line that is not one.
+std::optional<std::string_view> keyOf(std::string_view line) {
+    auto tab = line.find('\t');
+    if (tab == std::string_view::npos) return std::nullopt;
+    return line.substr(0, tab);
+}
+
+std::optional<CallerMark> markOf(std::string_view line) {
+    auto fields = split(line, '\t');
+    if (fields.size() != 4) return std::nullopt;
+    auto day = isoDay(fields[1]);
+    if (!day) return std::nullopt;
+    return CallerMark{*day, identities(fields[2]), identities(fields[3])};
+}
+
+std::string marksFileBytes(Files& files) {
+    std::string host = files.hostPath(kMarksFileName);
+    FileStatus status;
+    if (files.fileSystem().status(host, status) != 0) {
+        if (errno == ENOENT) return {};
+        throwSystemError(errno, "open " + std::string(kMarksFileName));
+    }
+    return readHostFile(files.fileSystem(), host);
+}
+
+std::vector<std::string_view> callerLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    for (auto line : split(bytes, '\n')) {
+        if (line.empty() || line == kHeader) continue;
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// The lock of the marks file, held while it lives.
+class MarksLock {
+public:
+    MarksLock(Files& files, std::chrono::milliseconds waitLimit) : fs_(files.fileSystem()) {
+        std::string host = files.hostPath(kMarksLockName);
+        fd_ = fs_.open(host, OpenFor::readingWriting);
+        if (fd_ < 0) throwSystemError(errno, "open " + std::string(kMarksLockName));
+        auto until = std::chrono::steady_clock::now() + waitLimit;
+        while (fs_.lockFolder(fd_, false, false) != 0) {
+            int error = errno;
+            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
+                fs_.close(fd_);
+                if (error == EWOULDBLOCK)
+                    throw PlatformError(err::permissionDenied, std::string(kMarksLockName) + ": another process holds the lock of the callers' marks");
+                throwSystemError(error, "lock " + std::string(kMarksLockName));
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ~MarksLock() { fs_.close(fd_); }
+    MarksLock(const MarksLock&) = delete;
+    MarksLock& operator=(const MarksLock&) = delete;
+
+private:
+    FileSystem& fs_;
+    int fd_ = -1;
+};
+
+}  // namespace
+
+std::string callerKey(std::string_view name, long recordNumber) {
+    if (name.empty()) return "record:" + std::to_string(recordNumber);
+    std::string key = "name:";
+    for (char c : name) key += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    return key;
+}
+
+std::optional<CallerMark> readCallerMark(Files& files, const std::string& key) {
+    auto bytes = marksFileBytes(files);
+    for (auto line : callerLines(bytes))
+        if (keyOf(line) == std::string_view(key)) return markOf(line);
+    return std::nullopt;
+}
+
+void saveCallerMark(Files& files, const std::string& key, const CallerMark& mark, std::chrono::milliseconds waitLimit) {
+    MarksLock lock(files, waitLimit);
+    auto bytes = marksFileBytes(files);
+    std::string out = std::string(kHeader) + "\n";
+    bool placed = false;
+    for (auto line : callerLines(bytes)) {
+        if (keyOf(line) == std::string_view(key)) {
+            if (placed) continue;  // one line for each caller
+            out += lineFor(key, mark) + "\n";
+            placed = true;
+        } else {
+            out.append(line);  // another caller's, or a line that is not Dezidu's: kept as it is
+            out += "\n";
+        }
+    }
+    if (!placed) out += lineFor(key, mark) + "\n";
+    int number = files.open(kMarksFileName, FileMode::replace);
+    files.write(number, out);
+    files.close(number);
+}
+
+}  // namespace dezidu

@@ -1,0 +1,60 @@
+#include "door/caller_news.hpp"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "platform/files/files.hpp"
+#include "platform/files/host_file.hpp"
+#include "publish/news_format.hpp"
+#include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/news_bulletins.hpp"
+
+namespace dezidu {
+
+namespace {
+
+// FNV-1a, 64 bits: enough to tell the bulletins of one day apart, and the same on every machine.
+class Digest {
+public:
+    void add(std::string_view bytes) {
+        for (unsigned char byte : bytes) {
+            if (byte == '\r') continue;  // a file whose line ends were changed keeps its bulletins' identities
+            hash_ = (hash_ ^ byte) * 0x100000001b3ULL;
+        }
+    }
+    std::uint64_t value() const { return hash_; }
+
+private:
+    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+};
+
+}  // namespace
+
+std::string bulletinIdentity(const CalendarDate& date, std::string_view subject, std::string_view body) {
+    Digest digest;
+    digest.add(withoutColours(subject));
+    digest.add(std::string_view("\n", 1));
+    digest.add(withoutColours(body));
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%016llx", date.year % 10000, date.month % 100, date.day % 100,
+                  static_cast<unsigned long long>(digest.value()));
+    return text;
+}
+
+CallerNews readCallerNews(Files& files, const NewsFormat& format, const Settings& settings) {
+    CallerNews news;
+    news.bytes = readHostFile(files.fileSystem(), files.hostPath(format.newsPath(settings)));
+    auto index = format.readBulletins(news.bytes, newsTopOf(settings));
+    news.bulletins.reserve(index.bulletins.size());
+    for (const auto& b : index.bulletins) {
+        CallerBulletin bulletin;
+        bulletin.offset = b.offset;
+        bulletin.length = b.length;
+        bulletin.date = b.date;
+        bulletin.identity = bulletinIdentity(b.date, b.subject, std::string_view(news.bytes).substr(b.bodyOffset, b.bodyLength));
+        news.bulletins.push_back(std::move(bulletin));
+    }
+    return news;
+}
+
+}  // namespace dezidu

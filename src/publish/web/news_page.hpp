@@ -1,0 +1,27 @@
+// The web page of the news: one HTML5 file in UTF-8 that draws the coloured news file as a
+// caller's terminal shows it, with no script, nothing beside it and nothing fetched from
+// elsewhere. Each bulletin is an <article> with an id that stays (web_names.hpp) and a visually
+// hidden heading of its subject and date; its cells are rows of 80 characters in a <pre>, each
+// character the Unicode form of its CP437 glyph in the cell's colours of the 16 PC colours. The
+// text after the bulletins is a <pre> of its own.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace dezidu {
+
+struct PageOptions {
+    std::string boardName;  // CP437; the page's title
+    // Bit 7 of a cell is a bright background; otherwise the glyph blinks (not for a reader who
+    // asks for reduced motion).
+    bool ice = false;
+};
+
+struct Settings;
+PageOptions pageOptionsOf(const Settings& settings);
+
+void writeNewsPage(std::string_view ansiNews, const PageOptions& options, const std::function<void(std::string_view)>& out);
+
+}  // namespace dezidu

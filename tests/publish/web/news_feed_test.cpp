@@ -1,0 +1,98 @@
+// The Atom feed of the news: its head, one entry for each of the newest bulletins with ids that
+// stay, bodies as plain text, and links to the page only to a web address.
+#include "publish/web/news_feed.hpp"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "publish/published_news.hpp"
+
+namespace dezidu {
+namespace {
+
+using testing::MachineTest;
+using testing::readFile;
+
+std::string feedOf(std::string_view ansi, FeedOptions options) {
+    std::string feed;
+    writeNewsFeed(ansi, options, [&](std::string_view text) { feed += text; });
+    return feed;
+}
+
+std::vector<std::string> all(const std::string& text, const std::string& pattern) {
+    std::vector<std::string> found;
+    std::regex re(pattern);
+    for (std::sregex_iterator i(text.begin(), text.end(), re), end; i != end; ++i) found.push_back((*i)[1]);
+    return found;
+}
+
+class NewsFeedTest : public MachineTest {
+protected:
+    FeedOptions options{"The \x8e Pit", "https://bbs.example.org/news.html", 50, {2026, 12, 26}};
+};
+
+TEST_F(NewsFeedTest, OneEntryForEachBulletinNewestFirstWithItsSubjectDateAndBody) {
+    testing::publishThreeBulletins(machine.files);
+    auto feed = feedOf(readFile("NEWS.ANS"), options);
+    EXPECT_EQ(feed.rfind("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<feed xmlns=\"http://www.w3.org/2005/Atom\">\n", 0), 0u);
+    EXPECT_NE(feed.find("  <id>tag:the-pit,1980:news</id>\n  <title>The \u00c4 Pit</title>\n"
+                        "  <updated>1996-01-30T12:00:00Z</updated>\n"),
+              std::string::npos);
+    EXPECT_EQ(all(feed, "<entry>\n    <id>[^<]*</id>\n    <title>([^<]*)</title>"),
+              (std::vector<std::string>{"Maintenance, 02:00", "New modem", "Board opens"}));
+    EXPECT_EQ(all(feed, "<entry>[^]*?<updated>([^<]*)</updated>"),
+              (std::vector<std::string>{"1996-01-30T12:00:00Z", "1995-11-02T12:00:00Z", "1994-03-07T12:00:00Z"}));
+    EXPECT_EQ(all(feed, "<content type=\"text\">([^<]*)</content>"),
+              (std::vector<std::string>{"The board goes down at 02:00.\nBack at 03:00.\n  -- the sysop",
+                                        "A 28.8k modem on line 2.", "We are online.\n\nCall 555-0199."}));
+    auto ids = all(feed, "<entry>\n    <id>([^<]*)</id>");
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_TRUE(std::regex_match(ids[0], std::regex("tag:the-pit,1996-01-30:n19960130-[0-9a-f]{16}"))) << ids[0];
+    EXPECT_EQ(all(feed, "<link rel=\"alternate\" type=\"text/html\" href=\"([^\"]*)\"/>\n    <content")[0],
+              "https://bbs.example.org/news.html#" + ids[0].substr(ids[0].rfind(':') + 1));
+}
+
+TEST_F(NewsFeedTest, AnEntryKeepsItsIdInLaterFeedsAndTheFeedHoldsTheNewestEntriesOnly) {
+    testing::publishThreeBulletins(machine.files);
+    auto before = all(feedOf(readFile("NEWS.ANS"), options), "<entry>\n    <id>([^<]*)</id>");
+    testing::publishOne(machine.files, {testing::settingsOfYear(1996), "Later", {"More."}, {1996, 2, 1}});
+    options.entries = 2;
+    auto feed = feedOf(readFile("NEWS.ANS"), options);
+    auto after = all(feed, "<entry>\n    <id>([^<]*)</id>");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1], before[0]);
+    EXPECT_NE(feed.find("<updated>1996-02-01T12:00:00Z</updated>\n  <author>"), std::string::npos);
+}
+
+TEST_F(NewsFeedTest, TextIsEscapedAndColourSequencesTakenOut) {
+    testing::publishOne(machine.files,
+                        {testing::settingsOfYear(1996), "A <b> & c", {"\x1b[5mx < y\x1b[2J & \x82", "line"}, {1996, 2, 1}});
+    std::string ansi = readFile("NEWS.ANS");
+    auto feed = feedOf(ansi, options);
+    EXPECT_NE(feed.find("<title>A &lt;b&gt; &amp; c</title>"), std::string::npos) << feed;
+    EXPECT_NE(feed.find("<content type=\"text\">x &lt; y &amp; \u00e9\nline</content>"), std::string::npos) << feed;
+}
+
+TEST_F(NewsFeedTest, OnlyAWebAddressIsLinkedAndAFeedWithoutBulletinsHasTodaysTime) {
+    testing::publishThreeBulletins(machine.files);
+    for (const char* url : {"", "javascript:alert(1)", "ftp://bbs.example.org/", "https://a b/"}) {
+        SCOPED_TRACE(url);
+        options.pageUrl = url;
+        EXPECT_EQ(feedOf(readFile("NEWS.ANS"), options).find("<link"), std::string::npos);
+    }
+    options.pageUrl = "HTTP://bbs.example.org/news.html#top";
+    auto feed = feedOf(readFile("NEWS.ANS"), options);
+    EXPECT_NE(feed.find("<link rel=\"alternate\" type=\"text/html\" href=\"HTTP://bbs.example.org/news.html\"/>"),
+              std::string::npos);
+
+    options.boardName = "";
+    feed = feedOf("Just text.\r\n", options);
+    EXPECT_NE(feed.find("<id>tag:dezidu,1980:news</id>\n  <title>News</title>\n  <updated>2026-12-26T12:00:00Z</updated>"),
+              std::string::npos)
+        << feed;
+    EXPECT_EQ(feed.find("<entry>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace dezidu

@@ -1,0 +1,196 @@
+// The web page of the news: the rows of cells as spans of the 16 PC colours, the blocks as
+// articles with ids that stay, and the text after the bulletins.
+#include "publish/web/news_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <regex>
+
+#include "publish/published_news.hpp"
+#include "publish/readers/ansi_screen.hpp"
+#include "publish/readers/bulletin_index.hpp"
+
+namespace dezidu {
+namespace {
+
+using testing::MachineTest;
+using testing::readFile;
+
+std::string pageOf(std::string_view ansi, PageOptions options = {}) {
+    std::string page;
+    writeNewsPage(ansi, options, [&](std::string_view text) { page += text; });
+    return page;
+}
+
+// The rows of every <pre> of the page, in order.
+std::vector<std::string> rowsOf(const std::string& page) {
+    std::vector<std::string> rows;
+    for (auto pre = page.find("<pre>"); pre != std::string::npos; pre = page.find("<pre>", pre + 1)) {
+        auto end = page.find("</pre>", pre);
+        std::string inside = page.substr(pre + 5, end - pre - 5);
+        for (std::size_t at = 0;;) {
+            auto lf = inside.find('\n', at);
+            rows.push_back(inside.substr(at, lf == std::string::npos ? std::string::npos : lf - at));
+            if (lf == std::string::npos) break;
+            at = lf + 1;
+        }
+    }
+    return rows;
+}
+
+std::vector<std::string> idsOf(const std::string& page) {
+    std::vector<std::string> ids;
+    std::regex article("<article id=\"([^\"]+)\">");
+    for (std::sregex_iterator i(page.begin(), page.end(), article), end; i != end; ++i) ids.push_back((*i)[1]);
+    return ids;
+}
+
+TEST(NewsPageTest, EachRowIsItsCellsInRunsOfOneLook) {
+    const struct {
+        const char* name;
+        std::string ansi;
+        bool ice;
+        std::string row;
+    } cases[] = {
+        {"light grey on black needs no class", "Hello", false, "<span class=\"r\"><span>Hello</span></span>"},
+        {"an empty row keeps its place", "\r\nx", false, "<span class=\"r\"> </span>"},
+        {"colours and bright", "\x1b[1;33;44mA\x1b[0;31mB", false,
+         "<span class=\"r\"><span class=\"fe b1\">A</span><span class=\"f4\">B</span></span>"},
+        {"blanks join the run beside them whatever their colour", "\x1b[32ma\x1b[35m \x1b[32mb", false,
+         "<span class=\"r\"><span class=\"f2\">a b</span></span>"},
+        {"a blank on a background shows, trailing blanks on black do not", "\x1b[41m  \x1b[40m   ", false,
+         "<span class=\"r\"><span class=\"b4\">  </span></span>"},
+        {"blink without iCE colours", "\x1b[5;36mz", false, "<span class=\"r\"><span class=\"f3 k\">z</span></span>"},
+        {"blink with iCE colours is a bright background", "\x1b[5;46mz", true,
+         "<span class=\"r\"><span class=\"bb\">z</span></span>"},
+        {"blocks are drawn as backgrounds, each kind its own run", "\x1b[31;42m\xdb\xdb\xdf\xdc\xdd\xde.", false,
+         "<span class=\"r\"><span class=\"f4 b2 zf\">\u2588\u2588</span><span class=\"f4 b2 zt\">\u2580</span>"
+         "<span class=\"f4 b2 zb\">\u2584</span><span class=\"f4 b2 zl\">\u258c</span><span class=\"f4 b2 zr\">\u2590</span>"
+         "<span class=\"f4 b2\">.</span></span>"},
+        {"a blank does not join a block", "\xdb \xdb", false,
+         "<span class=\"r\"><span class=\"zf\">\u2588</span><span> </span><span class=\"zf\">\u2588</span></span>"},
+        {"markup characters are escaped, CP437 glyphs are their Unicode characters", "<&>\x01\x0e\x82\xff!", false,
+         "<span class=\"r\"><span>&lt;&amp;&gt;\u263a\u266b\u00e9\u00a0!</span></span>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PageOptions options;
+        options.ice = c.ice;
+        auto rows = rowsOf(pageOf(c.ansi, options));
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(c.ansi.rfind("\r\n", 0) == 0 ? rows.front() : rows.back(), c.row);  // the row that case is about
+    }
+}
+
+TEST(NewsPageTest, TheTitleIsTheBoardsNameAndThePageHasNoScriptNorAnythingFetched) {
+    PageOptions options;
+    options.boardName = "The \x8e <Pit>";
+    auto page = pageOf("text\r\n", options);
+    EXPECT_NE(page.find("<title>The \u00c4 &lt;Pit&gt; news</title>"), std::string::npos);
+    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos);
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("url("), std::string::npos);
+    EXPECT_EQ(page.find("@import"), std::string::npos);
+    EXPECT_EQ(page.find("src="), std::string::npos);
+    EXPECT_EQ(page.find("href="), std::string::npos);
+    EXPECT_NE(pageOf("").find("<title>News</title>"), std::string::npos);
+}
+
+class NewsPageFilesTest : public MachineTest {};
+
+TEST_F(NewsPageFilesTest, BulletinsAreArticlesWithHiddenHeadingsAndTheHandWrittenNewsASectionBelow) {
+    testing::publishThreeBulletins(machine.files);
+    auto page = pageOf(readFile("NEWS.ANS"));
+    auto ids = idsOf(page);
+    ASSERT_EQ(ids.size(), 3u);
+    for (const auto& id : ids) EXPECT_TRUE(std::regex_match(id, std::regex("n[0-9]{8}-[0-9a-f]{16}"))) << id;
+    EXPECT_EQ(ids[0].substr(0, 9), "n19960130");
+    EXPECT_EQ(ids[2].substr(0, 9), "n19940307");
+    EXPECT_NE(page.find("<h2 class=\"v\">Maintenance, 02:00, <time datetime=\"1996-01-30\">01-30-1996</time></h2>"),
+              std::string::npos);
+    auto section = page.find("<section>\n<h2 class=\"v\">Earlier news</h2>\n<pre>");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_GT(section, page.rfind("</article>"));
+    EXPECT_NE(page.find("Welcome to the board!", section), std::string::npos);
+    // One <pre> for each bulletin and one for the hand-written news.
+    std::size_t pres = 0;
+    for (auto at = page.find("<pre>"); at != std::string::npos; at = page.find("<pre>", at + 1)) ++pres;
+    EXPECT_EQ(pres, 4u);
+}
+
+TEST_F(NewsPageFilesTest, AnArticleKeepsItsIdWhenLaterBulletinsArePostedAndOlderOnesTakenOut) {
+    testing::publishThreeBulletins(machine.files);
+    auto before = idsOf(pageOf(readFile("NEWS.ANS")));
+    testing::publishOne(machine.files, {testing::settingsOfYear(1996), "Later", {"More."}, {1996, 2, 1}});
+    auto after = idsOf(pageOf(readFile("NEWS.ANS")));
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(after.begin() + 1, after.end()), before);
+
+    // Without the oldest bulletin the others keep theirs too.
+    std::string ansi = readFile("NEWS.ANS");
+    auto oldest = indexBulletins(ansi).bulletins.back();
+    ansi.erase(oldest.offset, oldest.length);
+    EXPECT_EQ(idsOf(pageOf(ansi)), std::vector<std::string>(after.begin(), after.end() - 1));
+}
+
+TEST_F(NewsPageFilesTest, ABulletinThatRepeatsTheOneAboveItGetsANumberedId) {
+    auto repeat = testing::BulletinToPublish{testing::settingsOfYear(1996), "Again", {"Same."}, {1996, 2, 1}};
+    testing::publishOne(machine.files, repeat);
+    testing::publishOne(machine.files, repeat);
+    testing::publishOne(machine.files, {testing::settingsOfYear(1996), "Other", {"Same."}, {1996, 2, 1}});
+    auto ids = idsOf(pageOf(readFile("NEWS.ANS")));
+    ASSERT_EQ(ids.size(), 3u);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(ids[2], ids[1] + "-2");
+}
+
+// Each <pre> begins at the row its block's first byte is drawn on: after lines of 80 columns
+// (whose last glyph moves the cursor on) and after a sequence that moves the cursor up.
+TEST_F(NewsPageFilesTest, EachBlockBeginsOnTheRowItsFirstByteIsDrawnOn) {
+    for (const char* body : {"plain", "\x1b[2A\x1b[3Bmoved", "\x1b[5;1Hplaced"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(body)));
+        std::filesystem::remove("NEWS.ANS");
+        std::filesystem::remove("NEWS.TXT");
+        testing::writeFile("NEWS.ANS", std::string(80, 'x') + "\r\nold\r\n");
+        testing::publishOne(machine.files, {testing::settingsOfYear(1996), "One", {std::string(80, 'w'), "x"}, {1996, 2, 1}});
+        testing::publishOne(machine.files, {testing::settingsOfYear(1996), "Two", {body}, {1996, 2, 2}});
+        testing::publishOne(machine.files, {testing::settingsOfYear(1996), "Three", {"y"}, {1996, 2, 3}});
+        auto ansi = readFile("NEWS.ANS");
+        auto picture = drawAnsi(ansi);
+        auto page = pageOf(ansi);
+        auto index = indexBulletins(ansi);
+        // The rows of each <pre>, and where the next one begins by drawing the file up to it.
+        std::vector<std::size_t> starts;
+        for (const auto& b : index.bulletins) starts.push_back(b.offset);
+        starts.push_back(index.restOffset);
+        std::size_t pre = 0, row = 0;
+        for (auto at = page.find("<pre>"); at != std::string::npos; at = page.find("<pre>", at + 1), ++pre) {
+            ASSERT_LT(pre, starts.size());
+            int expectedRow = drawAnsi(std::string_view(ansi).substr(0, starts[pre])).rows - 1;
+            EXPECT_EQ(static_cast<int>(row), pre == 0 ? 0 : expectedRow) << "block " << pre + 1;
+            auto end = page.find("</pre>", at);
+            row += 1 + static_cast<std::size_t>(std::count(page.begin() + static_cast<long>(at), page.begin() + static_cast<long>(end), '\n'));
+        }
+        EXPECT_EQ(pre, 4u);
+        EXPECT_EQ(static_cast<int>(row), picture.rows - 1);  // all but the row the last line end opens
+    }
+}
+
+TEST_F(NewsPageFilesTest, EmptyRowsAfterTheLastBulletinMakeNoSection) {
+    testing::publishOne(machine.files, {testing::settingsOfYear(1996), "Only", {"One."}, {1996, 2, 1}});
+    auto page = pageOf(readFile("NEWS.ANS") + "\r\n\r\n");
+    EXPECT_EQ(page.find("<section>"), std::string::npos);
+    // Empty rows before text that shows are kept with it.
+    page = pageOf(readFile("NEWS.ANS") + "\r\nold\r\n");
+    auto section = page.find("<section>");
+    ASSERT_NE(section, std::string::npos);
+    EXPECT_NE(page.find("<pre><span class=\"r\"> </span>\n<span class=\"r\"> </span>\n<span class=\"r\"><span class=\"fe\">old</span>",
+                        section),
+              std::string::npos)
+        << page.substr(section);
+}
+
+}  // namespace
+}  // namespace dezidu
