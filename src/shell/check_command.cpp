@@ -17,6 +17,8 @@
 #include "publish/readers/news_bulletins.hpp"
 #include "publish/readers/news_check.hpp"
 #include "publish/readers/news_source.hpp"
+#include "publish/update/news_lock.hpp"
+#include "publish/update/news_update.hpp"
 #include "shell/command_settings.hpp"
 #include "shell/json_text.hpp"
 #include "shell/news_reading.hpp"
@@ -131,9 +133,11 @@ private:
 
 // Reads the settings and the news file of each format once, printing each finding as it is
 // found. Gives how many.
-int checkSettingsFiles(Files& files, const CheckOptions& options, std::ostream& out) {
+int checkSettingsFiles(Files& files, const CheckOptions& options, std::ostream& out, std::ostream& err) {
     auto settings = loadFolderSettings(files, "no settings file in this folder");
     auto formats = newsFormats();
+    // No update runs while the files are read: they are all old or all new.
+    auto reading = lockForReading(files, formats, settings, waitingLine(err, "check", settings.asciiPath));
     std::vector<CheckedFile> checked;
     std::deque<NewsSource> sources;
     for (const auto* format : formats) checked.push_back({format, shownName(format->newsPath(settings))});
@@ -168,7 +172,7 @@ int checkSettingsFiles(Files& files, const CheckOptions& options, std::ostream& 
 
 int runCheckCommand(Files& files, const CheckOptions& options, std::ostream& out, std::ostream& err) {
     try {
-        return checkSettingsFiles(files, options, out) == 0 ? 0 : 1;
+        return checkSettingsFiles(files, options, out, err) == 0 ? 0 : 1;
     } catch (const PlatformError& error) {
         out.flush();
         err << "dezidu: check: " << shownName(failureLine(error)) << '\n';
