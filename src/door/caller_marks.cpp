@@ -1,10 +1,12 @@
 #include "door/caller_marks.hpp"
 
-#include <cerrno>
 #include <cstdio>
 #include <thread>
 
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
+#include "platform/files/file_trust.hpp"
+#include "platform/files/owned_file.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
 #include "platform/base/platform_error.hpp"
@@ -75,11 +77,7 @@ std::optional<CallerMark> markOf(std::string_view line) {
 
 std::string marksFileBytes(Files& files) {
     std::string host = files.hostPath(kMarksFileName);
-    FileStatus status;
-    if (files.fileSystem().status(host, status) != 0) {
-        if (errno == ENOENT) return {};
-        throwSystemError(errno, "open " + std::string(kMarksFileName));
-    }
+    if (!statusIfThere(files.fileSystem(), host, "open " + std::string(kMarksFileName))) return {};
     return readHostFile(files.fileSystem(), host);
 }
 
@@ -92,32 +90,28 @@ std::vector<std::string_view> callerLines(std::string_view bytes) {
     return lines;
 }
 
-// The lock of the marks file, held while it lives.
+// The lock of the marks file, held while it lives. The lock file is made where it is missing; a
+// link planted in its place is followed only as the kernel would follow it in a shared folder.
 class MarksLock {
 public:
-    MarksLock(Files& files, std::chrono::milliseconds waitLimit) : fs_(files.fileSystem()) {
-        std::string host = files.hostPath(kMarksLockName);
-        fd_ = fs_.open(host, OpenFor::readingWriting);
-        if (fd_ < 0) throwSystemError(errno, "open " + std::string(kMarksLockName));
+    MarksLock(Files& files, std::chrono::milliseconds waitLimit)
+        : file_(openLockFile(files.fileSystem(), files.hostPath(kMarksLockName))) {
         auto until = std::chrono::steady_clock::now() + waitLimit;
-        while (fs_.lockFolder(fd_, false) != 0) {
-            int error = errno;
-            if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= until) {
-                fs_.close(fd_);
-                if (error == EWOULDBLOCK)
-                    throw PlatformError(err::permissionDenied, std::string(kMarksLockName) + ": another process holds the lock of the callers' marks");
-                throwSystemError(error, "lock " + std::string(kMarksLockName));
-            }
+        while (!file_.tryLock()) {
+            if (std::chrono::steady_clock::now() >= until)
+                throw PlatformError(err::permissionDenied,
+                                    std::string(kMarksLockName) + ": another process holds the lock of the callers' marks");
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
-    ~MarksLock() { fs_.close(fd_); }
-    MarksLock(const MarksLock&) = delete;
-    MarksLock& operator=(const MarksLock&) = delete;
 
 private:
-    FileSystem& fs_;
-    int fd_ = -1;
+    static OwnedFile openLockFile(FileSystem& fs, const std::string& host) {
+        if (auto status = linkStatusIfThere(fs, host); status && status->isSymlink) checkLinkMayBeFollowed(fs, host, *status);
+        return OwnedFile(fs, host, OpenFor::readingWriting, kMarksLockName);
+    }
+
+    OwnedFile file_;
 };
 
 }  // namespace

@@ -1,10 +1,11 @@
 #include "door/drop_file.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <vector>
 
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
+#include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
 
 namespace dezidu {
@@ -110,7 +111,9 @@ DropFileCaller doorSys(const Fields& fields) {
     caller.lastCall = dropFileDate(date);
     if (!caller.lastCall)
         throw DropFileError(17, "the date of the last call is not MM/DD/YY, MM-DD-YY or MM-DD-YYYY", std::string(date));
-    caller.minutesLeft = fields.minutes(19);
+    caller.secondsLeft = fields.minutes(19) * 60;
+    // Line 18 counts the same time in seconds; a board that leaves it empty gives only the minutes.
+    if (auto seconds = fields.text(18); isWholeNumber(seconds)) caller.secondsLeft = std::min(caller.secondsLeft, toNumber(seconds));
     std::string graphics(fields.text(20));
     for (char& c : graphics) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
     if (graphics == "GR" || graphics == "RIP") caller.ansi = true;
@@ -135,7 +138,7 @@ DropFileCaller door32Sys(const Fields& fields) {
     }
     caller.name = fields.name(6);
     if (caller.name.empty()) caller.recordNumber = fields.number(5, "the record number");
-    caller.minutesLeft = fields.minutes(9);
+    caller.secondsLeft = fields.minutes(9) * 60;
     caller.ansi = fields.number(10, "the emulation") >= 1;
     checkCallerKnown(caller, 6, 5);
     return caller;
@@ -178,28 +181,16 @@ DropFileCaller parseDropFile(std::string_view bytes) {
 }
 
 DropFileCaller readDropFile(FileSystem& fs, const std::string& hostPath) {
-    FileStatus status;
-    if (fs.status(hostPath, status) != 0) throwSystemError(errno, "open " + hostPath);
-    if (!status.isRegular) throw DropFileError(0, "it is not a regular file");
-    int fd = fs.open(hostPath, OpenFor::reading);
-    if (fd < 0) throwSystemError(errno, "open " + hostPath);
+    // Only a regular file is opened: a FIFO or a device would not end, or not soon.
+    if (!statusOf(fs, hostPath, "open " + hostPath).isRegular) throw DropFileError(0, "it is not a regular file");
+    OwnedFile file(fs, hostPath, OpenFor::reading, hostPath);
     std::string bytes;
     char buffer[8192];
-    for (;;) {
-        long got = fs.read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            int error = errno;
-            fs.close(fd);
-            throwSystemError(error, "read " + hostPath);
-        }
-        if (got == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (bytes.size() > kDropFileLimit) {
-            fs.close(fd);
+    while (auto got = file.read(buffer, sizeof buffer)) {
+        bytes.append(buffer, got);
+        if (bytes.size() > kDropFileLimit)
             throw DropFileError(0, "it is longer than " + std::to_string(kDropFileLimit / 1024) + " KiB");
-        }
     }
-    fs.close(fd);
     return parseDropFile(bytes);
 }
 

@@ -21,7 +21,7 @@ struct DropFileCaller {
     std::string name;                   // the caller's name (CP437), blanks around it dropped; may be empty
     long recordNumber = 0;              // in the board's user file; 0 when not given
     std::optional<CalendarDate> lastCall;  // DOOR.SYS only
-    long minutesLeft = 0;
+    long secondsLeft = 0;               // the minutes left, or DOOR.SYS's own seconds when fewer
     bool ansi = false;                  // DOOR.SYS GR or RIP, DOOR32.SYS emulation 1 or more
     int screenRows = 24;                // DOOR.SYS line 21 when it gives one
     std::optional<int> socket;          // DOOR32.SYS comm type 2: the descriptor to talk on

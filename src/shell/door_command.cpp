@@ -86,7 +86,7 @@ int runDoorCommand(const ParsedCommand& command, CommandContext& context) {
     auto mark = readCallerMark(files, key);
     firstCall.lastCall = caller.lastCall;
     auto isNew = newToCaller(news.bulletins, mark, firstCall);
-    if (caller.minutesLeft <= 0) return exit_status::success;  // no time left for anything
+    if (caller.secondsLeft <= 0) return exit_status::success;  // no time left for anything
 
     std::vector<std::size_t> shown;  // the new bulletins, in the order they are shown
     std::vector<std::string_view> blocks;
@@ -103,7 +103,7 @@ int runDoorCommand(const ParsedCommand& command, CommandContext& context) {
         paging.screenRows = caller.screenRows;
         paging.ansi = caller.ansi;
         paging.idle = idle;
-        paging.deadline = LineClock::now() + std::chrono::minutes(caller.minutesLeft);
+        paging.deadline = LineClock::now() + std::chrono::seconds(caller.secondsLeft);
         if (blocks.empty()) {
             line.send(kNothingNew, paging.deadline);
         } else {

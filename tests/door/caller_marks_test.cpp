@@ -111,6 +111,34 @@ TEST(CallerMarks, ACrashAtAnyCallLeavesTheOldFileOrTheNew) {
     EXPECT_GT(moments, 0);
 }
 
+// In a sticky folder open to all, links that another user planted at the marks' names are not
+// followed: nothing is made or changed where they point.
+TEST(CallerMarks, LinksPlantedByAnotherUserInAStickyFolderAreNotFollowed) {
+    if (::geteuid() != 0) GTEST_SKIP() << "planting as another user needs root";
+    TemporaryFolder folder;
+    std::filesystem::create_directory("outside");
+    writeFile("outside/passwd", "root:x:0:0::/root:/bin/sh\n");
+    std::filesystem::create_directory("board");
+    std::filesystem::permissions("board", std::filesystem::perms(01777));
+    const struct {
+        const char* name;
+        const char* target;
+    } plants[] = {{kMarksLockName, "outside/nologin"}, {kMarksFileName, "outside/passwd"}};
+    for (const auto& plant : plants) {
+        SCOPED_TRACE(plant.name);
+        for (const char* name : {kMarksLockName, kMarksFileName}) std::filesystem::remove(std::filesystem::path("board") / name);
+        auto link = std::filesystem::path("board") / plant.name;
+        ASSERT_EQ(::symlink((folder.path() / plant.target).c_str(), link.c_str()), 0);
+        ASSERT_EQ(::lchown(link.c_str(), 4321, 4321), 0);
+        std::filesystem::current_path("board");
+        Files files(systemFileSystem());
+        EXPECT_EQ(errorNumberOf([&] { saveCallerMark(files, callerKey("Ann", 1), markOn(1)); }), err::badFileName);
+        std::filesystem::current_path(folder.path());
+        EXPECT_EQ(readFile("outside/passwd"), "root:x:0:0::/root:/bin/sh\n");
+        EXPECT_EQ(folderContents("outside"), std::set<std::string>{"passwd"});
+    }
+}
+
 // Eight nodes, each saving its caller's mark again and again at the same time as the others.
 TEST(CallerMarks, CallersOnManyNodesAtOnceLoseNoMarks) {
     TemporaryFolder folder;

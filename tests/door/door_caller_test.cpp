@@ -315,24 +315,27 @@ TEST_F(DoorCallerTest, AnIdleCallerIsLetGoAtThePrompt) {
     EXPECT_EQ(received(wholeCall({"door", "door.sys"}, "n")).text, joined(board.plain, 1));
 }
 
-// A caller with one minute left is let go at a prompt after that minute, however long the idle time.
+// A caller with three seconds left is let go at a prompt when they are up, however long the idle
+// time; with none left the door shows nothing.
 TEST_F(DoorCallerTest, TheDoorNeverRunsPastTheCallersTime) {
     auto board = boardWithHandWrittenNews();
     board.publish("Long", 40, {1995, 1, 2});
-    writeDropFile("door.sys", longAgo({{19, "1"}}));
+    writeDropFile("door.sys", longAgo({{18, "3"}, {19, "1"}}));
     CallerTerminal door({"door", "door.sys", "--idle", "10"});
     auto start = std::chrono::steady_clock::now();
     door.receiveUntil(kMorePrompt);
-    door.receiveRest(75s);
+    EXPECT_EQ(door.receiveRest(15s), erasure(kMorePrompt) + std::string(kColourReset));
     auto waited = std::chrono::steady_clock::now() - start;
-    EXPECT_GE(waited, 59s);
-    EXPECT_LE(waited, 62s);
+    EXPECT_GE(waited, 2900ms);
+    EXPECT_LE(waited, 5s);
     expectQuietEnd(door);
 
-    writeDropFile("door.sys", longAgo({{19, "0"}}));
-    CallerTerminal none({"door", "door.sys"});
-    EXPECT_EQ(none.receiveRest(), "");
-    expectQuietEnd(none);
+    for (auto dropFile : {longAgo({{18, "0"}, {19, "1"}}), door32Sys(0, 0, {{9, "0"}})}) {
+        writeDropFile("door.sys", dropFile);
+        CallerTerminal none({"door", "door.sys"});
+        EXPECT_EQ(none.receiveRest(), "");
+        expectQuietEnd(none);
+    }
 }
 
 // Four nodes at once: each caller sees only what is new to them, and every mark is kept.

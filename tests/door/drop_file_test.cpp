@@ -20,25 +20,25 @@ TEST(DropFile, TheFieldsOfEachFormAsTheBoardsWriteThem) {
         Format format;
         std::string name;
         std::optional<CalendarDate> lastCall;
-        long minutes;
+        long seconds;
         bool ansi;
         int rows;
         std::optional<int> socket;
     } cases[] = {
-        {"52 lines, CR LF, MM/DD/YY", doorSys(), Format::doorSys, "Jane Doe", CalendarDate{1988, 3, 14}, 126, true, 23, {}},
-        {"31 lines, LF, MM-DD-YYYY, plain", doorSys({{17, "12-25-2026"}, {20, "NG"}, {21, "0"}}, 31, "\n"),
-         Format::doorSys, "Jane Doe", CalendarDate{2026, 12, 25}, 126, false, 24, {}},
-        {"MM-DD-YY of this century", doorSys({{17, "02-29-24"}}), Format::doorSys, "Jane Doe", CalendarDate{2024, 2, 29},
-         126, true, 23, {}},
+        {"52 lines, CR LF, MM/DD/YY", doorSys(), Format::doorSys, "Jane Doe", CalendarDate{1988, 3, 14}, 7560, true, 23, {}},
+        {"31 lines, LF, MM-DD-YYYY, plain, fewer seconds than minutes", doorSys({{17, "12-25-2026"}, {20, "NG"}, {21, "0"}, {18, "90"}}, 31, "\n"),
+         Format::doorSys, "Jane Doe", CalendarDate{2026, 12, 25}, 90, false, 24, {}},
+        {"MM-DD-YY of this century, no seconds", doorSys({{17, "02-29-24"}, {18, ""}}), Format::doorSys, "Jane Doe",
+         CalendarDate{2024, 2, 29}, 7560, true, 23, {}},
         {"7E caller, lower-case graphics and port, blanks round the name", doorSys({{1, "com0:"}, {20, "7e"}, {10, "  Ann  "}}),
-         Format::doorSys, "Ann", CalendarDate{1988, 3, 14}, 126, false, 23, {}},
+         Format::doorSys, "Ann", CalendarDate{1988, 3, 14}, 7560, false, 23, {}},
         {"RIP is ANSI, minutes below zero are none", doorSys({{20, "RIP"}, {19, "-3"}}), Format::doorSys, "Jane Doe",
          CalendarDate{1988, 3, 14}, 0, true, 23, {}},
-        {"DOOR32.SYS local, ANSI", door32Sys(0), Format::door32Sys, "Jane Doe", std::nullopt, 126, true, 24, {}},
+        {"DOOR32.SYS local, ANSI", door32Sys(0), Format::door32Sys, "Jane Doe", std::nullopt, 7560, true, 24, {}},
         {"DOOR32.SYS socket, ASCII, LF", door32Sys(2, 7, {{10, "0"}, {9, "5"}}, "\n"), Format::door32Sys, "Jane Doe",
-         std::nullopt, 5, false, 24, 7},
+         std::nullopt, 300, false, 24, 7},
         {"DOOR32.SYS Avatar counts as ANSI", door32Sys(1, 3, {{10, "2"}}), Format::door32Sys, "Jane Doe", std::nullopt,
-         126, true, 24, {}},
+         7560, true, 24, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -46,7 +46,7 @@ TEST(DropFile, TheFieldsOfEachFormAsTheBoardsWriteThem) {
         EXPECT_EQ(caller.format, c.format);
         EXPECT_EQ(caller.name, c.name);
         EXPECT_EQ(caller.lastCall, c.lastCall);
-        EXPECT_EQ(caller.minutesLeft, c.minutes);
+        EXPECT_EQ(caller.secondsLeft, c.seconds);
         EXPECT_EQ(caller.ansi, c.ansi);
         EXPECT_EQ(caller.screenRows, c.rows);
         EXPECT_EQ(caller.socket, c.socket);

@@ -67,6 +67,12 @@ void OwnedFile::close(std::string_view step) {
     if (fs_.close(fd) != 0) fail(step);
 }
 
+bool OwnedFile::tryLock(std::string_view step) {
+    if (fs_.lockFolder(fd_, false) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    fail(step);
+}
+
 void OwnedFile::check(int result, std::string_view step) const {
     if (result != 0) fail(step);
 }

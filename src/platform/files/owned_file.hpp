@@ -35,6 +35,9 @@ public:
     void startWriteBack(std::int64_t offset, std::int64_t length, std::string_view step = "write");
     void sync(std::string_view step = "write to disk");
     void close(std::string_view step = "close");
+    // Takes the file's exclusive lock (as FileSystem::lockFolder takes a folder's), held until it
+    // is closed; false, without waiting, when another holds it.
+    bool tryLock(std::string_view step = "lock");
     // Throws "<step> <shown>" with the system's error when `result`, of a call on the descriptor
     // made elsewhere, is not 0.
     void check(int result, std::string_view step) const;
