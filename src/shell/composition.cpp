@@ -187,7 +187,7 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
     auto& console = machine.console;
     // A news path that cannot be published to is reported before anything is typed.
     try {
-        checkNewsPaths(machine.files, newsFormats(), settings);
+        checkNewsPaths(machine.files, updatedFormats(), settings);
     } catch (const PlatformError& refused) {
         showRefusedPath(machine, refused);
         return CompositionEnd::refused;

@@ -58,7 +58,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.onCommitted = [&] { committed = true; };
     std::vector<IndexedBulletin> taken;
     try {
-        taken = takeOutBulletins(files, newsFormats(), settings, options, chooseAndRemember);
+        taken = takeOutBulletins(files, updatedFormats(), settings, options, chooseAndRemember);
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; nothing was changed");
     } catch (const PlatformError& e) {

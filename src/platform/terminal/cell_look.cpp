@@ -53,11 +53,6 @@ bool isSingleLineBox(std::uint8_t byte) {
 
 }  // namespace
 
-bool showsSame(const Look& a, const Look& b) {
-    if (a.blank() && b.blank()) return a.bg == b.bg && a.reverse == b.reverse;
-    return a == b;
-}
-
 ColourMode colourModeOf(const TerminalDescription& terminal) {
     if (terminal.foreground.empty() || terminal.background.empty() || terminal.attributesOff.empty())
         return ColourMode::none;
@@ -83,13 +78,6 @@ CellLooks::CellLooks(const TerminalDescription& terminal, bool utf8)
 void CellLooks::setBrightBackgrounds(bool on) {
     brightBackgrounds_ = on;
     for (int byte = 0; byte < 256; ++byte) colours_[byte] = computedLook({'#', static_cast<std::uint8_t>(byte)});
-}
-
-Look CellLooks::lookOf(Cell cell) const {
-    Look look = colours_[cell.attr];
-    look.glyph = glyphs_[cell.ch];
-    if (look.blank()) look.fg = Look::kDefault, look.bold = look.blink = false;
-    return look;
 }
 
 std::string CellLooks::glyphBytes(char32_t glyph) const {

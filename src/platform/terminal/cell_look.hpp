@@ -37,7 +37,10 @@ struct Look {
 };
 
 // Whether two looks show the same to the eye: blanks by their background alone.
-bool showsSame(const Look& a, const Look& b);
+inline bool showsSame(const Look& a, const Look& b) {
+    if (a.blank() && b.blank()) return a.bg == b.bg && a.reverse == b.reverse;
+    return a == b;
+}
 
 class CellLooks {
 public:
@@ -46,7 +49,12 @@ public:
     // line-drawing set.
     CellLooks(const TerminalDescription& terminal, bool utf8);
 
-    Look lookOf(Cell cell) const;
+    Look lookOf(Cell cell) const {
+        Look look = colours_[cell.attr];
+        look.glyph = glyphs_[cell.ch];
+        if (look.blank()) look.fg = Look::kDefault, look.bold = look.blink = false;
+        return look;
+    }
     // The bytes of a glyph, in the character set it belongs to.
     std::string glyphBytes(char32_t glyph) const;
     // A Unicode glyph's other form from the line-drawing set, for the same single-line box

@@ -51,7 +51,7 @@ void TerminalRenderer::screenCleared(int lines, int cols) {
 
 std::string TerminalRenderer::release() {
     state_.out.clear();
-    if (setMargins(fullScreen())) state_.cursor.known = state_.cursor.rowKnown = false;
+    setMargins(fullScreen());
     if (!state_.pen || !(*state_.pen == Pen{})) {
         state_.out += pens_.reset(state_.pen);
         state_.pen = Pen{};

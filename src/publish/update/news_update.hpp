@@ -61,6 +61,8 @@ struct NewsUpdateOptions {
 std::string sideWorkFileIn(const std::string& workingFolder);
 
 // The working files of an update of `formats` in `workingFolder`.
+// (An update of formats made from others, see NewsFormat::madeFrom, gives `update` only the
+// working files of the news files; it writes the others from them itself, and puts all in place.)
 NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder);
 
 // Checks the news path of each format, takes the lock of the news files (see news_lock.hpp), finishes an
