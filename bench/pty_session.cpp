@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -190,7 +191,11 @@ std::size_t PtySession::bytesForKey(std::string_view key, Milliseconds quiet) {
 bool PtySession::ended() {
     if (reaped_) return true;
     int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) reaped_ = true;
+    rusage usage{};
+    if (::wait4(pid_, &status, WNOHANG, &usage) == pid_) {
+        reaped_ = true;
+        peakKiB_ = usage.ru_maxrss;
+    }
     return reaped_;
 }
 

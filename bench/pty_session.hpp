@@ -87,6 +87,7 @@ public:
     bool waitForEnd(Milliseconds limit);    // true once it has ended within `limit`
     void terminate();                       // SIGTERM, then SIGKILL if it does not go within a second
     CpuUse cpu() const;                     // of the running program
+    long peakMemoryKiB() const { return peakKiB_; }  // its peak resident memory, once it has ended
 
 private:
     // Reads what is there, waiting at most `wait`; false once the terminal has no more to give.
@@ -96,6 +97,7 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     bool closed_ = false;
+    long peakKiB_ = -1;
     Clock::time_point started_;
     Clock::time_point firstOutput_{};
     Clock::time_point lastOutput_{};
