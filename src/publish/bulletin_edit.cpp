@@ -47,7 +47,7 @@ bool rewriteBulletin(Files& files, NewsFormats formats, const Settings& settings
     update.changesSideFile = true;
     try {
         updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
-            auto all = readNewsFiles(files, formats, settings, &work);
+            auto all = readNewsFiles(files, newsFilesOf(formats), settings, &work);
             if (all.partsAt != 0 && all.partsAt <= edit.number) throw NewsFilesOutOfStep(all.parting);
             const auto& first = all.files.front();
             auto count = static_cast<int>(first.index.bulletins.size());
