@@ -200,7 +200,7 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
 
     ProgressLines progress(machine);
     NewsUpdateOptions options;
-    options.onWaiting = [&] {
+    options.onWaiting = [&](std::int64_t) {
         console.printLine("Waiting for another publication of those news files ... ");
         machine.present();
     };

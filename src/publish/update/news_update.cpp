@@ -407,4 +407,22 @@ void finishInterruptedUpdatesOf(Files& files, NewsFormats allFormats, const Sett
     if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, formats, allowedMovesOf(files, targets));
 }
 
+std::unique_ptr<NewsLock> lockForReading(Files& files, NewsFormats formats, const Settings& settings,
+                                         std::function<void(std::int64_t holder)> onWaiting) {
+    std::vector<std::string> folders;
+    for (const auto* format : formats) {
+        try {
+            auto folder = folderOf(resolvedFile(files, format->newsPath(settings)));
+            FileStatus st;
+            if (files.fileSystem().status(folder.empty() ? "." : folder, st) == 0 && st.isDirectory) folders.push_back(folder);
+        } catch (const PlatformError&) {
+            // A path that cannot be worked out is reported by the read.
+        }
+    }
+    LockWaiting waiting;
+    waiting.shared = true;
+    waiting.onWaiting = std::move(onWaiting);
+    return std::make_unique<NewsLock>(files.fileSystem(), folders, std::move(waiting));
+}
+
 }  // namespace dezidu
