@@ -130,7 +130,8 @@ int runEditCommand(const ParsedCommand& command, CommandContext& context) {
     if (command.has("plain") && !dryRun) throw UsageError("--plain goes with --dry-run");
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
-    auto all = readNewsFiles(files, newsFormats(), settings);
+    auto formats = newsFormats();
+    auto all = readNewsFiles(files, formats, settings);
     refuseOutOfStep(all, number);
     bool codes = command.has("codes") || settings.pipeCodes;
     auto current = currentBulletin(all, number, settings, codes);
@@ -183,7 +184,7 @@ int runEditCommand(const ParsedCommand& command, CommandContext& context) {
     bool committed = false;
     options.onCommitted = [&] { committed = true; };
     try {
-        if (!rewriteBulletin(files, updatedFormats(), settings, options, edit)) return unchanged();
+        if (!rewriteBulletin(files, formats, settings, options, edit)) return unchanged();
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; " + kUndone);
     } catch (const BulletinMoved& e) {
