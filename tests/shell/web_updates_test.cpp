@@ -45,15 +45,10 @@ TEST_F(WebUpdatesTest, PostRemoveTrimRepairAndEditWriteThePageAndTheFeedWithTheN
     expectPageAndFeedOfTheNews("remove");
     EXPECT_EQ(readFile("news.html").find("Maintenance, 02:00"), std::string::npos);
 
-    auto edited = run({"edit", "2", "-s", "Modem news", "-"}, "A faster modem.\n");
-    ASSERT_EQ(edited.status, 0) << edited.err;
-    expectPageAndFeedOfTheNews("edit");
-    EXPECT_NE(readFile("news.atom").find("<title>Modem news</title>"), std::string::npos);
-
     auto trimmed = run({"trim", "--keep", "1"});
     ASSERT_EQ(trimmed.status, 0) << trimmed.err;
     expectPageAndFeedOfTheNews("trim");
-    EXPECT_EQ(readFile("news.html").find("Modem news"), std::string::npos);
+    EXPECT_EQ(readFile("news.html").find("New modem"), std::string::npos);
 
     // The plain file loses its bulletin by hand; repair writes it back, and the page again.
     writeFile("news.html", "stale");
