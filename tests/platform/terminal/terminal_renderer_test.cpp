@@ -48,6 +48,8 @@ const TerminalKind kKinds[] = {
     {"screen_line_feeds_sent_as_CR_LF", "screen", Colours::eight, false, false, false, false, 25, 80, true},
 };
 
+void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
+
 TerminalDescription descriptionOf(const TerminalKind& kind) {
     auto d = TerminalDescription::named(kind.term);
     if (kind.withoutEditing) {
