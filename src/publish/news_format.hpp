@@ -2,7 +2,7 @@
 // update and read back by the list, the check and the viewer. The formats themselves (one file
 // pair each, as plain_format.*) and their list (news_formats.hpp) lie at the top of publish; the
 // update and the readers below know a format only through this interface, and take the list
-// from whoever calls them.
+// from whoever calls them. The web page and the feed are formats made from the ANSI news.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dezidu {
 
@@ -19,7 +20,7 @@ struct BulletinIndex;
 enum class NewsTop;
 struct Settings;
 
-enum class NewsFormatId { plain, ansi };
+enum class NewsFormatId { plain, ansi, page, feed };
 
 // How the body's text is written into the news files.
 struct BodyForm {
@@ -67,10 +68,43 @@ public:
     // The bulletins Dezidu wrote on top of a file of this format, or below its head (see
     // bulletin_index.hpp).
     virtual BulletinIndex readBulletins(std::string_view bytes, NewsTop top) const = 0;
+
+    // An output made from the new file of another format (the web page and the feed, from the
+    // ANSI news): that format. Such an output holds no bulletins of its own to read back; the
+    // update writes it once the news files are written, and puts it in place with them; where
+    // its setting is empty there is none. None for a news file.
+    virtual const NewsFormat* madeFrom() const { return nullptr; }
+    // Writes the output into writing.workFile from `source`, the new file of madeFrom() (a DOS
+    // name in the working folder).
+    virtual void writeFrom(Files& files, const Settings& settings, const std::string& source,
+                           const NewsWriting& writing) const {
+        (void)files;
+        (void)settings;
+        (void)source;
+        (void)writing;
+    }
 };
 
 // The formats an update writes, in the order they are written. When two settings name one
-// file, the format listed later is the one it holds.
+// news file, the format listed later is the one it holds.
 using NewsFormats = std::span<const NewsFormat* const>;
+
+// The formats that are news files of their own, in the same order: those made from none.
+inline std::vector<const NewsFormat*> newsFilesOf(NewsFormats formats) {
+    std::vector<const NewsFormat*> news;
+    for (const auto* format : formats)
+        if (!format->madeFrom()) news.push_back(format);
+    return news;
+}
+
+// The formats an update of these settings writes: the news files, and each output made from
+// them whose setting names a file.
+inline std::vector<const NewsFormat*> formatsInUse(NewsFormats formats, const Settings& settings) {
+    std::vector<const NewsFormat*> used;
+    for (const auto* format : formats)
+        if (!format->madeFrom() || format->newsPath(settings).find_first_not_of(' ') != std::string::npos)
+            used.push_back(format);
+    return used;
+}
 
 }  // namespace dezidu

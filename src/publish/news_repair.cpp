@@ -10,6 +10,7 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
+#include "publish/news_formats.hpp"
 #include "platform/machine/cp437.hpp"
 #include "publish/news_files.hpp"
 #include "publish/readers/bulletin_index.hpp"
@@ -302,7 +303,7 @@ RepairPlan repairNewsFiles(Files& files, NewsFormats formats, const Settings& se
     if (oneFileForAll(files, formats, settings)) return {{}, true, {}};
     RepairPlan plan;
     try {
-        updateNewsFiles(files, formats, settings, options, [&](const NewsWorkFiles& work) {
+        updateNewsFiles(files, withOutputs(formats), settings, options, [&](const NewsWorkFiles& work) {
             std::vector<std::string> paths;
             for (std::size_t i = 0; i < work.size(); ++i)
                 paths.push_back(work[i].news.empty() ? files.hostPath(formats[i]->newsPath(settings)) : work[i].news);

@@ -8,12 +8,9 @@
 #include <string_view>
 #include <vector>
 
+#include "publish/readers/pipe_code_form.hpp"
+
 namespace dezidu {
-
-constexpr std::size_t kPipeCodeLength = 3;
-
-// The code's number (0-23) when a pipe code begins at `at`, else -1.
-int pipeCodeAt(std::string_view text, std::size_t at);
 
 // The text as callers see it in the plain file: the codes taken out.
 std::string withoutPipeCodes(std::string_view text);

@@ -24,7 +24,7 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
     auto copied = [&](std::int64_t done, std::int64_t total) {
         if (progress) progress->oldNewsCopied(done, total);
     };
-    auto formats = newsFormats();
+    auto formats = updatedFormats();
     // The first step is told before the update waits for the lock, each later one as it begins.
     step({formats.front()->id()});
     updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {

@@ -16,6 +16,8 @@
 #include "publish/readers/bulletin_index.hpp"
 #include "publish/readers/news_bulletins.hpp"
 #include "publish/readers/news_check.hpp"
+#include "publish/update/news_lock.hpp"
+#include "publish/update/news_update.hpp"
 #include "shell/command_settings.hpp"
 #include "shell/json_text.hpp"
 #include "shell/news_reading.hpp"
@@ -39,9 +41,11 @@ struct CheckedFiles {
     std::size_t count() const { return findings.size() + settingsProblems.size(); }
 };
 
-CheckedFiles checkSettingsFiles(Files& files) {
+CheckedFiles checkSettingsFiles(Files& files, std::ostream& err) {
     auto settings = loadFolderSettings(files, "no settings file in this folder");
     auto formats = newsFormats();
+    // No update runs while the files are read: they are all old or all new.
+    auto reading = lockForReading(files, formats, settings, waitingLine(err, "check", settings.asciiPath));
     CheckedFiles checked;
     checked.settingsProblems = settingsLineProblems(settings.moreLines);
     for (const auto* format : formats) checked.files.push_back({format, shownName(format->newsPath(settings))});
@@ -127,7 +131,7 @@ void printJson(const CheckedFiles& c, std::ostream& out) {
 int runCheckCommand(Files& files, const CheckOptions& options, std::ostream& out, std::ostream& err) {
     CheckedFiles checked;
     try {
-        checked = checkSettingsFiles(files);
+        checked = checkSettingsFiles(files, err);
     } catch (const PlatformError& error) {
         err << "dezidu: check: " << shownName(failureLine(error)) << '\n';
         return 1;

@@ -7,6 +7,7 @@
 #include "platform/base/platform_error.hpp"
 #include "publish/news_formats.hpp"
 #include "shell/command_line.hpp"
+#include "shell/news_reading.hpp"
 
 namespace dezidu {
 
@@ -32,6 +33,15 @@ std::optional<std::chrono::seconds> waitLimitOf(const ParsedCommand& command) {
     const auto* value = command.value("wait");
     if (!value) return std::nullopt;
     return std::chrono::seconds(wholeNumberArgument(*value, "--wait"));
+}
+
+std::function<void(std::int64_t holder)> waitingLine(std::ostream& err, const std::string& command,
+                                                     const std::string& newsFile) {
+    return [&err, command, newsFile](std::int64_t holder) {
+        auto by = holder > 0 ? " (process " + std::to_string(holder) + ")" : std::string();
+        err << "dezidu: " << command << ": " << shownName("waiting for another publication of " + newsFile + by + " to end")
+            << "\n" << std::flush;
+    };
 }
 
 }  // namespace dezidu

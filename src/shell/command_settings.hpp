@@ -4,6 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
+#include <ostream>
 #include <optional>
 #include <string>
 
@@ -26,5 +29,10 @@ constexpr const char* kFinishedLater =
 
 // The bound of --wait, if the command was given one.
 std::optional<std::chrono::seconds> waitLimitOf(const ParsedCommand& command);
+
+// Writes to `err`, for the command `command`, the one line that says it waits for another
+// publication of `newsFile` (by the process `holder`, when known), and goes on waiting.
+std::function<void(std::int64_t holder)> waitingLine(std::ostream& err, const std::string& command,
+                                                     const std::string& newsFile);
 
 }  // namespace dezidu

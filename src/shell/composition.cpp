@@ -187,7 +187,7 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
     auto& console = machine.console;
     // A news path that cannot be published to is reported before anything is typed.
     try {
-        checkNewsPaths(machine.files, newsFormats(), settings);
+        checkNewsPaths(machine.files, updatedFormats(), settings);
     } catch (const PlatformError& refused) {
         showRefusedPath(machine, refused);
         return CompositionEnd::refused;
@@ -200,7 +200,7 @@ CompositionEnd composeBulletin(Platform& machine, KeyReader& keys, const Setting
 
     ProgressLines progress(machine);
     NewsUpdateOptions options;
-    options.onWaiting = [&] {
+    options.onWaiting = [&](std::int64_t) {
         console.printLine("Waiting for another publication of those news files ... ");
         machine.present();
     };

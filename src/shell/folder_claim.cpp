@@ -11,7 +11,7 @@ FolderClaim::FolderClaim(FileSystem& fs) {
     // miss each other.
     OpenFolder guard(fs, ".", "lock the current folder");
     guard.lock(true, "lock the current folder");
-    std::int64_t other = mark.otherMark("look for another run in the current folder");
+    std::int64_t other = mark.otherMark(0, kLockHolderMarks, "look for another run in the current folder");
     if (other > 0) {
         holder_ = other;
         return;

@@ -25,7 +25,7 @@ void reclaim(Files& files, const Settings& settings, const std::string& folder, 
     auto& fs = files.fileSystem();
     try {
         // An update it had committed is seen through; the body it published goes with it.
-        finishInterruptedUpdateIn(files, newsFormats(), settings, folder);
+        finishInterruptedUpdateIn(files, updatedFormats(), settings, folder);
     } catch (const PlatformError&) {
         // Its record names other news files than these settings do, or one is blocked: the copy
         // beside those news files finishes it. The body stays, and is kept below.
@@ -39,7 +39,7 @@ void reclaim(Files& files, const Settings& settings, const std::string& folder, 
     }
     // What else Dezidu made there: copies of the news, and the record's copy.
     std::vector<std::string> made = {kUpdateRecordName, kBodyFileName, kSideWorkFileName};
-    for (const auto* format : newsFormats()) made.push_back(format->workFileName());
+    for (const auto* format : updatedFormats()) made.push_back(format->workFileName());
     for (const auto& name : made)
         removeIfThere(fs, joinPath(folder, name));
 }
@@ -50,7 +50,7 @@ void reclaimLeftWorkingFolders(Files& files, const Settings& settings, std::ostr
     // An update of these news files that a killed run had committed is finished first: a body it
     // published is then gone from its folder, and not kept as though it were not.
     try {
-        finishInterruptedUpdatesOf(files, newsFormats(), settings);
+        finishInterruptedUpdatesOf(files, updatedFormats(), settings);
     } catch (const PlatformError&) {
         // What stands in the way is reported by the command's own update.
     }

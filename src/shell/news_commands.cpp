@@ -11,6 +11,8 @@
 #include "publish/news_formats.hpp"
 #include "publish/readers/news_bulletins.hpp"
 #include "shell/command_line.hpp"
+#include "publish/update/news_lock.hpp"
+#include "publish/update/news_update.hpp"
 #include "shell/command_settings.hpp"
 #include "shell/left_working_folders.hpp"
 #include "shell/json_text.hpp"
@@ -46,6 +48,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
+    options.onWaiting = waitingLine(context.err, command.name, settings.asciiPath);
     reclaimLeftWorkingFolders(files, settings, context.err);
     PrivateFolder work("dezidu-" + command.name);
     options.workingFolder = work.path();
@@ -58,7 +61,7 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
     options.onCommitted = [&] { committed = true; };
     std::vector<IndexedBulletin> taken;
     try {
-        taken = takeOutBulletins(files, newsFormats(), settings, options, chooseAndRemember);
+        taken = takeOutBulletins(files, updatedFormats(), settings, options, chooseAndRemember);
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; nothing was changed");
     } catch (const PlatformError& e) {
@@ -78,6 +81,8 @@ std::vector<IndexedBulletin> takeOut(const ParsedCommand& command, CommandContex
 int runListCommand(const ParsedCommand& command, CommandContext& context) {
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
+    // No update runs while the files are read: they are all old or all new.
+    auto reading = lockForReading(files, newsFormats(), settings, waitingLine(context.err, "list", settings.asciiPath));
     auto news = readNewsBulletins(files, newsFormats(), settings);
     if (command.has("json")) {
         printJson(context.out, news.bulletins);

@@ -213,6 +213,7 @@ int runPostCommand(const ParsedCommand& command, CommandContext& context) {
     options.waitLimit = waitLimitOf(command);
     Files files(context.fileSystem);
     Post post{context, files, loadCommandSettings(files), subject, options};
+    post.options.onWaiting = waitingLine(context.err, "post", post.settings.asciiPath);
     post.cp437 = command.has("cp437");
     post.standIns = standIns;
     post.force = command.has("force");

@@ -81,7 +81,7 @@ public:
         loadSettings(machine_.files, settings_);
         std::string notice;
         try {
-            finishInterruptedUpdatesOf(machine_.files, newsFormats(), settings_);
+            finishInterruptedUpdatesOf(machine_.files, updatedFormats(), settings_);
         } catch (const PlatformError& error) {
             // Reported, and the menu and the settings form are still reached; a publication
             // those files stand in the way of fails with the same line, keeping its body.
@@ -129,7 +129,7 @@ ProgramEnd runProgram(Platform& machine) {
             return {1, false, "Dezidu is already running in this folder (process " + std::to_string(claim.holder()) + ")", {}};
         // What a run killed in this folder left: its publication finished, its bulletin kept.
         try {
-            finishInterruptedUpdateIn(machine.files, newsFormats(), settingsAtStart(machine.files), {});
+            finishInterruptedUpdateIn(machine.files, updatedFormats(), settingsAtStart(machine.files), {});
         } catch (const PlatformError& error) {
             notices.push_back(error.detail() + " (error " + std::to_string(error.number()) + ")");
         }

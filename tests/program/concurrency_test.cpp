@@ -107,7 +107,7 @@ TEST_F(MeetingPublicationsTest, TwoProcessesAtOnceBothPublishToBothFilesInOneOrd
             Files files(systemFileSystem());
             NewsUpdateOptions options;
             options.workingFolder = name;
-            options.onWaiting = [&] { status = 10; };
+            options.onWaiting = [&](std::int64_t) { status = 10; };
             publishBulletin(files, kSettings, {name, kToday}, nullptr, options);
         } catch (...) {
             status = 3;
@@ -149,17 +149,23 @@ TEST_F(MeetingPublicationsTest, AWaitHasItsLimitAndAKilledHolderLetsTheNextOneGo
     Files files(systemFileSystem());
     NewsUpdateOptions options;
     options.workingFolder = "work";
-    options.waitLimit = std::chrono::seconds(1);
+    options.waitLimit = std::chrono::seconds(2);
     int toldWaiting = 0;
-    options.onWaiting = [&] { ++toldWaiting; };
+    std::int64_t toldHolder = 0;
+    options.onWaiting = [&](std::int64_t holderId) {
+        ++toldWaiting;
+        toldHolder = holderId;
+    };
     try {
         publishBulletin(files, kSettings, {"Waited", kToday}, nullptr, options);
         ADD_FAILURE() << "published while another held the news files";
     } catch (const PlatformError& e) {
         EXPECT_EQ(e.number(), err::permissionDenied);
-        EXPECT_EQ(e.detail(), "another publication of NEWS.TXT has held the news files for 1 s");
+        EXPECT_EQ(e.detail(), "another publication of NEWS.TXT has held the news files for 2 s");
     }
+    // Told once, after the first second, with the process that holds them.
     EXPECT_EQ(toldWaiting, 1);
+    EXPECT_EQ(toldHolder, holder);
     EXPECT_EQ(readFile("news.txt"), kOldAscii);
     EXPECT_EQ(readFile("news.ans"), kOldAnsi);
     EXPECT_EQ(folderContents("work"), std::set<std::string>{kBodyFileName});

@@ -97,6 +97,41 @@ TEST_F(NewsChecksTest, APathThatCannotBePublishedToIsReportedBeforeAnythingIsTyp
     }
 }
 
+// The web page and the feed are checked with the news files, by the same rules, and each must be a
+// file of its own.
+TEST_F(NewsChecksTest, AWebPageOrFeedThatCannotBeWrittenIsReportedBeforeAnythingIsTyped) {
+    fs::create_directory("newsdir");
+    const struct {
+        const char* name;
+        std::string lines;
+        int number;
+        std::string detail;
+    } cases[] = {
+        {"a folder that does not exist", "html = MISSING\\NEWS.HTM\r\n", 76,
+         "the folder of the news file MISSING\\NEWS.HTM does not exist"},
+        {"a folder", "feed = NEWSDIR\r\n", 64, "the news file NEWSDIR is a folder"},
+        {"the settings file", "html = DEZIDU.CFG\r\n", 64, "the news file DEZIDU.CFG is Dezidu's own file dezidu.cfg"},
+        {"the ANSI news file", "html = NEWS.ANS\r\n", 64,
+         "the web page NEWS.ANS is the ANSI file too (NEWS.ANS): give it a file of its own"},
+        {"the page's file", "html = news.htm\r\nfeed = NEWS.HTM\r\n", 64,
+         "the web page news.htm is the feed file too (NEWS.HTM): give it a file of its own"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile("dezidu.cfg", settingsBytes("NEWS.TXT", "NEWS.ANS") + c.lines);
+        auto before = folderContents();
+        FaultyFileSystem disk;
+        auto shown = refusalOnCompose(disk);
+        EXPECT_TRUE(shown.waited);
+        EXPECT_NE(shown.box.find("ERROR " + std::to_string(c.number) + ": "), std::string::npos) << shown.box;
+        EXPECT_EQ(shown.reason.rfind(c.detail, 0), 0u) << shown.reason;
+        EXPECT_EQ(shown.subjectRow.find("Subject:"), std::string::npos);
+        EXPECT_EQ(folderContents(), before);
+        EXPECT_EQ(readFile("news.txt"), kOldAscii);
+        EXPECT_EQ(readFile("news.ans"), kOldAnsi);
+    }
+}
+
 TEST_F(NewsChecksTest, AFolderThatMayNotBeWrittenIsReportedBeforeAnythingIsTyped) {
     // As root every folder may be written: the answer of the system is made to say no.
     writeFile("dezidu.cfg", settingsBytes("NEWS.TXT", "NEWS.ANS"));

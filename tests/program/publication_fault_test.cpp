@@ -13,7 +13,10 @@
 #include <map>
 #include <set>
 
+#include "config/settings_file.hpp"
 #include "editor/recording_front_end.hpp"
+#include "publish/web/news_feed.hpp"
+#include "publish/web/news_page.hpp"
 #include "publish/expected_news.hpp"
 #include "shell/run.hpp"
 #include "support/fault_checks.hpp"
@@ -27,6 +30,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kSettings = settingsBytes();
+// The web page and the feed beside the news files, made from the ANSI news by the same update.
+const std::string kWebSettings = kSettings + "html = news.htm\r\nfeed = news.xml\r\nboard = The Pit\r\n";
+const std::string kOldPage = "the old page\n", kOldFeed = "the old feed\n";
 constexpr const char* kPublish = "x<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>";
 // The body those keys save.
 const std::string kBody = "Hello\r\nWorld \r\n";
@@ -68,17 +74,21 @@ protected:
         for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
         for (const char* name : {"data1.dat", "data2.dat"})
             fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
-        writeFile("dezidu.cfg", kSettings);
+        writeFile("dezidu.cfg", web ? kWebSettings : kSettings);
         writeFile("news.txt", kOldAscii);
         writeFile("news.ans", kOldAnsi);
+        if (web) {
+            writeFile("news.htm", kOldPage);
+            writeFile("news.xml", kOldFeed);
+        }
     }
 
     // The whole program on `disk` with `keys`; the last screen memory is kept in `screen`. With
     // `otherDisk`, the working files lie on another file system than the news files.
     ProgramEnd run(FaultyFileSystem& disk, std::string_view keys) {
         if (otherDisk) {
-            disk.renameAcrossDevices(".dezidu-plain.new");
-            disk.renameAcrossDevices(".dezidu-ansi.new");
+            for (const char* name : {".dezidu-plain.new", ".dezidu-ansi.new", ".dezidu-page.new", ".dezidu-feed.new"})
+                disk.renameAcrossDevices(name);
         }
         HeadlessFrontEnd terminal;
         terminal.setToday({1994, 3, 7});
@@ -96,6 +106,10 @@ protected:
         ASSERT_EQ(run(dry, kPublish).exitStatus, 0);
         ASSERT_EQ(readFile("news.txt"), kNewAscii);
         ASSERT_EQ(readFile("news.ans"), kNewAnsi);
+        if (web) {
+            ASSERT_EQ(readFile("news.htm"), newPage());
+            ASSERT_EQ(readFile("news.xml"), newFeed());
+        }
         const auto& log = dry.log();
         std::size_t saved = 0;
         std::string saveFd;
@@ -110,8 +124,57 @@ protected:
         inAll = callsIn(log, log.size());
     }
 
+    // Every news file whole, old or new, all of them alike; the bulletin kept where it was not
+    // published; nothing of the update left.
+    void expectAllKept() {
+        auto ascii = readFile("news.txt");
+        auto ansi = readFile("news.ans");
+        bool asciiNew = ascii == kNewAscii, ansiNew = ansi == kNewAnsi;
+        EXPECT_TRUE(asciiNew || ascii == kOldAscii) << "the ASCII news file is neither old nor new:\n" << ascii;
+        EXPECT_TRUE(ansiNew || ansi == kOldAnsi) << "the ANSI news file is neither old nor new:\n" << ansi;
+        EXPECT_EQ(asciiNew, ansiNew) << "one news file has the bulletin and the other not";
+        if (web) {
+            auto page = readFile("news.htm");
+            auto feed = readFile("news.xml");
+            EXPECT_TRUE(page == kOldPage || page == newPage()) << "the web page is neither old nor new:\n" << page;
+            EXPECT_TRUE(feed == kOldFeed || feed == newFeed()) << "the feed is neither old nor new:\n" << feed;
+            EXPECT_EQ(page == newPage(), ansiNew) << "the web page and the news files differ in what they hold";
+            EXPECT_EQ(feed == newFeed(), ansiNew) << "the feed and the news files differ in what they hold";
+        }
+        if (asciiNew) {
+            EXPECT_EQ(rescueCopies(), (std::map<std::string, std::string>{})) << "a published bulletin is kept as well";
+        } else {
+            EXPECT_EQ(rescueCopies(), (std::map<std::string, std::string>{{"dezidu.sav", kBody}})) << "the bulletin is lost";
+        }
+        EXPECT_EQ(readFile("dezidu.cfg"), web ? kWebSettings : kSettings);
+        EXPECT_EQ(leftBesideTheNews(), std::vector<std::string>{});
+        for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans", "dezidu.htm", "dezidu.xml"})
+            EXPECT_FALSE(fileExists(working)) << working;
+    }
+
+    // The page and the feed of the new news, as the update writes them.
+    Settings webSettings() const {
+        Settings settings;
+        settings.boardName = "The Pit";
+        return settings;
+    }
+    std::string newPage() const {
+        std::string page;
+        writeNewsPage(kNewAnsi, pageOptionsOf(webSettings()), [&](std::string_view text) { page += text; });
+        return page;
+    }
+    std::string newFeed() const {
+        std::string feed;
+        writeNewsFeed(kNewAnsi, feedOptionsOf(webSettings(), localToday()), [&](std::string_view text) { feed += text; });
+        return feed;
+    }
+
+    void failingAtEveryCall();
+    void dyingAtEveryCall();
+
     ScreenMemory screen;
     bool otherDisk = false;
+    bool web = false;  // the settings name a web page and a feed too
 };
 
 // Where the working files lie: on the news files' file system, or on another one.
@@ -219,24 +282,7 @@ void expectReportAfterFailure(const ProgramEnd& end, const ScreenMemory& screen,
 
 // After the next start: both news files whole and both old or both new, and the bulletin in
 // them or in a rescue copy, once; the settings untouched and nothing of the publication left.
-void expectPairAndBulletinKept() {
-    auto ascii = readFile("news.txt");
-    auto ansi = readFile("news.ans");
-    bool asciiNew = ascii == kNewAscii, ansiNew = ansi == kNewAnsi;
-    EXPECT_TRUE(asciiNew || ascii == kOldAscii) << "the ASCII news file is neither old nor new:\n" << ascii;
-    EXPECT_TRUE(ansiNew || ansi == kOldAnsi) << "the ANSI news file is neither old nor new:\n" << ansi;
-    EXPECT_EQ(asciiNew, ansiNew) << "one news file has the bulletin and the other not";
-    if (asciiNew) {
-        EXPECT_EQ(rescueCopies(), (std::map<std::string, std::string>{})) << "a published bulletin is kept as well";
-    } else {
-        EXPECT_EQ(rescueCopies(), (std::map<std::string, std::string>{{"dezidu.sav", kBody}})) << "the bulletin is lost";
-    }
-    EXPECT_EQ(readFile("dezidu.cfg"), kSettings);
-    EXPECT_EQ(leftBesideTheNews(), std::vector<std::string>{});
-    for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fileExists(working)) << working;
-}
-
-TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFiles) {
+void PublicationFaultTest::failingAtEveryCall() {
     for (bool other : {false, true}) {
         SCOPED_TRACE(diskName(other));
         otherDisk = other;
@@ -257,7 +303,7 @@ TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFil
             FaultyFileSystem sound;
             auto next = run(sound, kStartAndLeave);
             EXPECT_EQ(next.exitStatus, 0) << next.errorLine;
-            expectPairAndBulletinKept();
+            expectAllKept();
         });
         std::cout << "[          ] " << diskName(other) << ": " << runs << " publications, " << failedRuns
                   << " of them ended by the failure\n";
@@ -265,9 +311,7 @@ TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFil
     }
 }
 
-// The process dies at one file operation of the publication (a kill, a power cut): the files it
-// leaves are each whole, old or new. Run in a child process for each operation.
-TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles) {
+void PublicationFaultTest::dyingAtEveryCall() {
     for (bool other : {false, true}) {
         SCOPED_TRACE(diskName(other));
         otherDisk = other;
@@ -289,12 +333,18 @@ TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles
             auto ansi = readFile("news.ans");
             EXPECT_TRUE(ascii == kOldAscii || ascii == kNewAscii) << ascii.size() << " bytes:\n" << ascii;
             EXPECT_TRUE(ansi == kOldAnsi || ansi == kNewAnsi) << ansi.size() << " bytes:\n" << ansi;
+            if (web) {
+                auto page = readFile("news.htm");
+                auto feed = readFile("news.xml");
+                EXPECT_TRUE(page == kOldPage || page == newPage()) << page.size() << " bytes:\n" << page;
+                EXPECT_TRUE(feed == kOldFeed || feed == newFeed()) << feed.size() << " bytes:\n" << feed;
+            }
 
             // The next start finishes the pair or keeps the bulletin.
             FaultyFileSystem sound;
             auto next = run(sound, kStartAndLeave);
             EXPECT_EQ(next.exitStatus, 0) << next.errorLine;
-            expectPairAndBulletinKept();
+            expectAllKept();
             bool published = readFile("news.txt") == kNewAscii;
             EXPECT_EQ(next.notices.size(), published ? 0u : 1u);
 
@@ -303,11 +353,30 @@ TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles
             EXPECT_EQ(after.exitStatus, 0) << after.errorLine;
             EXPECT_EQ(leftBesideTheNews(), std::vector<std::string>{});
             EXPECT_EQ(temporariesIn(), std::vector<std::string>{});
-            for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans"}) EXPECT_FALSE(fileExists(working)) << working;
+            for (const char* working : {"dezidu.tmp", "dezidu.asc", "dezidu.ans", "dezidu.htm", "dezidu.xml"})
+                EXPECT_FALSE(fileExists(working)) << working;
             EXPECT_EQ(readFile("news.txt").substr(0, kNewAscii.size() - kOldAscii.size()), kNewAscii.substr(0, kNewAscii.size() - kOldAscii.size()));
         });
         std::cout << "[          ] " << diskName(other) << ": the publication died at " << crashes << " different moments\n";
     }
+}
+
+TEST_F(PublicationFaultTest, APublicationFailingAtAnyFileOperationLeavesWholeFiles) { failingAtEveryCall(); }
+
+// The process dies at one file operation of the publication (a kill, a power cut): the files it
+// leaves are each whole, old or new, and the next start puts all of them alike. Run in a child
+// process for each operation.
+TEST_F(PublicationFaultTest, APublicationDyingAtAnyFileOperationLeavesWholeFiles) { dyingAtEveryCall(); }
+
+// The same with the web page and the feed: the four files of the update.
+TEST_F(PublicationFaultTest, APublicationWithThePageAndTheFeedFailingAtAnyFileOperationLeavesWholeFiles) {
+    web = true;
+    failingAtEveryCall();
+}
+
+TEST_F(PublicationFaultTest, APublicationWithThePageAndTheFeedDyingAtAnyFileOperationLeavesWholeFiles) {
+    web = true;
+    dyingAtEveryCall();
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include "publish/expected_news.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/publication.hpp"
+#include "publish/update/news_lock.hpp"
 #include "shell/command_runs.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/settings_text.hpp"
@@ -85,12 +87,16 @@ TEST_F(CommandTest, PostWaitsForARunningPublication) {
     EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);
     EXPECT_EQ(readFile("NEWS.ANS"), kOldAnsi);
 
+    // Without a bound it waits, and after a second says for whom, in one line.
+    std::filesystem::remove("post.err");
     pid_t waiting = startBuiltPost({"post", "-s", "Waiting", "body.txt"});
-    ::usleep(300 * 1000);
+    ::usleep(1500 * 1000);
     int status = 0;
     pid_t ended = ::waitpid(waiting, &status, WNOHANG);
     EXPECT_EQ(ended, 0) << "the post did not wait";
     EXPECT_EQ(readFile("NEWS.TXT"), kOldAscii);
+    EXPECT_EQ(readFile("post.err"), "dezidu: post: waiting for another publication of NEWS.TXT (process " +
+                                        std::to_string(running) + ") to end\n");
 
     ASSERT_EQ(::write(go[1], "g", 1), 1);
     EXPECT_EQ(exitStatusOf(running), 0);
@@ -108,6 +114,53 @@ TEST_F(CommandTest, PostWaitsForARunningPublication) {
     EXPECT_NE(runningAt, std::string::npos);
     EXPECT_LT(waitingAt, runningAt);
     EXPECT_EQ(plain.substr(plain.size() - kOldAscii.size()), kOldAscii);
+}
+
+// list and check read under the news files' lock, shared: they wait while a publication holds it
+// (so they never see one file new and the other old), but not for one another.
+TEST_F(CommandTest, ListAndCheckWaitForAPublicationButNotForEachOther) {
+    writeFile("dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    writeFile("NEWS.TXT", kOldAscii);
+    writeFile("NEWS.ANS", kOldAnsi);
+    for (bool shared : {false, true}) {
+        for (const char* reader : {"list", "check"}) {
+            SCOPED_TRACE(std::string(reader) + (shared ? " beside another reader" : " while a publication runs"));
+            int held[2];
+            ASSERT_EQ(::pipe(held), 0);
+            std::fflush(stdout);
+            pid_t holder = ::fork();
+            if (holder == 0) {
+                LockWaiting waiting;
+                waiting.shared = shared;
+                NewsLock lock(systemFileSystem(), {""}, waiting);
+                if (::write(held[1], "h", 1) != 1) ::_exit(3);
+                for (;;) ::pause();
+            }
+            char byte;
+            ASSERT_EQ(::read(held[0], &byte, 1), 1);
+            std::filesystem::remove("post.err");
+            pid_t reading = startBuiltPost({reader});
+            ::usleep(1500 * 1000);
+            int status = 0;
+            pid_t ended = ::waitpid(reading, &status, WNOHANG);
+            if (shared) {
+                EXPECT_EQ(ended, reading) << "it waited for another reader";
+                EXPECT_FALSE(fileExists("post.err") && readFile("post.err").find("waiting") != std::string::npos);
+            } else {
+                EXPECT_EQ(ended, 0) << "it read while a publication held the news files";
+                EXPECT_EQ(readFile("post.err"), "dezidu: " + std::string(reader) +
+                                                    ": waiting for another publication of NEWS.TXT (process " +
+                                                    std::to_string(holder) + ") to end\n");
+            }
+            ::kill(holder, SIGKILL);
+            ::waitpid(holder, nullptr, 0);
+            if (ended != reading) {
+                EXPECT_GE(exitStatusOf(reading), 0);
+            }
+            ::close(held[0]);
+            ::close(held[1]);
+        }
+    }
 }
 
 }  // namespace

@@ -219,10 +219,11 @@ int FaultyFileSystem::checkWritable(const std::string& path) {
                    [&] { return real_.checkWritable(path); });
 }
 
-int FaultyFileSystem::lockFolder(int fd, bool wait) {
+int FaultyFileSystem::lockFolder(int fd, bool wait, bool shared) {
     // Logged as "lock" either way, so that the operation's name starts the entry.
-    return forward(Operation::lockFolder, onDescriptor(Operation::lockFolder, fd, wait ? " waiting" : " trying"),
-                   pathOf(fd), -1, [&] { return real_.lockFolder(fd, wait); });
+    return forward(Operation::lockFolder,
+                   onDescriptor(Operation::lockFolder, fd, std::string(shared ? " shared" : "") + (wait ? " waiting" : " trying")),
+                   pathOf(fd), -1, [&] { return real_.lockFolder(fd, wait, shared); });
 }
 
 int FaultyFileSystem::markFolder(int fd, std::int64_t at) {
@@ -230,9 +231,9 @@ int FaultyFileSystem::markFolder(int fd, std::int64_t at) {
                    -1, [&] { return real_.markFolder(fd, at); });
 }
 
-std::int64_t FaultyFileSystem::otherMark(int fd) {
+std::int64_t FaultyFileSystem::otherMark(int fd, std::int64_t from, std::int64_t length) {
     return forward(Operation::otherMark, onDescriptor(Operation::otherMark, fd), pathOf(fd), std::int64_t{-1},
-                   [&] { return real_.otherMark(fd); });
+                   [&] { return real_.otherMark(fd, from, length); });
 }
 
 std::int64_t FaultyFileSystem::seek(int fd, std::int64_t offset) {

@@ -162,9 +162,9 @@ public:
     int setOwner(int fd, unsigned owner, unsigned group) override;
     int renameNoReplace(const std::string& from, const std::string& to) override;
     int checkWritable(const std::string& path) override;
-    int lockFolder(int fd, bool wait) override;
+    int lockFolder(int fd, bool wait, bool shared) override;
     int markFolder(int fd, std::int64_t at) override;
-    std::int64_t otherMark(int fd) override;
+    std::int64_t otherMark(int fd, std::int64_t from, std::int64_t length) override;
     std::string homeDirectory() override { return real_.homeDirectory(); }
     std::int64_t processId() override { return real_.processId(); }
     unsigned userId() override { return real_.userId(); }

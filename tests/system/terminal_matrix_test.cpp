@@ -28,6 +28,11 @@ constexpr const char* kLocales[] = {"C.UTF-8", "C"};
 
 using MatrixParam = std::tuple<TerminalKind, const char*>;
 
+// A terminal and a locale as gtest's output shows them: "tmux-256color in C.UTF-8".
+void PrintTo(const MatrixParam& param, std::ostream* out) {
+    *out << std::get<0>(param).term << " in " << std::get<1>(param);
+}
+
 std::string paramName(const ::testing::TestParamInfo<MatrixParam>& info) {
     std::string name = std::string(std::get<0>(info.param).term) + "_" + std::get<1>(info.param);
     for (auto& ch : name)

@@ -94,9 +94,9 @@ public:
     int checkWritable(const std::string& path) override {
         return ::faccessat(AT_FDCWD, path.empty() ? "." : path.c_str(), W_OK, AT_EACCESS);
     }
-    int lockFolder(int fd, bool wait) override {
+    int lockFolder(int fd, bool wait, bool shared) override {
         int result;
-        do result = ::flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+        do result = ::flock(fd, (shared ? LOCK_SH : LOCK_EX) | (wait ? 0 : LOCK_NB));
         while (result < 0 && errno == EINTR);
         return result;
     }
@@ -108,12 +108,12 @@ public:
         mark.l_len = 1;
         return ::fcntl(fd, F_OFD_SETLK, &mark);
     }
-    std::int64_t otherMark(int fd) override {
+    std::int64_t otherMark(int fd, std::int64_t from, std::int64_t length) override {
         struct flock probe {};
         probe.l_type = F_WRLCK;
         probe.l_whence = SEEK_SET;
-        probe.l_start = 0;
-        probe.l_len = 0;
+        probe.l_start = from;
+        probe.l_len = length;
         if (::fcntl(fd, F_OFD_GETLK, &probe) != 0) return -1;
         return probe.l_type == F_UNLCK ? 0 : probe.l_start;
     }

@@ -21,6 +21,10 @@ enum class OpenFor {
     readingAtOnce,   // as reading, but never waits to open (a FIFO without a writer opens at once)
 };
 
+// Marks on a folder from here on name the process that holds its exclusive lock (at this plus
+// its id); those below, a run that works in the folder.
+constexpr std::int64_t kLockHolderMarks = std::int64_t{1} << 40;
+
 // The longest path the system takes (its PATH_MAX).
 constexpr std::size_t kLongestPath = 4096;
 
@@ -58,14 +62,16 @@ public:
     virtual int remove(const std::string& path) = 0;
     // 0 when this process may write `path` (a file, or a folder to create files in).
     virtual int checkWritable(const std::string& path) = 0;
-    // The exclusive lock of a folder opened with OpenFor::folder, held until the descriptor is
-    // closed or the process ends; without `wait`, fails with EWOULDBLOCK when another holds it.
-    virtual int lockFolder(int fd, bool wait) = 0;
+    // The lock of a folder opened with OpenFor::folder, held until the descriptor is closed or
+    // the process ends: exclusive, or `shared` with other shared ones; without `wait`, fails with
+    // EWOULDBLOCK when another holds it so that it cannot be had.
+    virtual int lockFolder(int fd, bool wait, bool shared) = 0;
     // A shared mark on a folder opened with OpenFor::folder, at position `at` (a process id):
     // marks do not exclude one another, and go with the descriptor or the process.
     virtual int markFolder(int fd, std::int64_t at) = 0;
-    // The position of a mark on the folder that another descriptor holds, 0 when there is none.
-    virtual std::int64_t otherMark(int fd) = 0;
+    // The position of a mark on the folder, from `from` on for `length` positions (0: to the
+    // end), that another descriptor holds; 0 when there is none.
+    virtual std::int64_t otherMark(int fd, std::int64_t from, std::int64_t length) = 0;
     virtual int status(const std::string& path, FileStatus& result) = 0;      // follows links
     virtual int linkStatus(const std::string& path, FileStatus& result) = 0;  // does not
     virtual std::optional<std::string> linkTarget(const std::string& path) = 0;

@@ -38,13 +38,19 @@ OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
 }
 
 bool OpenFolder::lock(bool wait, const std::string& what) {
-    if (fs_->lockFolder(fd_, wait) == 0) return true;
+    if (fs_->lockFolder(fd_, wait, false) == 0) return true;
     if (!wait && errno == EWOULDBLOCK) return false;
     failed(what);
 }
 
-std::int64_t OpenFolder::otherMark(const std::string& what) {
-    std::int64_t other = fs_->otherMark(fd_);
+bool OpenFolder::lockShared(bool wait, const std::string& what) {
+    if (fs_->lockFolder(fd_, wait, true) == 0) return true;
+    if (!wait && errno == EWOULDBLOCK) return false;
+    failed(what);
+}
+
+std::int64_t OpenFolder::otherMark(std::int64_t from, std::int64_t length, const std::string& what) {
+    std::int64_t other = fs_->otherMark(fd_, from, length);
     if (other < 0) failed(what);
     return other;
 }

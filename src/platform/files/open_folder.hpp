@@ -23,8 +23,11 @@ public:
     // Takes the folder's exclusive lock, waiting for it with `wait`; false when another holds it
     // and it is not waited for. Failing otherwise, throws `what`.
     bool lock(bool wait, const std::string& what);
-    // The position of a mark another descriptor holds on the folder, 0 when there is none.
-    std::int64_t otherMark(const std::string& what);
+    // The same for its shared lock, which others may hold too (but not the exclusive one).
+    bool lockShared(bool wait, const std::string& what);
+    // The position of a mark another descriptor holds on the folder, from `from` on for `length`
+    // positions (0: to the end); 0 when there is none.
+    std::int64_t otherMark(std::int64_t from, std::int64_t length, const std::string& what);
     // Marks the folder at position `at`.
     void mark(std::int64_t at, const std::string& what);
 

@@ -68,7 +68,7 @@ void OwnedFile::close(std::string_view step) {
 }
 
 bool OwnedFile::tryLock(std::string_view step) {
-    if (fs_.lockFolder(fd_, false) == 0) return true;
+    if (fs_.lockFolder(fd_, false, false) == 0) return true;
     if (errno == EWOULDBLOCK) return false;
     fail(step);
 }

@@ -96,7 +96,7 @@ std::vector<IndexedBulletin> takeOutBulletins(Files& files, NewsFormats formats,
     update.changesSideFile = true;
     try {
         updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
-            auto all = readNewsFiles(files, formats, settings, &work);
+            auto all = readNewsFiles(files, newsFilesOf(formats), settings, &work);
             if (all.partsAt != 0) throw NewsFilesOutOfStep(all.parting);
             const auto& bulletins = all.files.front().index.bulletins;
             auto chosen = choose(bulletins);

@@ -6,6 +6,7 @@
 #include "platform/files/files.hpp"
 #include "publish/readers/ansi_screen.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/pipe_code_form.hpp"
 
 namespace dezidu {
 
@@ -64,6 +65,7 @@ public:
         else skippedSequences(picture);
         endOfFileMark(picture);
         lastLineEnd(shown);
+        pipeCodes(shown);
         std::stable_sort(findings_.begin(), findings_.end(),
                          [](const NewsFinding& a, const NewsFinding& b) { return a.line < b.line; });
         return std::move(findings_);
@@ -107,6 +109,21 @@ private:
             if (named.find(name) == std::string::npos) named += (named.empty() ? "" : ", ") + name;
         }
         flush();
+    }
+
+    // One finding for each line, with its first code: a pipe code left as text, which callers'
+    // boards show as typed, or as a colour where the board reads the codes itself.
+    void pipeCodes(std::string_view shown) {
+        int line = 0;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (pipeCodeAt(shown, i) < 0) continue;
+            if (int at = lines_.lineOf(i); at != line) {
+                line = at;
+                add(i, "pipe-code",
+                    "the pipe colour code " + std::string(shown.substr(i, kPipeCodeLength)) +
+                        " stands as text (post --codes, or codes = pipe, makes such codes colours)");
+            }
+        }
     }
 
     void skippedSequences(const AnsiPicture& picture) {

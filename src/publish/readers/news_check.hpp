@@ -40,6 +40,8 @@ struct NewsFileBytes {
 //                     own publishing drops the rest
 //   no-line-end       the last line has no line end
 //   ansi-in-plain     ANSI sequences in a format without colours, which callers see as text
+//   pipe-code         a pipe colour code (|00-|23) left as text: callers see it as typed, or
+//                     as a colour on a board that reads such codes itself
 // With `top` the head, the bulletins are compared below each file's head (see bulletin_index.hpp).
 std::vector<NewsFinding> checkNewsFiles(std::span<const NewsFileBytes> files, NewsTop top = NewsTop::bulletins);
 

@@ -10,8 +10,9 @@
 namespace dezidu {
 
 namespace {
-// How often a wait with a limit looks again.
+// How often a wait looks again, and how long it waits before it says so.
 constexpr auto kLockPoll = std::chrono::milliseconds(20);
+constexpr auto kToldAfter = std::chrono::seconds(1);
 
 std::string shown(const std::string& folder) { return folder.empty() ? "." : folder; }
 }  // namespace
@@ -66,19 +67,42 @@ void NewsLock::lockAll() {
 
 bool NewsLock::lockOne(Held& held) {
     auto what = "lock the folder " + shown(held.path);
-    if (held.folder.lock(false, what)) return true;
+    if (take(held, false, what)) return true;
     if (waiting_.skipWhenBusy) return false;
-    if (!told_ && waiting_.onWaiting) waiting_.onWaiting();
-    told_ = true;
-    if (!waiting_.limit) return held.folder.lock(true, what);
     for (;;) {
         auto waited = std::chrono::steady_clock::now() - start_;
-        if (waited >= *waiting_.limit)
+        if (waiting_.limit && waited >= *waiting_.limit)
             throw PlatformError(err::permissionDenied,
                                 "another publication of " + waiting_.newsFile + " has held the news files for " +
                                     std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) + " s");
+        // Said of a wait that goes on past its first second.
+        if (!told_ && waited >= kToldAfter) {
+            told_ = true;
+            if (waiting_.onWaiting) waiting_.onWaiting(holderOf(held));
+            if (!waiting_.limit) return take(held, true, what);
+        }
         std::this_thread::sleep_for(kLockPoll);
-        if (held.folder.lock(false, what)) return true;
+        if (take(held, false, what)) return true;
+    }
+}
+
+bool NewsLock::take(Held& held, bool wait, const std::string& what) {
+    if (waiting_.shared) return held.folder.lockShared(wait, what);
+    if (!held.folder.lock(wait, what)) return false;
+    // Only to tell one that waits whom it waits for: a mark that cannot be made costs nothing else.
+    try {
+        held.folder.mark(kLockHolderMarks + fs_.processId(), what);
+    } catch (const PlatformError&) {
+    }
+    return true;
+}
+
+std::int64_t NewsLock::holderOf(Held& held) {
+    try {
+        auto mark = held.folder.otherMark(kLockHolderMarks, 0, "look for the holder of " + shown(held.path));
+        return mark > 0 ? mark - kLockHolderMarks : 0;
+    } catch (const PlatformError&) {
+        return 0;
     }
 }
 

@@ -17,19 +17,26 @@ namespace dezidu {
 
 class FileSystem;
 
+// Told once an update has waited a second for another: the process id of the one that holds the
+// news files, 0 when that cannot be known (a reader holds them, or a run too old to tell).
+using WaitingNotice = std::function<void(std::int64_t holder)>;
+
 // How an update waits for another one.
 struct LockWaiting {
     std::optional<std::chrono::seconds> limit;  // none: as long as it takes
-    std::function<void()> onWaiting;           // told once, when it has to wait
+    WaitingNotice onWaiting;                   // told once, when a wait goes on past a second
     std::string newsFile;                      // named when the limit runs out
     bool skipWhenBusy = false;                 // take nothing when another holds a folder
+    // A reader's lock: shared with other readers, kept apart from updates only.
+    bool shared = false;
 };
 
 class NewsLock {
 public:
     // Locks the folders (host paths, "" the current one), in one order that every update uses, so
     // that two updates never each hold what the other waits for. Waits as `waiting` says; when its
-    // limit runs out, throws PlatformError.
+    // limit runs out, throws PlatformError. An exclusive lock marks each folder with this
+    // process's id, so that one waiting for it can say whom it waits for.
     NewsLock(FileSystem& fs, const std::vector<std::string>& folders, LockWaiting waiting);
     ~NewsLock();  // releases them
 
@@ -53,6 +60,8 @@ private:
     void lockAll();
     void releaseAll();
     bool lockOne(Held& folder);  // false: busy, and told to skip
+    bool take(Held& folder, bool wait, const std::string& what);  // false: busy
+    std::int64_t holderOf(Held& folder);
 
     FileSystem& fs_;
     LockWaiting waiting_;

@@ -91,8 +91,21 @@ void refuseWorkingFileAsNewsPath(Files& files, NewsFormats formats, std::string_
     refuseOwnFile(files, formats, newsPath, workingFolder);
 }
 
-void checkNewsPaths(Files& files, NewsFormats formats, const Settings& settings, const std::string& workingFolder) {
+void checkNewsPaths(Files& files, NewsFormats allFormats, const Settings& settings, const std::string& workingFolder) {
+    auto used = formatsInUse(allFormats, settings);
+    NewsFormats formats = used;
     for (const auto* format : formats) checkNewsPath(files, formats, format->newsPath(settings), workingFolder);
+    // An output made from the news is a file of its own: were it a news file, or another
+    // output's, one would replace the other.
+    for (std::size_t i = 0; i < formats.size(); ++i) {
+        if (!formats[i]->madeFrom()) continue;
+        const auto& path = formats[i]->newsPath(settings);
+        for (std::size_t j = 0; j < formats.size(); ++j)
+            if (j != i && sameFile(files, path, formats[j]->newsPath(settings)))
+                throw PlatformError(err::badFileName, std::string("the ") + formats[i]->shownName() + " " + path +
+                                                          " is the " + formats[j]->shownName() + " file too (" +
+                                                          formats[j]->newsPath(settings) + "): give it a file of its own");
+    }
 }
 
 }  // namespace dezidu

@@ -239,6 +239,21 @@ namespace {
 // The news files changed while the new content was built: the update starts over.
 struct NewsFilesMoved {};
 
+// Each output made from a news file's new content, from the working file that holds it.
+void writeOutputs(Files& files, const Settings& settings, const NewsWorkFiles& work) {
+    for (const auto& output : work) {
+        const auto* source = output.format->madeFrom();
+        if (!source) continue;
+        for (const auto& file : work) {
+            if (file.format != source) continue;
+            NewsWriting writing;
+            writing.workFile = output.name;
+            writing.sendOnToDisk = output.moves;
+            output.format->writeFrom(files, settings, file.name, writing);
+        }
+    }
+}
+
 // One attempt under the lock, with the targets worked out under it.
 void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOptions& options, NewsWorkFiles work,
                      std::vector<NewsTarget> targets, const std::function<void(const NewsWorkFiles&)>& update) {
@@ -271,7 +286,11 @@ void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOpt
             if (sameFile(files, work[i].format->newsPath(settings), work[later].format->newsPath(settings)))
                 work[i].news = work[later].news;
     if (options.beforeWriting) options.beforeWriting();
-    update(work);
+    NewsWorkFiles newsWork;
+    for (const auto& file : work)
+        if (!file.format->madeFrom()) newsWork.push_back(file);
+    update(newsWork);
+    writeOutputs(files, settings, work);
 
     if (side) {
         FileStatus written;
@@ -301,9 +320,11 @@ bool allHeld(const NewsLock& lock, const std::vector<NewsTarget>& targets) {
 
 }  // namespace
 
-void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
+void updateNewsFiles(Files& files, NewsFormats allFormats, const Settings& settings, const NewsUpdateOptions& options,
                      const std::function<void(const NewsWorkFiles&)>& update) {
     auto& fs = files.fileSystem();
+    auto used = formatsInUse(allFormats, settings);
+    NewsFormats formats = used;
     checkNewsPaths(files, formats, settings, options.workingFolder);
     auto work = workFilesIn(formats, options.workingFolder);
     for (int attempt = 1;; ++attempt) {
@@ -330,9 +351,11 @@ void updateNewsFiles(Files& files, NewsFormats formats, const Settings& settings
     }
 }
 
-void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings& settings,
+void finishInterruptedUpdateIn(Files& files, NewsFormats allFormats, const Settings& settings,
                                const std::string& workingFolder) {
     auto& fs = files.fileSystem();
+    auto used = formatsInUse(allFormats, settings);
+    NewsFormats formats = used;
     auto folder = absoluteFolder(fs, files, workingFolder);
     auto work = workFilesIn(formats, workingFolder);
     AllowedMoves allowed;
@@ -356,7 +379,9 @@ void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings
     removeLeftWorkFile(fs, files.hostPath(sideWorkFileIn(workingFolder)));
 }
 
-void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Settings& settings) {
+void finishInterruptedUpdatesOf(Files& files, NewsFormats allFormats, const Settings& settings) {
+    auto used = formatsInUse(allFormats, settings);
+    NewsFormats formats = used;
     std::vector<std::string> folders;
     std::vector<NewsTarget> targets;
     for (const auto* format : formats) {
@@ -380,6 +405,24 @@ void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Setting
     waiting.skipWhenBusy = true;
     NewsLock lock(files.fileSystem(), folders, waiting);
     if (lock.acquired()) finishInterruptedUpdates(files.fileSystem(), lock, formats, allowedMovesOf(files, targets));
+}
+
+std::unique_ptr<NewsLock> lockForReading(Files& files, NewsFormats formats, const Settings& settings,
+                                         std::function<void(std::int64_t holder)> onWaiting) {
+    std::vector<std::string> folders;
+    for (const auto* format : formats) {
+        try {
+            auto folder = folderOf(resolvedFile(files, format->newsPath(settings)));
+            FileStatus st;
+            if (files.fileSystem().status(folder.empty() ? "." : folder, st) == 0 && st.isDirectory) folders.push_back(folder);
+        } catch (const PlatformError&) {
+            // A path that cannot be worked out is reported by the read.
+        }
+    }
+    LockWaiting waiting;
+    waiting.shared = true;
+    waiting.onWaiting = std::move(onWaiting);
+    return std::make_unique<NewsLock>(files.fileSystem(), folders, std::move(waiting));
 }
 
 }  // namespace dezidu

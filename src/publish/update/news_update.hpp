@@ -4,7 +4,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 namespace dezidu {
 
 class Files;
+class NewsLock;
 struct Settings;
 
 // A working file an update fills: the new news file of one format.
@@ -36,8 +39,8 @@ struct NewsUpdateOptions {
     std::string workingFolder;
     // How long to wait while another update of the same news files runs; none: as long as it takes.
     std::optional<std::chrono::seconds> waitLimit;
-    // Told when the update has to wait for another one.
-    std::function<void()> onWaiting;
+    // Told when the update has waited a second for another one (see news_lock.hpp).
+    std::function<void(std::int64_t holder)> onWaiting;
     // Files (DOS names) the update uses up, such as a bulletin's body: removed with its last
     // step, once all news files are in place, and left as they are when it fails.
     std::vector<std::string> spentFiles;
@@ -61,6 +64,8 @@ struct NewsUpdateOptions {
 std::string sideWorkFileIn(const std::string& workingFolder);
 
 // The working files of an update of `formats` in `workingFolder`.
+// (An update of formats made from others, see NewsFormat::madeFrom, gives `update` only the
+// working files of the news files; it writes the others from them itself, and puts all in place.)
 NewsWorkFiles workFilesIn(NewsFormats formats, const std::string& workingFolder);
 
 // Checks the news path of each format, takes the lock of the news files (see news_lock.hpp), finishes an
@@ -89,5 +94,11 @@ void finishInterruptedUpdateIn(Files& files, NewsFormats formats, const Settings
 // update of them is running (which finishes it first itself). Paths that are not usable are left
 // to the publication, which reports them; a record or a leftover that is not Dezidu's throws.
 void finishInterruptedUpdatesOf(Files& files, NewsFormats formats, const Settings& settings);
+
+// The lock a reader of the news files of `formats` takes: shared with other readers, exclusive of
+// updates, so that what it reads is all old or all new. `onWaiting` is told when it waits for an
+// update (see news_lock.hpp). A folder that is not there is not locked: the read reports it.
+std::unique_ptr<NewsLock> lockForReading(Files& files, NewsFormats formats, const Settings& settings,
+                                         std::function<void(std::int64_t holder)> onWaiting = {});
 
 }  // namespace dezidu

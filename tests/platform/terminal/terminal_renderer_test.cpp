@@ -48,6 +48,7 @@ const TerminalKind kKinds[] = {
     {"screen_line_feeds_sent_as_CR_LF", "screen", Colours::eight, false, false, false, false, 25, 80, true},
 };
 
+// A kind by its name, in gtest's output.
 void PrintTo(const TerminalKind& kind, std::ostream* out) { *out << kind.name; }
 
 TerminalDescription descriptionOf(const TerminalKind& kind) {

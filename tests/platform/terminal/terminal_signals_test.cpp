@@ -31,11 +31,24 @@ struct QuietPipe {
     }
 };
 
+// Each signal by its name, in the test's name and in its output.
+struct EndingSignal {
+    int number;
+    const char* name;
+};
+
+void PrintTo(const EndingSignal& signal, std::ostream* out) { *out << signal.name; }
+
+constexpr EndingSignal kEndingSignals[] = {
+    {SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"},   {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},     {SIGUSR1, "SIGUSR1"},
+    {SIGUSR2, "SIGUSR2"}, {SIGALRM, "SIGALRM"}, {SIGXCPU, "SIGXCPU"}, {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"},
+};
+
 // Each runs in a child of its own, so that the signal noted stays there.
-class TerminalSignalsTest : public ::testing::TestWithParam<int> {};
+class TerminalSignalsTest : public ::testing::TestWithParam<EndingSignal> {};
 
 TEST_P(TerminalSignalsTest, ASignalJustBeforeTheWaitEndsItAtOnce) {
-    int signal = GetParam();
+    int signal = GetParam().number;
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -55,10 +68,8 @@ TEST_P(TerminalSignalsTest, ASignalJustBeforeTheWaitEndsItAtOnce) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the wait did not end at once with the signal noted";
 }
 
-INSTANTIATE_TEST_SUITE_P(EndingSignals, TerminalSignalsTest,
-                         ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU,
-                                           SIGVTALRM, SIGPROF));
-
+INSTANTIATE_TEST_SUITE_P(EndingSignals, TerminalSignalsTest, ::testing::ValuesIn(kEndingSignals),
+                         [](const auto& info) { return std::string(info.param.name); });
 TEST(TerminalSignals, AWaitWithNothingToWakeItEndsAtItsLimit) {
     pid_t child = ::fork();
     ASSERT_GE(child, 0);

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "publish/ansi_format.hpp"
+#include "publish/news_files.hpp"
 #include "publish/news_formats.hpp"
 #include "publish/plain_format.hpp"
 #include "publish/readers/bulletin_index.hpp"
@@ -93,6 +94,12 @@ TEST_F(NewsCheckTest, EachFaultIsFoundAtItsLine) {
         {"colours in the plain file",
          [](std::string& p, std::string&) { replaceOnce(p, "We are online.", "\x1b[1;31mWe are \x1b[0monline."); },
          "plain", 24, 0, "ansi-in-plain"},
+        {"pipe codes left as text in the plain file, one finding for the line",
+         [](std::string& p, std::string&) { replaceOnce(p, "Welcome to the board!", "|15Welcome ||to the |24board|07!"); },
+         "plain", 29, 0, "pipe-code"},
+        {"a pipe code left as text in the ANSI file",
+         [](std::string&, std::string& a) { replaceOnce(a, "Old news: the board opens.", "Old news: |04the board opens."); },
+         "ansi", 31, 0, "pipe-code"},
         {"the oldest bulletin missing from the ANSI file",
          [](std::string&, std::string& a) {
              auto index = indexBulletins(a);
@@ -136,6 +143,22 @@ TEST(NewsCheck, OneFindingForEachLineInTheOrderOfTheLines) {
     EXPECT_EQ(findings[4].line, 3);
     EXPECT_EQ(findings[5].kind, "no-line-end");
     EXPECT_EQ(findings[5].line, 4);
+}
+
+// Codes that a post made colours leave none behind; those posted as text are found.
+TEST(NewsCheck, PipeCodesPostedAsColoursLeaveNothingToFind) {
+    auto settings = testing::settingsOfYear(1996);
+    auto heading = headingFor("Colours", {1996, 1, 30});
+    const std::vector<std::string> body = {"|12Red |17|14on blue|16 ", "and |24, |7 and || as text"};
+    for (const auto* format : newsFormats()) {
+        SCOPED_TRACE(format->name());
+        EXPECT_EQ(describe(checkNewsFile(*format, bulletinBlock(*format, settings, heading, body, {true}))), "");
+        auto asText = checkNewsFile(*format, bulletinBlock(*format, settings, heading, body, {false}));
+        ASSERT_EQ(asText.size(), 1u) << describe(asText);
+        EXPECT_EQ(asText[0].kind, "pipe-code");
+        EXPECT_EQ(asText[0].line, 6);
+        EXPECT_NE(asText[0].message.find("|12"), std::string::npos) << asText[0].message;
+    }
 }
 
 TEST(NewsCheck, SequencesInThePlainFileAreNamedOncePerLine) {
