@@ -2,6 +2,7 @@
 
 #include "config/settings.hpp"
 #include "platform/files/files.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/readers/news_bulletins.hpp"
 #include "publish/update/news_paths.hpp"
 
@@ -46,7 +47,8 @@ bool rewriteBulletin(Files& files, NewsFormats formats, const Settings& settings
     auto update = options;
     update.changesSideFile = true;
     try {
-        updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
+        // The web page and the feed are made again from the edited news.
+        updateNewsFiles(files, withOutputs(formats), settings, update, [&](const NewsWorkFiles& work) {
             auto all = readNewsFiles(files, formats, settings, &work);
             if (all.partsAt != 0 && all.partsAt <= edit.number) throw NewsFilesOutOfStep(all.parting);
             const auto& first = all.files.front();

@@ -68,51 +68,68 @@ int optionalNumber(const ParsedCommand& command, const char* option, int otherwi
     return value ? wholeNumberArgument(*value, std::string("--") + option) : otherwise;
 }
 
+// One call of the door: everything it needs, read before the caller is sent a byte, so that
+// whatever cannot be read fails with nothing sent.
+struct DoorCall {
+    DropFileCaller caller;
+    CallerNews news;
+    std::string key;          // of the caller's mark
+    std::vector<bool> isNew;  // for each bulletin of the news
+};
+
+DoorCall readDoorCall(CommandContext& context, Files& files, const std::string& dropFile, FirstCall firstCall) {
+    DoorCall call;
+    call.caller = callerOf(context.fileSystem, dropFile);
+    auto settings = loadCommandSettings(files);
+    call.news = readCallerNews(files, newsFormat(call.caller.ansi ? NewsFormatId::ansi : NewsFormatId::plain), settings);
+    call.key = callerKey(call.caller.name, call.caller.recordNumber);
+    firstCall.lastCall = call.caller.lastCall;
+    call.isNew = newToCaller(call.news.bulletins, readCallerMark(files, call.key), firstCall);
+    return call;
+}
+
+// Shows the new bulletins on the line; for each bulletin, whether it reached the caller whole.
+std::vector<bool> showNewBulletins(CallerLine& line, const DoorCall& call, const DoorPaging& paging) {
+    std::vector<std::size_t> shown;  // the new bulletins, in the order they are shown
+    std::vector<std::string_view> blocks;
+    for (std::size_t i = 0; i < call.news.bulletins.size(); ++i) {
+        if (!call.isNew[i]) continue;
+        shown.push_back(i);
+        blocks.push_back(call.news.block(call.news.bulletins[i]));
+    }
+    std::vector<bool> shownInFull(call.news.bulletins.size(), false);
+    if (blocks.empty()) {
+        line.send(kNothingNew, paging.deadline);
+        return shownInFull;
+    }
+    auto whole = showBlocks(line, blocks, paging);
+    for (std::size_t i = 0; i < whole; ++i) shownInFull[shown[i]] = true;
+    return shownInFull;
+}
+
 }  // namespace
 
 int runDoorCommand(const ParsedCommand& command, CommandContext& context) {
     auto idle = idleOf(command);
     FirstCall firstCall;
     firstCall.newest = optionalNumber(command, "newest", 3);
-    const auto& path = command.arguments[0];
-    if (path.empty()) throw UsageError("the name of DROPFILE is empty");
+    const auto& dropFile = command.arguments[0];
+    if (dropFile.empty()) throw UsageError("the name of DROPFILE is empty");
 
-    // Everything that can fail is read before the caller is sent a byte.
     Files files(context.fileSystem);
-    auto caller = callerOf(context.fileSystem, path);
-    auto settings = loadCommandSettings(files);
-    auto news = readCallerNews(files, newsFormat(caller.ansi ? NewsFormatId::ansi : NewsFormatId::plain), settings);
-    auto key = callerKey(caller.name, caller.recordNumber);
-    auto mark = readCallerMark(files, key);
-    firstCall.lastCall = caller.lastCall;
-    auto isNew = newToCaller(news.bulletins, mark, firstCall);
-    if (caller.secondsLeft <= 0) return exit_status::success;  // no time left for anything
+    auto call = readDoorCall(context, files, dropFile, firstCall);
+    if (call.caller.secondsLeft <= 0) return exit_status::success;  // no time left for anything
 
-    std::vector<std::size_t> shown;  // the new bulletins, in the order they are shown
-    std::vector<std::string_view> blocks;
-    for (std::size_t i = 0; i < news.bulletins.size(); ++i) {
-        if (!isNew[i]) continue;
-        shown.push_back(i);
-        blocks.push_back(news.block(news.bulletins[i]));
-    }
-    std::vector<bool> shownInFull(news.bulletins.size(), false);
-    {  // the line is held from here to the end: its hang-up signals only end the showing
-        int in = caller.socket.value_or(context.callerIn), out = caller.socket.value_or(context.callerOut);
-        CallerLine line(in, out);
-        DoorPaging paging;
-        paging.screenRows = caller.screenRows;
-        paging.ansi = caller.ansi;
-        paging.idle = idle;
-        paging.deadline = LineClock::now() + std::chrono::seconds(caller.secondsLeft);
-        if (blocks.empty()) {
-            line.send(kNothingNew, paging.deadline);
-        } else {
-            auto whole = showBlocks(line, blocks, paging);
-            for (std::size_t i = 0; i < whole; ++i) shownInFull[shown[i]] = true;
-        }
-        // Still holding the line: a hang-up now only sets its flag, and the mark is kept.
-        saveCallerMark(files, key, markAfterCall(news.bulletins, isNew, shownInFull, context.today()));
-    }
+    // The line is held to the end: from here a hang-up signal only ends the showing, and the
+    // mark of what was sent is still kept.
+    CallerLine line(call.caller.socket.value_or(context.callerIn), call.caller.socket.value_or(context.callerOut));
+    DoorPaging paging;
+    paging.screenRows = call.caller.screenRows;
+    paging.ansi = call.caller.ansi;
+    paging.idle = idle;
+    paging.deadline = LineClock::now() + std::chrono::seconds(call.caller.secondsLeft);
+    auto shownInFull = showNewBulletins(line, call, paging);
+    saveCallerMark(files, call.key, markAfterCall(call.news.bulletins, call.isNew, shownInFull, context.today()));
     return exit_status::success;
 }
 

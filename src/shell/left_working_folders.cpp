@@ -16,6 +16,7 @@
 #include "publish/update/news_update.hpp"
 #include "publish/update/rescue_copy.hpp"
 #include "shell/news_reading.hpp"
+#include "shell/rescue_notice.hpp"
 
 namespace dezidu {
 
@@ -34,7 +35,10 @@ void reclaim(Files& files, const Settings& settings, const std::string& folder, 
     FileStatus st;
     if (fs.linkStatus(body, st) == 0 && st.isRegular) {
         auto kept = keepAsRescueCopy(files, body);
-        err << "dezidu: " << shownName("a bulletin that an earlier post did not publish (it was stopped) is kept in " + kept.where())
+        // Its subject is not kept with it: the command to post it has the sysop fill it in.
+        err << "dezidu: "
+            << shownName("a bulletin that an earlier post did not publish (it was stopped) is kept in " +
+                         keptWithPostCommand(kept, {}))
             << "\n";
     }
     // What else Dezidu made there: copies of the news, and the record's copy.
@@ -54,7 +58,8 @@ void reclaimLeftWorkingFolders(Files& files, const Settings& settings, std::ostr
     } catch (const PlatformError&) {
         // What stands in the way is reported by the command's own update.
     }
-    for (const char* prefix : {kPostFolderPrefix, kRemoveFolderPrefix, kTrimFolderPrefix, kEditFolderPrefix}) {
+    for (const char* prefix :
+         {kPostFolderPrefix, kRemoveFolderPrefix, kTrimFolderPrefix, kEditFolderPrefix, kRepairFolderPrefix}) {
         reclaimLeftFolders(prefix, [&](const std::string& folder) {
             try {
                 reclaim(files, settings, folder, err);

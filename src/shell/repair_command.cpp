@@ -11,6 +11,7 @@
 #include "publish/news_repair.hpp"
 #include "shell/command_line.hpp"
 #include "shell/command_settings.hpp"
+#include "shell/left_working_folders.hpp"
 #include "shell/news_reading.hpp"
 
 namespace dezidu {
@@ -66,7 +67,8 @@ int runRepairCommand(const ParsedCommand& command, CommandContext& context) {
         } else {
             NewsUpdateOptions options;
             options.waitLimit = waitLimitOf(command);
-            PrivateFolder work("dezidu-repair");
+            reclaimLeftWorkingFolders(files, settings, context.err);
+            PrivateFolder work(kRepairFolderPrefix);
             options.workingFolder = work.path();
             bool committed = false;
             options.onCommitted = [&] { committed = true; };

@@ -227,6 +227,37 @@ TEST_F(DoorCallerTest, AStoppedCallerSeesTheRestNextTime) {
     }
 }
 
+// Between two calls the sysop posts one bulletin and takes two out, one the caller had seen and
+// one they had not: the next call shows the new one and the unseen one left, and nothing else.
+TEST_F(DoorCallerTest, PostsRemovalsAndTrimsBetweenCallsLeaveTheMarkRight) {
+    auto board = boardWithHandWrittenNews();
+    for (int i = 1; i <= 5; ++i) board.publish("Bulletin " + std::to_string(i), 14, {1995, 1, i});
+    writeDropFile("door.sys", longAgo({{20, "NG"}, {21, "24"}}));
+    {
+        CallerTerminal door({"door", "door.sys"});
+        for (int page = 0; page < 2; ++page) {
+            door.receiveUntil(kMorePrompt);
+            door.send(page == 0 ? " " : "q");
+        }
+        door.receiveRest();
+        expectQuietEnd(door);
+    }
+    // Seen whole: bulletins 5 and 4 (the newest two); not: 3, 2, 1.
+    auto dezidu = [](const std::string& arguments) {
+        return std::system((std::string(DEZIDU_BINARY_DIR "/dezidu ") + arguments + " > /dev/null").c_str());
+    };
+    ASSERT_EQ(dezidu("remove 1"), 0);              // bulletin 5, seen
+    ASSERT_EQ(dezidu("trim --keep 3"), 0);         // bulletin 1, unseen
+    writeFile("body.txt", "Posted today, between the calls.\n");
+    ASSERT_EQ(dezidu("post -s Fresh body.txt"), 0);
+    auto plainNow = readFile("NEWS.TXT");
+    auto freshEnds = plainNow.find(board.plain[1]);  // on top of bulletin 4
+    ASSERT_NE(freshEnds, std::string::npos);
+    auto fresh = plainNow.substr(0, freshEnds);
+    auto next = received(wholeCall({"door", "door.sys"}, "n")).text;
+    EXPECT_EQ(next, fresh + board.plain[2] + board.plain[3]);
+}
+
 // The caller's line goes at each prompt of a call in turn (and by SIGHUP, and on a socket): the
 // door ends at once and quietly, and the next call shows exactly what had not come through whole.
 TEST_F(DoorCallerTest, AHangUpAtEveryPromptMarksWhatWasSent) {

@@ -124,7 +124,12 @@ TEST_F(KilledCommandsTest, TheNextCommandLeavesNoCopyOfTheNewsAndKeepsWhatWasNot
         // Each run tells of what it kept, the killed ones too (of those before them).
         auto told = linesOf(readFile("err.txt") + next.err);
         std::size_t keptLines = 0;
-        for (const auto& line : told) keptLines += holds(line, "did not publish (it was stopped) is kept in dezidu.sav");
+        for (const auto& line : told) {
+            if (!holds(line, "did not publish (it was stopped) is kept in dezidu.sav")) continue;
+            ++keptLines;
+            // With the command that posts it, its subject to be filled in.
+            EXPECT_TRUE(holds(line, "; to post it: dezidu post --cp437 -s SUBJECT dezidu.sav")) << line;
+        }
         EXPECT_EQ(keptLines, rescuedBodies) << readFile("err.txt") + next.err;
         std::cout << "[          ] " << rescuedBodies << " of " << kKills << " killed posts were not published\n";
     }

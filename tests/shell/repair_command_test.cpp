@@ -248,6 +248,19 @@ TEST_F(RepairTest, ARepairFromAFileWithNoBulletinsTakesThemAllOutOfTheOther) {
     EXPECT_EQ(run({"list"}).out, "");
 }
 
+// A repair that was killed leaves its working folder, with a copy of the news in it: the next
+// repair (as any other change) sweeps it away.
+TEST_F(RepairTest, TheFolderOfAKilledRepairIsSweptAway) {
+    auto left = temporaries_ / "dezidu-repair-Ab12Cd";
+    fs::create_directory(left);
+    fs::permissions(left, fs::perms::owner_all, fs::perm_options::replace);
+    writeFile(left / "dezidu.ans", coloured);
+    auto repaired = run({"repair", "--from", "plain"});
+    EXPECT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_TRUE(temporariesLeft().empty());
+}
+
 TEST_F(RepairTest, UsageErrorsAndOneFileNamedTwice) {
     for (std::vector<std::string> arguments : {std::vector<std::string>{"repair"}, {"repair", "--from", "html"},
                                                {"repair", "--from"}, {"repair", "--from", "plain", "extra"}}) {

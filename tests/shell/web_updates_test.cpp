@@ -1,4 +1,5 @@
-// The web page and the feed through every command that changes the news: each writes them in the
+// The web page and the feed through every command that changes the news (post, remove, trim,
+// repair, edit): each writes them in the
 // same update as the news files, from the new ANSI news; without their settings nothing of them
 // is written.
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ protected:
     std::string withoutWeb;
 };
 
-TEST_F(WebUpdatesTest, PostRemoveTrimAndRepairWriteThePageAndTheFeedWithTheNewsFiles) {
+TEST_F(WebUpdatesTest, PostRemoveTrimRepairAndEditWriteThePageAndTheFeedWithTheNewsFiles) {
     auto posted = run({"post", "-s", "Fourth", "-"}, "The fourth.\n");
     ASSERT_EQ(posted.status, 0) << posted.err;
     expectPageAndFeedOfTheNews("post");
@@ -57,7 +58,14 @@ TEST_F(WebUpdatesTest, PostRemoveTrimAndRepairWriteThePageAndTheFeedWithTheNewsF
     ASSERT_EQ(repaired.status, 0) << repaired.err;
     EXPECT_EQ(readFile("NEWS.TXT"), plain);
     expectPageAndFeedOfTheNews("repair");
-    EXPECT_EQ(folderContents(), (std::set<std::string>{"NEWS.ANS", "NEWS.TXT", "dezidu.cfg", "news.atom", "news.html", "tmp"}));
+
+    auto edited = run({"edit", "1", "-s", "Fourth, edited", "-"}, "The fourth, edited.\n");
+    ASSERT_EQ(edited.status, 0) << edited.err;
+    expectPageAndFeedOfTheNews("edit");
+    EXPECT_NE(readFile("news.atom").find("<title>Fourth, edited</title>"), std::string::npos);
+    auto contents = folderContents();
+    for (const char* name : {"news.atom", "news.html", "NEWS.ANS", "NEWS.TXT"}) EXPECT_EQ(contents.count(name), 1u) << name;
+    for (const auto& name : contents) EXPECT_EQ(name.rfind(".dezidu-", 0), std::string::npos) << name;
 }
 
 TEST_F(WebUpdatesTest, WithoutTheirSettingsNothingOfThemIsWritten) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "publish/readers/bulletin_index.hpp"
 
 namespace dezidu {
 
@@ -112,8 +111,8 @@ std::string bodyText(std::string_view lines) {
     return text;
 }
 
-void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsBlockListener& listener) {
-    auto index = indexBulletins(ansi);
+void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsTop top, NewsBlockListener& listener) {
+    auto index = indexBulletins(ansi, top);
     auto picture = drawAnsi(ansi, options);
     auto shown = ansi.substr(0, picture.shownLength);
     int rows = picture.rows;
@@ -125,17 +124,18 @@ void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsBlockListene
     }
     struct Block {
         int firstRow;
-        const IndexedBulletin* bulletin;  // none: the text after the bulletins
+        const IndexedBulletin* bulletin;  // none: the head above the bulletins, or the text after them
     };
     BlockRows where(shown, picture);
     std::vector<Block> blocks;
+    if (index.headLength > 0) blocks.push_back({0, nullptr});
     for (const auto& b : index.bulletins) blocks.push_back({where.rowAt(b.offset, b.firstLine), &b});
-    if (index.restOffset < shown.size()) blocks.push_back({where.rowAt(index.restOffset, index.restLine), nullptr});
+    if (index.restOffset < shown.size() && index.restOffset >= index.headLength) blocks.push_back({where.rowAt(index.restOffset, index.restLine), nullptr});
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         int first = i == 0 ? 0 : blocks[i].firstRow;  // what the first block's bytes draw above it is its own
         int end = i + 1 < blocks.size() ? blocks[i + 1].firstRow : rows;
         if (blocks[i].bulletin) listener.bulletinBegins(webBulletin(ansi, *blocks[i].bulletin));
-        else listener.handMadeTextBegins();
+        else listener.handMadeTextBegins(i == 0 && index.headLength > 0);
         for (int row = first; row < end && row < rows; ++row)
             listener.row(std::span<const Cell, kAnsiColumns>(&picture.cells[static_cast<std::size_t>(row) * kAnsiColumns],
                                                              kAnsiColumns));
@@ -143,8 +143,8 @@ void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsBlockListene
     }
 }
 
-void forEachBulletin(std::string_view ansi, int most, const std::function<void(const WebBulletin&)>& each) {
-    auto index = indexBulletins(ansi);
+void forEachBulletin(std::string_view ansi, NewsTop top, int most, const std::function<void(const WebBulletin&)>& each) {
+    auto index = indexBulletins(ansi, top);
     int told = 0;
     for (const auto& b : index.bulletins) {
         if (told++ == most) return;

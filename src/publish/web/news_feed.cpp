@@ -39,7 +39,8 @@ std::string pageAddress(std::string_view url) {
 std::string atomTime(const CalendarDate& date) { return isoDay(date) + "T12:00:00Z"; }
 
 FeedOptions feedOptionsOf(const Settings& settings, const CalendarDate& today) {
-    return {settings.boardName, settings.boardUrl, settings.feedEntries, today};
+    return {settings.boardName, settings.boardUrl, settings.feedEntries, today,
+            settings.keepHead ? NewsTop::head : NewsTop::bulletins};
 }
 
 void writeNewsFeed(std::string_view ansiNews, const FeedOptions& options, const std::function<void(std::string_view)>& write) {
@@ -56,7 +57,7 @@ void writeNewsFeed(std::string_view ansiNews, const FeedOptions& options, const 
         begun = true;
     };
     ArticleIds ids;
-    forEachBulletin(ansiNews, options.entries, [&](const WebBulletin& b) {
+    forEachBulletin(ansiNews, options.top, options.entries, [&](const WebBulletin& b) {
         if (!begun) begin(b.date);
         auto id = ids.next(b);
         out << "  <entry>\n    <id>" << escaped(entryId(options.boardName, b.date, id)) << "</id>\n    <title>"

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/machine/calendar_date.hpp"
+#include "publish/readers/bulletin_index.hpp"
 
 namespace dezidu {
 
@@ -18,6 +19,7 @@ struct FeedOptions {
     std::string pageUrl;    // where the page is served; "" none, and only http: and https: are linked
     int entries = 50;       // the most entries
     CalendarDate today;     // the feed's time when it has no entry
+    NewsTop top = NewsTop::bulletins;  // where the bulletins begin
 };
 
 struct Settings;

@@ -147,9 +147,10 @@ bool isBlankRow(std::span<const Cell, kAnsiColumns> cells) {
     return true;
 }
 
-// The blocks as the page holds them. The text after the bulletins is left out while it is only
-// empty rows (such as the empty line after the last bulletin): it begins with its first row
-// that shows something, and the empty rows before that one are then written too.
+// The blocks as the page holds them. Text that is no bulletin (the head above them, the text
+// after them) is left out while it is only empty rows (such as the empty line after the last
+// bulletin): it begins with its first row that shows something, and the empty rows before that
+// one are then written too.
 class PageWriter : public NewsBlockListener {
 public:
     PageWriter(TextOut& out, const PageOptions& options) : out_(out), options_(options) {}
@@ -161,7 +162,8 @@ public:
         closing_ = "</article>\n";
         begun_ = true;
     }
-    void handMadeTextBegins() override {
+    void handMadeTextBegins(bool aboveTheBulletins) override {
+        heading_ = aboveTheBulletins ? "Standing notice" : "Earlier news";
         closing_ = "</section>\n";
         begun_ = false;
         blankRowsWaiting_ = 0;
@@ -172,7 +174,7 @@ public:
                 ++blankRowsWaiting_;
                 return;
             }
-            out_ << "<section>\n<h2 class=\"v\">Earlier news</h2>\n";
+            out_ << "<section>\n<h2 class=\"v\">" << heading_ << "</h2>\n";
             begun_ = true;
             static const std::array<Cell, kAnsiColumns> blank{};
             for (; blankRowsWaiting_ > 0; --blankRowsWaiting_) writeRow(blank);
@@ -199,6 +201,7 @@ private:
     ArticleIds ids_;
     std::string line_;
     std::string closing_;
+    const char* heading_ = "";
     bool begun_ = false;  // the block's opening is written
     long blankRowsWaiting_ = 0;
     int rows_ = 0;
@@ -206,7 +209,9 @@ private:
 
 }  // namespace
 
-PageOptions pageOptionsOf(const Settings& settings) { return {settings.boardName, settings.ice}; }
+PageOptions pageOptionsOf(const Settings& settings) {
+    return {settings.boardName, settings.ice, settings.keepHead ? NewsTop::head : NewsTop::bulletins};
+}
 
 void writeNewsPage(std::string_view ansiNews, const PageOptions& options, const std::function<void(std::string_view)>& write) {
     TextOut out(write);
@@ -217,7 +222,7 @@ void writeNewsPage(std::string_view ansiNews, const PageOptions& options, const 
         << title << "</title>\n<style>\n" << styleSheet() << "\n</style>\n</head>\n<body>\n<main>\n<h1 class=\"v\">"
         << title << "</h1>\n";
     PageWriter page(out, options);
-    drawNewsBlocks(ansiNews, AnsiOptions{options.ice, true}, page);
+    drawNewsBlocks(ansiNews, AnsiOptions{options.ice, true}, options.top, page);
     out << "</main>\n</body>\n</html>\n";
     out.flush();
 }

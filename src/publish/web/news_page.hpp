@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "publish/readers/bulletin_index.hpp"
+
 namespace dezidu {
 
 struct PageOptions {
@@ -17,6 +19,8 @@ struct PageOptions {
     // Bit 7 of a cell is a bright background; otherwise the glyph blinks (not for a reader who
     // asks for reduced motion).
     bool ice = false;
+    // Where the bulletins begin: with a head kept above them, that is a block of its own.
+    NewsTop top = NewsTop::bulletins;
 };
 
 struct Settings;

@@ -65,6 +65,15 @@ TEST_F(NewsFeedTest, AnEntryKeepsItsIdInLaterFeedsAndTheFeedHoldsTheNewestEntrie
     EXPECT_NE(feed.find("<updated>1996-02-01T12:00:00Z</updated>\n  <author>"), std::string::npos);
 }
 
+TEST_F(NewsFeedTest, WithTheHeadKeptTheBulletinsBelowItAreTheEntries) {
+    testing::publishThreeBulletins(machine.files);
+    auto ansi = "\x1b[1;31mTHE PIT\r\n\r\n" + readFile("NEWS.ANS");
+    EXPECT_EQ(all(feedOf(ansi, options), "<entry>").size(), 0u);
+    options.top = NewsTop::head;
+    EXPECT_EQ(all(feedOf(ansi, options), "<entry>\n    <id>[^<]*</id>\n    <title>([^<]*)</title>"),
+              (std::vector<std::string>{"Maintenance, 02:00", "New modem", "Board opens"}));
+}
+
 TEST_F(NewsFeedTest, TextIsEscapedAndColourSequencesTakenOut) {
     testing::publishOne(machine.files,
                         {testing::settingsOfYear(1996), "A <b> & c", {"\x1b[5mx < y\x1b[2J & \x82", "line"}, {1996, 2, 1}});

@@ -178,6 +178,26 @@ TEST_F(NewsPageFilesTest, EachBlockBeginsOnTheRowItsFirstByteIsDrawnOn) {
     }
 }
 
+// With the head kept above the bulletins, the head is a section of its own above the articles;
+// without, a file that does not begin with a bulletin is all text that is no bulletin.
+TEST_F(NewsPageFilesTest, AHeadKeptAboveTheBulletinsIsASectionAboveThem) {
+    testing::publishThreeBulletins(machine.files);
+    auto ansi = "\x1b[1;31mTHE PIT\r\n\r\n" + readFile("NEWS.ANS");
+    PageOptions kept;
+    kept.top = NewsTop::head;
+    auto page = pageOf(ansi, kept);
+    auto notice = page.find("<section>\n<h2 class=\"v\">Standing notice</h2>\n<pre><span class=\"r\"><span class=\"fc\">THE PIT");
+    ASSERT_NE(notice, std::string::npos) << page;
+    EXPECT_LT(notice, page.find("<article"));
+    EXPECT_EQ(idsOf(page).size(), 3u);
+    EXPECT_NE(page.find("<h2 class=\"v\">Earlier news</h2>"), std::string::npos);
+
+    page = pageOf(ansi);
+    EXPECT_EQ(idsOf(page).size(), 0u);
+    EXPECT_EQ(page.find("Standing notice"), std::string::npos);
+    EXPECT_NE(page.find("<h2 class=\"v\">Earlier news</h2>\n<pre><span class=\"r\"><span class=\"fc\">THE PIT"), std::string::npos);
+}
+
 TEST_F(NewsPageFilesTest, EmptyRowsAfterTheLastBulletinMakeNoSection) {
     testing::publishOne(machine.files, {testing::settingsOfYear(1996), "Only", {"One."}, {1996, 2, 1}});
     auto page = pageOf(readFile("NEWS.ANS") + "\r\n\r\n");
