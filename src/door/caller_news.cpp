@@ -43,7 +43,7 @@ std::string bulletinIdentity(const CalendarDate& date, std::string_view subject,
 
 CallerNews readCallerNews(Files& files, const NewsFormat& format, const Settings& settings) {
     CallerNews news;
-    news.bytes = readHostFile(files.fileSystem(), files.hostPath(format.newsPath(settings)));
+    news.bytes = readRegularHostFile(files.fileSystem(), files.hostPath(format.newsPath(settings)), format.newsPath(settings));
     auto index = format.readBulletins(news.bytes, newsTopOf(settings));
     news.bulletins.reserve(index.bulletins.size());
     for (const auto& b : index.bulletins) {
