@@ -32,7 +32,7 @@ public:
     const NewsFormat* madeFrom() const override { return &ansiFormat(); }
     void writeFrom(Files& files, const Settings& settings, const std::string& source,
                    const NewsWriting& writing) const override {
-        writeWebFile(files, source, writing.workFile, writing.sendOnToDisk, [&](std::string_view ansi, const auto& out) {
+        writeWebFile(files, source, writing.workFile, writing.sendOnToDisk, [&](const NewsOpener& ansi, const auto& out) {
             writeNewsFeed(ansi, feedOptionsOf(settings, localToday()), out);
         });
     }

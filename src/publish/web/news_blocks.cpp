@@ -1,14 +1,19 @@
 #include "publish/web/news_blocks.hpp"
 
 #include <algorithm>
+#include <deque>
+#include <optional>
 #include <vector>
 
+#include "platform/files/file_reader.hpp"
+#include "publish/readers/line_reader.hpp"
 
 namespace dezidu {
 
 namespace {
 
-constexpr char kEscape = 27;
+constexpr unsigned char kEscape = 27;
+constexpr std::size_t kReadSize = 256 * 1024;
 
 // FNV-1a, 64 bits: a digest that stays the same from one run and one machine to the next.
 class Digest {
@@ -25,71 +30,240 @@ private:
     std::uint64_t value_ = 0xcbf29ce484222325ULL;
 };
 
-// The length of the escape sequence at `at`: a CSI up to its final byte, or ESC and the byte
-// after it; a sequence cut short ends before the byte that cannot belong to it.
-std::size_t sequenceLength(std::string_view text, std::size_t at) {
-    std::size_t i = at + 1;
-    if (i < text.size() && text[i] == '[') {
-        for (++i; i < text.size(); ++i) {
-            auto b = static_cast<unsigned char>(text[i]);
-            if (b >= 0x40 && b <= 0x7E) return i + 1 - at;
-            if (b < 0x20 || b > 0x3F) return i - at;
-        }
-        return i - at;
-    }
-    while (i < text.size() && text[i] >= 0x20 && text[i] <= 0x2F) ++i;
-    if (i < text.size() && text[i] >= 0x30 && text[i] <= 0x7E) ++i;
-    return i - at;
-}
-
-WebBulletin webBulletin(std::string_view ansi, const IndexedBulletin& b) {
-    WebBulletin web{b.subject, b.date, bodyText(ansi.substr(b.bodyOffset, b.bodyLength)), 0};
-    Digest digest;
-    digest.add(web.subject);
-    digest.add("\n");
-    digest.add(web.body);
-    web.digest = digest.value();
-    return web;
-}
-
-// The offset of the first sequence that moves the cursor to another row (or may: CUU, CUD, CUP,
-// HVP, ED, restore), or the end.
-std::size_t firstRowMove(std::string_view shown) {
-    for (std::size_t at = shown.find(kEscape); at != std::string_view::npos; at = shown.find(kEscape, at + 1)) {
-        std::size_t length = sequenceLength(shown, at);
-        if (length < 3 || shown[at + 1] != '[') continue;
-        char final = shown[at + length - 1];
-        if (final == 'A' || final == 'B' || final == 'H' || final == 'f' || final == 'J' || final == 'u') return at;
-    }
-    return shown.size();
-}
-
-// Where each block begins: the row the cursor is on when the block's first byte comes, which is
-// at the start of a line. Up to the first sequence that moves the cursor up or down, that is the
-// lines before it and the glyphs that moved the cursor on from column 80; after one, the picture
-// up to there says.
-class BlockRows {
+// The body's bytes as WebBulletin holds them, handed in pieces of any size: each escape sequence
+// (a CSI up to its final byte, or ESC and the bytes after it that belong to it; one cut short ends
+// before the byte that cannot belong to it) and the CR of each CR LF taken out, and a line end at
+// the very end too.
+class BodyText {
 public:
-    BlockRows(std::string_view shown, const AnsiPicture& picture)
-        : shown_(shown), picture_(picture), firstMove_(firstRowMove(shown)) {}
-
-    int rowAt(std::size_t offset, int line) const {
-        if (offset == 0) return 0;
-        if (offset <= firstMove_) {
-            const auto& wraps = picture_.lastColumnGlyphs;
-            auto wrapped = std::lower_bound(wraps.begin(), wraps.end(), offset) - wraps.begin();
-            return line - 1 + static_cast<int>(wrapped);
+    // Appends what `bytes` add to the text to `out`.
+    void add(std::string_view bytes, std::string& out) {
+        for (char c : bytes) take(static_cast<unsigned char>(c), out);
+    }
+    // The end of the body.
+    void end(std::string& out) {
+        if (carriageReturn_) {
+            carriageReturn_ = false;
+            emit('\r', out);
         }
-        AnsiInterpreter interpreter;
-        AnsiListener rowsNotWanted;
-        interpreter.feed(shown_.substr(0, offset), rowsNotWanted);
-        return static_cast<int>(interpreter.rowsStarted()) - 1;  // the last row opened, the cursor's after a line end
+        state_ = State::text;
+        lineEnd_ = false;
     }
 
 private:
-    std::string_view shown_;
-    const AnsiPicture& picture_;
-    std::size_t firstMove_;
+    enum class State : std::uint8_t { text, escape, intermediate, csi };
+
+    void take(unsigned char b, std::string& out) {
+        switch (state_) {
+        case State::text: break;
+        case State::escape:
+            if (b == '[') {
+                state_ = State::csi;
+                return;
+            }
+            [[fallthrough]];
+        case State::intermediate:
+            if (b >= 0x20 && b <= 0x2F) {
+                state_ = State::intermediate;
+                return;
+            }
+            state_ = State::text;
+            if (b >= 0x30 && b <= 0x7E) return;
+            break;  // cut short: the byte counts on its own
+        case State::csi:
+            if (b >= 0x20 && b <= 0x3F) return;
+            state_ = State::text;
+            if (b >= 0x40 && b <= 0x7E) return;
+            break;
+        }
+        if (carriageReturn_) {
+            carriageReturn_ = false;
+            if (b == '\n') return lineEndOf(out);
+            emit('\r', out);
+        }
+        if (b == kEscape) state_ = State::escape;
+        else if (b == '\r') carriageReturn_ = true;
+        else if (b == '\n') lineEndOf(out);
+        else emit(static_cast<char>(b), out);
+    }
+    void lineEndOf(std::string& out) {
+        if (lineEnd_) out += '\n';
+        lineEnd_ = true;  // written once something follows it
+    }
+    void emit(char c, std::string& out) {
+        if (lineEnd_) out += '\n';
+        lineEnd_ = false;
+        out += c;
+    }
+
+    State state_ = State::text;
+    bool carriageReturn_ = false;  // a CR came: it goes if LF follows
+    bool lineEnd_ = false;         // a line end waits
+};
+
+// Reads a range of the news again, from a reader of its own opened the first time it is wanted.
+class RangeReader {
+public:
+    explicit RangeReader(const NewsOpener& open) : open_(open) {}
+
+    template <typename Each>
+    void read(std::size_t offset, std::size_t length, Each each) {
+        if (!source_) {
+            source_ = open_();
+            buffer_.resize(kReadSize);
+        }
+        source_->seek(static_cast<std::int64_t>(offset));
+        while (length > 0) {
+            std::size_t n = source_->read(buffer_.data(), std::min(length, buffer_.size()));
+            if (n == 0) break;
+            each(std::string_view(buffer_.data(), n));
+            length -= n;
+        }
+    }
+
+private:
+    const NewsOpener& open_;
+    std::unique_ptr<ByteSource> source_;
+    std::vector<char> buffer_;
+};
+
+// Gathers a bulletin's digest (and, when asked, its body text) from the body lines the scanner
+// hands on; a line longer than the scanner keeps is read again from the file.
+class BulletinWords {
+public:
+    BulletinWords(RangeReader& again, bool keepBody) : again_(again), keepBody_(keepBody) {}
+
+    // A bulletin with this subject begins.
+    void begin(std::string_view subject) {
+        text_.clear();
+        body_ = {};
+        digest_ = {};
+        digest_.add(subject);
+        digest_.add("\n");
+        cut_ = false;
+    }
+    void bodyLine(const NewsLine& line) {
+        if (cut_) return;
+        if (line.length != line.text.size()) {
+            cut_ = true;
+            return;
+        }
+        std::size_t from = text_.size();
+        body_.add(line.text, text_);
+        body_.add(line.crlf ? "\r\n" : "\n", text_);
+        settle(from);
+    }
+    // The bulletin is whole.
+    WebBulletin bulletin(const IndexedBulletin& b) {
+        if (cut_) {
+            begin(b.subject);
+            again_.read(b.bodyOffset, b.bodyLength, [&](std::string_view bytes) {
+                std::size_t from = text_.size();
+                body_.add(bytes, text_);
+                settle(from);
+            });
+        }
+        std::size_t from = text_.size();
+        body_.end(text_);
+        settle(from);
+        WebBulletin web{b.subject, b.date, keepBody_ ? std::move(text_) : std::string(), digest_.value()};
+        text_.clear();
+        return web;
+    }
+
+private:
+    // The text from `from` on goes into the digest; without the body kept, it goes.
+    void settle(std::size_t from) {
+        digest_.add(std::string_view(text_).substr(from));
+        if (!keepBody_) text_.clear();
+    }
+
+    RangeReader& again_;
+    bool keepBody_;
+    BodyText body_;
+    std::string text_;
+    Digest digest_;
+    bool cut_ = false;
+};
+
+// The interpreter, fed from a reader of its own up to the offsets asked for.
+class Drawing {
+public:
+    Drawing(const NewsOpener& open, AnsiOptions options) : source_(open()), interpreter_(options), buffer_(kReadSize) {}
+
+    // Draws the bytes before `offset`.
+    void drawTo(std::size_t offset, AnsiListener& listener) {
+        while (interpreter_.offset() < offset && !interpreter_.ended()) {
+            if (begin_ == end_ && !fill()) return;
+            std::size_t n = std::min(end_ - begin_, offset - interpreter_.offset());
+            interpreter_.feed(std::string_view(buffer_.data() + begin_, n), listener);
+            begin_ += n;
+        }
+    }
+    // Draws the rest and hands on the rows still open.
+    void finish(AnsiListener& listener) {
+        while (!interpreter_.ended() && (begin_ < end_ || fill())) {
+            interpreter_.feed(std::string_view(buffer_.data() + begin_, end_ - begin_), listener);
+            begin_ = end_;
+        }
+        interpreter_.finish(listener);
+    }
+    // The row a block that begins here begins on: the last row opened, the cursor's after a
+    // line end, and the first one at the very start.
+    std::int64_t rowHere() const { return interpreter_.offset() == 0 ? 0 : interpreter_.rowsStarted() - 1; }
+    std::int64_t rows() const { return interpreter_.rowsStarted(); }
+
+private:
+    bool fill() {
+        begin_ = 0;
+        end_ = source_->read(buffer_.data(), buffer_.size());
+        return end_ > 0;
+    }
+
+    std::unique_ptr<ByteSource> source_;
+    AnsiInterpreter interpreter_;
+    std::vector<char> buffer_;
+    std::size_t begin_ = 0, end_ = 0;
+};
+
+// Hands the finished rows to their blocks. A block is begun when its first row comes (the first
+// block takes the rows above its own too), so that the block before it has all its rows; until
+// then it waits with its words.
+class BlockRows : public AnsiListener {
+public:
+    explicit BlockRows(NewsBlockListener& listener) : listener_(listener) {}
+
+    void add(std::int64_t firstRow, std::optional<WebBulletin> bulletin, bool aboveTheBulletins) {
+        waiting_.push_back({firstRow, std::move(bulletin), aboveTheBulletins});
+    }
+    void finishedRow(std::int64_t row, AnsiRow cells) override {
+        while (!waiting_.empty() && (begun_ == 0 || waiting_.front().firstRow <= row)) beginNext();
+        if (begun_ > 0) listener_.row(cells);
+    }
+    // After the last row: a block that begins below the rows drawn is left out, and those after it.
+    void finish(std::int64_t rows) {
+        while (!waiting_.empty() && (begun_ == 0 || waiting_.front().firstRow < rows)) beginNext();
+        if (begun_ > 0) listener_.blockEnds();
+    }
+
+private:
+    struct Block {
+        std::int64_t firstRow;
+        std::optional<WebBulletin> bulletin;  // none: the head above the bulletins, or the text after them
+        bool aboveTheBulletins;
+    };
+
+    void beginNext() {
+        if (begun_++ > 0) listener_.blockEnds();
+        Block block = std::move(waiting_.front());
+        waiting_.pop_front();
+        if (block.bulletin) listener_.bulletinBegins(*block.bulletin);
+        else listener_.handMadeTextBegins(block.aboveTheBulletins);
+    }
+
+    NewsBlockListener& listener_;
+    std::deque<Block> waiting_;
+    std::size_t begun_ = 0;
 };
 
 }  // namespace
@@ -97,60 +271,79 @@ private:
 std::string bodyText(std::string_view lines) {
     std::string text;
     text.reserve(lines.size());
-    for (std::size_t i = 0; i < lines.size();) {
-        char c = lines[i];
-        if (c == kEscape) {
-            i += sequenceLength(lines, i);
-            continue;
-        }
-        if (c == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        text += c;
-        ++i;
-    }
-    if (!text.empty() && text.back() == '\n') text.pop_back();
+    BodyText body;
+    body.add(lines, text);
+    body.end(text);
     return text;
 }
 
+NewsOpener openerOf(std::string_view ansi) {
+    return [ansi] { return std::unique_ptr<ByteSource>(std::make_unique<MemoryBytes>(ansi)); };
+}
+
+void drawNewsBlocks(const NewsOpener& open, AnsiOptions options, NewsTop top, NewsBlockListener& listener) {
+    auto scanned = open();
+    LineReader lines(*scanned);
+    BulletinScanner scanner(lines, top);
+    RangeReader again(open);
+    BulletinWords words(again, false);
+    Drawing drawing(open, options);
+    BlockRows blocks(listener);
+    bool firstStep = true;
+    for (;;) {
+        auto step = scanner.next();
+        if (firstStep && scanner.headLength() > 0) blocks.add(0, std::nullopt, true);
+        firstStep = false;
+        if (step == BulletinScanner::Step::bulletin) {
+            words.begin(scanner.bulletin().subject);
+        } else if (step == BulletinScanner::Step::bodyLine) {
+            words.bodyLine(scanner.bodyLine());
+        } else if (step == BulletinScanner::Step::footer) {
+            auto web = words.bulletin(scanner.bulletin());
+            drawing.drawTo(scanner.bulletin().offset, blocks);
+            blocks.add(drawing.rowHere(), std::move(web), false);
+        } else {
+            std::size_t rest = step == BulletinScanner::Step::unclosed ? scanner.bulletin().offset : scanner.restOffset();
+            if (rest < lines.linesEnd() && rest >= scanner.headLength()) {
+                drawing.drawTo(rest, blocks);
+                blocks.add(drawing.rowHere(), std::nullopt, false);
+            }
+            drawing.finish(blocks);
+            blocks.finish(drawing.rows());
+            return;
+        }
+    }
+}
+
 void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsTop top, NewsBlockListener& listener) {
-    auto index = indexBulletins(ansi, top);
-    auto picture = drawAnsi(ansi, options);
-    auto shown = ansi.substr(0, picture.shownLength);
-    int rows = picture.rows;  // a line end at the very end opens no row of its own
-    // The interpreter draws a file that goes on below its most rows over its last row: the page
-    // ends above that one.
-    if (rows >= kAnsiMostRows) rows = kAnsiMostRows - 1;
-    struct Block {
-        int firstRow;
-        const IndexedBulletin* bulletin;  // none: the head above the bulletins, or the text after them
-    };
-    BlockRows where(shown, picture);
-    std::vector<Block> blocks;
-    if (index.headLength > 0) blocks.push_back({0, nullptr});
-    for (const auto& b : index.bulletins) blocks.push_back({where.rowAt(b.offset, b.firstLine), &b});
-    if (index.restOffset < shown.size() && index.restOffset >= index.headLength) blocks.push_back({where.rowAt(index.restOffset, index.restLine), nullptr});
-    for (std::size_t i = 0; i < blocks.size(); ++i) {
-        int first = i == 0 ? 0 : blocks[i].firstRow;  // what the first block's bytes draw above it is its own
-        int end = i + 1 < blocks.size() ? blocks[i + 1].firstRow : rows;
-        if (first >= rows && i > 0) break;  // below the rows drawn
-        if (blocks[i].bulletin) listener.bulletinBegins(webBulletin(ansi, *blocks[i].bulletin));
-        else listener.handMadeTextBegins(i == 0 && index.headLength > 0);
-        for (int row = first; row < end && row < rows; ++row)
-            listener.row(std::span<const Cell, kAnsiColumns>(&picture.cells[static_cast<std::size_t>(row) * kAnsiColumns],
-                                                             kAnsiColumns));
-        listener.blockEnds();
+    drawNewsBlocks(openerOf(ansi), options, top, listener);
+}
+
+void forEachBulletin(const NewsOpener& open, NewsTop top, int most, const std::function<void(const WebBulletin&)>& each) {
+    if (most == 0) return;
+    auto scanned = open();
+    LineReader lines(*scanned);
+    BulletinScanner scanner(lines, top);
+    RangeReader again(open);
+    BulletinWords words(again, true);
+    int told = 0;
+    for (;;) {
+        auto step = scanner.next();
+        if (step == BulletinScanner::Step::bulletin) {
+            words.begin(scanner.bulletin().subject);
+        } else if (step == BulletinScanner::Step::bodyLine) {
+            words.bodyLine(scanner.bodyLine());
+        } else if (step == BulletinScanner::Step::footer) {
+            each(words.bulletin(scanner.bulletin()));
+            if (++told == most) return;
+        } else {
+            return;
+        }
     }
 }
 
 void forEachBulletin(std::string_view ansi, NewsTop top, int most, const std::function<void(const WebBulletin&)>& each) {
-    auto index = indexBulletins(ansi, top);
-    int told = 0;
-    for (const auto& b : index.bulletins) {
-        if (told++ == most) return;
-        each(webBulletin(ansi, b));
-    }
+    forEachBulletin(openerOf(ansi), top, most, each);
 }
 
 }  // namespace dezidu

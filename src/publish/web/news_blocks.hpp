@@ -1,11 +1,13 @@
 // The coloured news file as the web outputs read it: its bulletins, each with the words a reader
 // wants, and the rows of cells the ANSI interpreter draws of each block: the head above the
 // bulletins where the settings keep one, every bulletin, then the text after them (written by
-// hand or by another program).
+// hand or by another program). The file is read as a stream, a few times over from its start
+// (each reading one reader of its own), so that only a few rows and lines are held at any size.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,10 +18,16 @@
 
 namespace dezidu {
 
+class ByteSource;
+
+// Opens the coloured news from its start; each call gives a reader of its own.
+using NewsOpener = std::function<std::unique_ptr<ByteSource>()>;
+
 struct WebBulletin {
     std::string subject;   // CP437, as written
     CalendarDate date;
-    // CP437; its lines ended by LF, the last one by nothing; escape sequences taken out.
+    // CP437; its lines ended by LF, the last one by nothing; escape sequences taken out. Only
+    // forEachBulletin fills it: the blocks of the page need the digest alone.
     std::string body;
     std::uint64_t digest = 0;  // of the subject and the body
 };
@@ -35,13 +43,19 @@ public:
     virtual void blockEnds() = 0;
 };
 
-// Draws the coloured news `ansi` as a caller's terminal does and hands each row to the block it
-// begins in. A line end at the very end opens no row of its own.
-// `top` says where the bulletins begin (see bulletin_index.hpp).
+// Draws the coloured news as a caller's terminal does and hands each row to the block it begins
+// in: a block begins on the row the cursor is on when its first byte comes. A line end at the
+// very end opens no row of its own. `top` says where the bulletins begin (see bulletin_index.hpp).
+void drawNewsBlocks(const NewsOpener& open, AnsiOptions options, NewsTop top, NewsBlockListener& listener);
 void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsTop top, NewsBlockListener& listener);
 
-// The first `most` bulletins of the coloured news, newest first, each told to `each` in turn.
+// The first `most` bulletins of the coloured news (all of them when `most` is negative), newest
+// first, each told to `each` in turn.
+void forEachBulletin(const NewsOpener& open, NewsTop top, int most, const std::function<void(const WebBulletin&)>& each);
 void forEachBulletin(std::string_view ansi, NewsTop top, int most, const std::function<void(const WebBulletin&)>& each);
+
+// Reads the news in memory: each call a reader of its own over `ansi`, which the caller keeps.
+NewsOpener openerOf(std::string_view ansi);
 
 // The body of a bulletin's lines as WebBulletin holds it.
 std::string bodyText(std::string_view bodyLines);

@@ -43,7 +43,7 @@ FeedOptions feedOptionsOf(const Settings& settings, const CalendarDate& today) {
             settings.keepHead ? NewsTop::head : NewsTop::bulletins};
 }
 
-void writeNewsFeed(std::string_view ansiNews, const FeedOptions& options, const std::function<void(std::string_view)>& write) {
+void writeNewsFeed(const NewsOpener& ansiNews, const FeedOptions& options, const std::function<void(std::string_view)>& write) {
     TextOut out(write);
     std::string title = options.boardName.empty() ? "News" : feedText(options.boardName);
     std::string page = isWebAddress(options.pageUrl) ? pageAddress(options.pageUrl) : "";
@@ -69,6 +69,14 @@ void writeNewsFeed(std::string_view ansiNews, const FeedOptions& options, const 
     if (!begun) begin(options.today);
     out << "</feed>\n";
     out.flush();
+}
+
+}  // namespace dezidu
+
+namespace dezidu {
+
+void writeNewsFeed(std::string_view ansiNews, const FeedOptions& options, const std::function<void(std::string_view)>& write) {
+    writeNewsFeed(openerOf(ansiNews), options, write);
 }
 
 }  // namespace dezidu

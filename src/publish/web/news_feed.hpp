@@ -11,6 +11,7 @@
 
 #include "platform/machine/calendar_date.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/web/news_blocks.hpp"
 
 namespace dezidu {
 
@@ -25,6 +26,8 @@ struct FeedOptions {
 struct Settings;
 FeedOptions feedOptionsOf(const Settings& settings, const CalendarDate& today);
 
+// Reads the coloured news from `ansiNews` as a stream, up to the last entry.
+void writeNewsFeed(const NewsOpener& ansiNews, const FeedOptions& options, const std::function<void(std::string_view)>& out);
 void writeNewsFeed(std::string_view ansiNews, const FeedOptions& options, const std::function<void(std::string_view)>& out);
 
 // A bulletin's date as an Atom time: the day carries no time of its own, so noon UTC, which is

@@ -1,6 +1,8 @@
 #include "publish/web/news_page.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "config/settings.hpp"
 #include "platform/machine/cp437.hpp"
@@ -72,44 +74,98 @@ bool joins(Look& run, const Look& cell) {
     return run.foreground == cell.foreground && run.blink == cell.blink;
 }
 
-void openSpan(std::string& out, const Look& look) {
+// The opening tag of a run's span.
+std::string spanOf(const Look& look) {
     std::string classes;
     auto add = [&](const std::string& name) { classes += (classes.empty() ? "" : " ") + name; };
     if (look.foreground >= 0 && look.foreground != kDefaultForeground) add(std::string("f") + kHex[look.foreground]);
     if (look.background != 0) add(std::string("b") + kHex[look.background]);
     if (look.blink) add("k");
     if (look.block != Block::none) add(kBlockClass[static_cast<int>(look.block)]);
-    out += classes.empty() ? "<span>" : "<span class=\"" + classes + "\">";
+    return classes.empty() ? "<span>" : "<span class=\"" + classes + "\">";
 }
 
-void appendGlyph(std::string& out, std::uint8_t ch) {
+// Each glyph as the page writes it: the Unicode form of its CP437 byte, markup characters escaped.
+std::string glyphOf(std::uint8_t ch) {
     char32_t glyph = cp437ToUnicode(ch);
-    if (glyph == '&') out += "&amp;";
-    else if (glyph == '<') out += "&lt;";
-    else if (glyph == '>') out += "&gt;";
-    else appendUtf8(out, glyph);
+    if (glyph == '&') return "&amp;";
+    if (glyph == '<') return "&lt;";
+    if (glyph == '>') return "&gt;";
+    std::string utf8;
+    appendUtf8(utf8, glyph);
+    return utf8;
 }
 
-// One row: the cells up to the last that shows something on the black of the page, in runs.
-void appendRow(std::string& out, std::span<const Cell, kAnsiColumns> cells, bool ice) {
-    int end = kAnsiColumns;
-    while (end > 0) {
-        auto look = lookOf(cells[static_cast<std::size_t>(end - 1)], ice);
-        if (!isBlank(cells[static_cast<std::size_t>(end - 1)].ch) || look.background != 0) break;
-        --end;
+// Writes the rows: the cells up to the last that shows something on the black of the page, in
+// runs. The opening of each look's span and each glyph are worked out once, and a row is put
+// together in a buffer of its own before it is appended.
+class RowWriter {
+public:
+    explicit RowWriter(bool ice) : ice_(ice) {
+        for (int ch = 0; ch < 256; ++ch) glyphs_[static_cast<std::size_t>(ch)] = Piece::of(glyphOf(static_cast<std::uint8_t>(ch)));
     }
-    out += "<span class=\"r\">";
-    if (end == 0) out += ' ';
-    for (int col = 0; col < end;) {
-        auto run = lookOf(cells[static_cast<std::size_t>(col)], ice);
-        int last = col + 1;
-        while (last < end && joins(run, lookOf(cells[static_cast<std::size_t>(last)], ice))) ++last;
-        openSpan(out, run);
-        for (; col < last; ++col) appendGlyph(out, cells[static_cast<std::size_t>(col)].ch);
-        out += "</span>";
+
+    void append(std::string& out, std::span<const Cell, kAnsiColumns> cells) {
+        std::array<Look, kAnsiColumns> looks;
+        int end = 0;
+        for (int col = 0; col < kAnsiColumns; ++col) {
+            auto cell = cells[static_cast<std::size_t>(col)];
+            looks[static_cast<std::size_t>(col)] = lookOf(cell, ice_);
+            if (!isBlank(cell.ch) || looks[static_cast<std::size_t>(col)].background != 0) end = col + 1;
+        }
+        char* at = row_.data();
+        put(at, "<span class=\"r\">");
+        if (end == 0) *at++ = ' ';
+        for (int col = 0; col < end;) {
+            auto run = looks[static_cast<std::size_t>(col)];
+            int last = col + 1;
+            while (last < end && joins(run, looks[static_cast<std::size_t>(last)])) ++last;
+            put(at, span(run));
+            for (; col < last; ++col) put(at, glyphs_[cells[static_cast<std::size_t>(col)].ch]);
+            put(at, "</span>");
+        }
+        put(at, "</span>");
+        out.append(row_.data(), static_cast<std::size_t>(at - row_.data()));
     }
-    out += "</span>";
-}
+
+private:
+    // A short piece of markup held in place.
+    struct Piece {
+        std::array<char, 40> bytes{};
+        std::size_t size = 0;
+        static Piece of(std::string_view text) {
+            Piece piece;
+            piece.size = std::min(text.size(), piece.bytes.size());
+            std::copy_n(text.data(), piece.size, piece.bytes.data());
+            return piece;
+        }
+    };
+
+    static void put(char*& at, std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    }
+    static void put(char*& at, const Piece& piece) {
+        std::memcpy(at, piece.bytes.data(), piece.size);
+        at += piece.size;
+    }
+
+    const Piece& span(const Look& look) {
+        std::size_t key = ((static_cast<std::size_t>(look.foreground + 1) * 16 + static_cast<std::size_t>(look.background)) * 2 +
+                           (look.blink ? 1 : 0)) * 6 + static_cast<std::size_t>(look.block);
+        auto& tag = spans_[key];
+        if (tag.size == 0) tag = Piece::of(spanOf(look));
+        return tag;
+    }
+
+    // The longest row: a span of the longest opening for each cell, each glyph 5 bytes at most.
+    static constexpr std::size_t kLongestRow = 32 + kAnsiColumns * (40 + 5 + 7);
+
+    bool ice_;
+    std::array<Piece, 256> glyphs_;
+    std::array<Piece, 17 * 16 * 2 * 6> spans_;
+    std::array<char, kLongestRow> row_;
+};
 
 std::string styleSheet() {
     std::string css =
@@ -153,7 +209,7 @@ bool isBlankRow(std::span<const Cell, kAnsiColumns> cells) {
 // one are then written too.
 class PageWriter : public NewsBlockListener {
 public:
-    PageWriter(TextOut& out, const PageOptions& options) : out_(out), options_(options) {}
+    PageWriter(TextOut& out, const PageOptions& options) : out_(out), rows_(options.ice) {}
 
     void bulletinBegins(const WebBulletin& bulletin) override {
         std::string heading = bulletin.subject.empty() ? "(no subject)" : escaped(cp437ToUtf8(bulletin.subject));
@@ -183,28 +239,28 @@ public:
     }
     void blockEnds() override {
         if (!begun_) return;
-        if (rows_ > 0) out_ << "</pre>\n";
-        rows_ = 0;
+        if (rowsWritten_ > 0) out_ << "</pre>\n";
+        rowsWritten_ = 0;
         out_ << closing_;
     }
 
 private:
     void writeRow(std::span<const Cell, kAnsiColumns> cells) {
         line_.clear();
-        line_ += rows_++ == 0 ? "<pre>" : "\n";
-        appendRow(line_, cells, options_.ice);
+        line_ += rowsWritten_++ == 0 ? "<pre>" : "\n";
+        rows_.append(line_, cells);
         out_ << line_;
     }
 
     TextOut& out_;
-    const PageOptions& options_;
+    RowWriter rows_;
     ArticleIds ids_;
     std::string line_;
     std::string closing_;
     const char* heading_ = "";
     bool begun_ = false;  // the block's opening is written
-    long blankRowsWaiting_ = 0;
-    int rows_ = 0;
+    std::int64_t blankRowsWaiting_ = 0;
+    std::int64_t rowsWritten_ = 0;
 };
 
 }  // namespace
@@ -213,7 +269,7 @@ PageOptions pageOptionsOf(const Settings& settings) {
     return {settings.boardName, settings.ice, settings.keepHead ? NewsTop::head : NewsTop::bulletins};
 }
 
-void writeNewsPage(std::string_view ansiNews, const PageOptions& options, const std::function<void(std::string_view)>& write) {
+void writeNewsPage(const NewsOpener& ansiNews, const PageOptions& options, const std::function<void(std::string_view)>& write) {
     TextOut out(write);
     std::string title = options.boardName.empty() ? "News" : escaped(cp437ToUtf8(options.boardName)) + " news";
     out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
@@ -225,6 +281,14 @@ void writeNewsPage(std::string_view ansiNews, const PageOptions& options, const 
     drawNewsBlocks(ansiNews, AnsiOptions{options.ice, true}, options.top, page);
     out << "</main>\n</body>\n</html>\n";
     out.flush();
+}
+
+}  // namespace dezidu
+
+namespace dezidu {
+
+void writeNewsPage(std::string_view ansiNews, const PageOptions& options, const std::function<void(std::string_view)>& write) {
+    writeNewsPage(openerOf(ansiNews), options, write);
 }
 
 }  // namespace dezidu

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/web/news_blocks.hpp"
 
 namespace dezidu {
 
@@ -26,6 +27,8 @@ struct PageOptions {
 struct Settings;
 PageOptions pageOptionsOf(const Settings& settings);
 
+// Reads the coloured news from `ansiNews` as a stream: a few rows and lines are held at any size.
+void writeNewsPage(const NewsOpener& ansiNews, const PageOptions& options, const std::function<void(std::string_view)>& out);
 void writeNewsPage(std::string_view ansiNews, const PageOptions& options, const std::function<void(std::string_view)>& out);
 
 }  // namespace dezidu

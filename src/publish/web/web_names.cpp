@@ -15,8 +15,7 @@ std::string ArticleIds::next(const WebBulletin& bulletin) {
     std::snprintf(text, sizeof text, "n%04d%02d%02d-%016llx", bulletin.date.year % 10000, bulletin.date.month % 100,
                   bulletin.date.day % 100, static_cast<unsigned long long>(bulletin.digest));
     std::string id = text;
-    auto repeats = seenToday_.count(id);
-    seenToday_.insert(id);
+    int repeats = seenToday_[bulletin.digest]++;
     if (repeats > 0) id += "-" + std::to_string(repeats + 1);
     return id;
 }

@@ -4,7 +4,8 @@
 // keeps its names when later ones are posted on top of it or older ones are taken out.
 #pragma once
 
-#include <set>
+#include <cstdint>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,8 @@ public:
 
 private:
     CalendarDate day_{0, 0, 0};
-    std::multiset<std::string> seenToday_;  // repeats stand together: one day's are enough
+    // How often each digest came on that day: repeats share their date, so one day's are enough.
+    std::unordered_map<std::uint64_t, int> seenToday_;
 };
 
 // The board's name as the authority of a tag: URI: ASCII letters (in lower case) and digits,
