@@ -1,12 +1,12 @@
 #include "shell/edit_command.hpp"
 
-#include <cerrno>
 #include <ostream>
 
 #include "platform/base/platform_error.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/files/host_file.hpp"
+#include "platform/files/owned_file.hpp"
 #include "platform/files/private_folder.hpp"
 #include "platform/machine/cp437.hpp"
 #include "publish/bulletin_edit.hpp"
@@ -84,10 +84,9 @@ public:
 
     std::string run(const std::string& text) {
         auto& fs = context_.fileSystem;
-        int fd = fs.open(file_, OpenFor::newExclusive);
-        if (fd < 0) throwSystemError(errno, "create " + file_);
-        bool written = fs.write(fd, text.data(), text.size()) == static_cast<long>(text.size());
-        if (fs.close(fd) != 0 || !written) throwSystemError(errno, "write " + file_);
+        OwnedFile file(fs, file_, OpenFor::newExclusive, file_, "create");
+        file.writeAll(text);
+        file.close("write");
         auto editor = context_.environment("VISUAL");
         if (!editor) editor = context_.environment("EDITOR");
         if (!editor) editor = "vi";

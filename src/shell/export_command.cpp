@@ -10,6 +10,7 @@
 #include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
+#include "publish/news_formats.hpp"
 #include "publish/web/news_feed.hpp"
 #include "publish/web/news_page.hpp"
 #include "shell/command_line.hpp"
@@ -44,7 +45,7 @@ int runExportCommand(const ParsedCommand& command, CommandContext& context) {
         if (name && name->empty()) throw UsageError("the name of FILE is empty");
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
-    auto ansi = readWholeFile(files, settings.ansiPath);
+    auto ansi = readWholeFile(files, newsFormat(NewsFormatId::ansi).newsPath(settings));
     if (page)
         writeOutput(context, *page, [&](const auto& out) { writeNewsPage(ansi, pageOptionsOf(settings), out); });
     if (feed)

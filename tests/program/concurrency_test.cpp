@@ -181,7 +181,7 @@ TEST_F(MeetingPublicationsTest, AWaitHasItsLimitAndAKilledHolderLetsTheNextOneGo
 }
 
 TEST_F(MeetingPublicationsTest, ASecondRunInTheFolderIsRefusedAtItsStart) {
-    for (const char* name : {"data1.dat", "data2.dat"}) fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+    copyScreenImages();
     writeFile("dezidu.cfg", settingsBytes());
     pid_t first = startHolder(pipeEnds[1], [](auto holdOn) {
         FolderClaim claim(systemFileSystem());

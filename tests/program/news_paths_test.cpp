@@ -33,7 +33,7 @@ protected:
     TemporaryFolder folder;
 
     void SetUp() override {
-        for (const char* name : {"data1.dat", "data2.dat"}) fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+        copyScreenImages();
         writeFile("news.txt", kOldAscii);
         writeFile("news.ans", kOldAnsi);
     }
@@ -180,7 +180,7 @@ TEST_F(NewsChecksTest, APathThatFailsAfterF2KeepsTheBulletinAndTheNewsFiles) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        emptyCurrentFolder();
         SetUp();
         fs::create_directory("news");
         writeFile("news/news.txt", kOldAscii);

@@ -59,8 +59,7 @@ protected:
     Platform machine{terminal, files};
 
     void SetUp() override {
-        for (const char* name : {"data1.dat", "data2.dat"})
-            fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+        testing::copyScreenImages();
         writeFile("dezidu.cfg", kSettingsBytes);
         writeFile("news.txt", kOldAscii);
         writeFile("news.ans", kOldAnsi);
@@ -100,7 +99,7 @@ TEST_F(FailedPublicationTest, BeforeTheCommitTheNewsFilesStayOldAndTheBulletinIs
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
+        testing::emptyCurrentFolder();
         SetUp();
         files.clearFaults();
         files.resetCounts();

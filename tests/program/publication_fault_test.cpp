@@ -19,6 +19,7 @@
 #include "publish/web/news_page.hpp"
 #include "publish/expected_news.hpp"
 #include "shell/run.hpp"
+#include "support/program_run.hpp"
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
@@ -71,9 +72,8 @@ protected:
     void SetUp() override { resetFolder(); }
 
     void resetFolder() {
-        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
-        for (const char* name : {"data1.dat", "data2.dat"})
-            fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+        emptyCurrentFolder();
+        copyScreenImages();
         writeFile("dezidu.cfg", web ? kWebSettings : kSettings);
         writeFile("news.txt", kOldAscii);
         writeFile("news.ans", kOldAnsi);
@@ -90,13 +90,9 @@ protected:
             for (const char* name : {".dezidu-plain.new", ".dezidu-ansi.new", ".dezidu-page.new", ".dezidu-feed.new"})
                 disk.renameAcrossDevices(name);
         }
-        HeadlessFrontEnd terminal;
-        terminal.setToday({1994, 3, 7});
-        terminal.type(keys);
-        Platform machine(terminal, disk);
-        auto end = runProgram(machine);
-        screen = machine.screen;
-        return end;
+        auto run = runWholeProgram(disk, keys, CalendarDate{1994, 3, 7});
+        screen = run.screen;
+        return run.end;
     }
 
     // An undisturbed run: how often each operation is called up to the end of the editor's

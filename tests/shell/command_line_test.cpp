@@ -112,7 +112,7 @@ TEST_F(CommandLineTest, TheVersionIsTheProjectsAndTheMenusTitleShowsIt) {
     EXPECT_EQ(result.out, std::string("dezidu ") + DEZIDU_VERSION + "\n");
 
     // The main menu's title: "Dezidu 1.0" for version 1.0.x.
-    for (const char* name : {"data1.dat", "data2.dat"}) fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+    copyScreenImages();
     HeadlessFrontEnd terminal;
     Platform machine(terminal);
     terminal.type("x");

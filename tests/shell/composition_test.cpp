@@ -82,6 +82,15 @@ protected:
         terminal.type(keys);
         EXPECT_THROW(runProgram(machine), ScriptExhausted);
     }
+    // News files of one line each, and the check that they still hold just that.
+    static void writeOldNews() {
+        writeFile("news.txt", "Old news\r\n");
+        writeFile("news.ans", "Old ansi\r\n");
+    }
+    static void expectOldNewsUnchanged() {
+        EXPECT_EQ(readFile("news.txt"), "Old news\r\n");
+        EXPECT_EQ(readFile("news.ans"), "Old ansi\r\n");
+    }
     bool showsStartupScreen() const {
         auto image = readFile("data1.dat");
         std::size_t offset = static_cast<unsigned char>(image[3]) | static_cast<unsigned char>(image[4]) << 8;
@@ -243,12 +252,10 @@ TEST_F(CompositionTest, ALongLineIsWrappedAtTheMargin) {
 }
 
 TEST_F(CompositionTest, EscInTheEditorStartsTheRunOverAndChangesNoFile) {
-    writeFile("news.txt", "Old news\r\n");
-    writeFile("news.ans", "Old ansi\r\n");
+    writeOldNews();
     runUntilWaiting("x<Down><Enter>Meeting<Enter>Some text<Esc>");
     EXPECT_TRUE(showsStartupScreen());
-    EXPECT_EQ(readFile("news.txt"), "Old news\r\n");
-    EXPECT_EQ(readFile("news.ans"), "Old ansi\r\n");
+    expectOldNewsUnchanged();
     EXPECT_EQ(readFile("dezidu.cfg"), kSettingsBytes);
     EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.ans", "news.txt"}));
 }
@@ -334,8 +341,6 @@ TEST_F(CompositionTest, TheNewsFilesGetTheBuiltContentByteForByteWhateverTheDivi
     }
 }
 
-// A news path refused on "Add New News Bulletin" is named in a message box over the menu, before
-// the subject is asked; a key brings the menu back, and nothing is written.
 // The full-screen program publishes beside a missing news file, as a first bulletin does, even
 // when the other file holds bulletins already (the command line's post refuses such a pair).
 TEST_F(CompositionTest, AMissingNewsFileBesideOneWithBulletinsIsCreated) {
@@ -346,6 +351,8 @@ TEST_F(CompositionTest, AMissingNewsFileBesideOneWithBulletinsIsCreated) {
     EXPECT_EQ(readFile("NEWS.ANS"), kAnsiBulletin + "\r\n");  // made under the name the settings give
 }
 
+// A news path refused on "Add New News Bulletin" is named in a message box over the menu, before
+// the subject is asked; a key brings the menu back, and nothing is written.
 TEST_F(CompositionTest, AnEmptyAsciiPathIsShownInAMessageBoxAndTheMenuComesBack) {
     fs::remove("dezidu.cfg");  // a new settings file: seven empty settings
     auto shown = testing::refusalOnCompose();
@@ -371,13 +378,11 @@ TEST_F(CompositionTest, ANewsFolderThatDoesNotExistIsShownBeforeTheSubjectIsAske
     for (const auto& settings : cases) {
         SCOPED_TRACE(settings);
         writeFile("dezidu.cfg", settings);
-        writeFile("news.txt", "Old news\r\n");
-        writeFile("news.ans", "Old ansi\r\n");
+        writeOldNews();
         auto shown = testing::refusalOnCompose();
         EXPECT_NE(shown.box.find("ERROR 76: PATH NOT FOUND"), std::string::npos) << shown.box;
         EXPECT_EQ(shown.reason.rfind("the folder of the news file NOSUCH\\NEWS.", 0), 0u) << shown.reason;
-        EXPECT_EQ(readFile("news.txt"), "Old news\r\n");
-        EXPECT_EQ(readFile("news.ans"), "Old ansi\r\n");
+        expectOldNewsUnchanged();
         EXPECT_FALSE(fs::exists("NOSUCH"));
         EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.ans", "news.txt"}));
     }
@@ -396,13 +401,11 @@ TEST_F(CompositionTest, ANewsPathNamingAWorkingFileIsRefusedBeforeAnythingIsWrit
             std::string ascii = asAscii ? bad : "NEWS.TXT";
             std::string ansi = asAscii ? "NEWS.ANS" : bad;
             writeFile("dezidu.cfg", settingsBytes(ascii, ansi));
-            writeFile("news.txt", "Old news\r\n");
-            writeFile("news.ans", "Old ansi\r\n");
+            writeOldNews();
             auto shown = testing::refusalOnCompose();
             EXPECT_NE(shown.box.find("ERROR 64: BAD FILE NAME"), std::string::npos) << shown.box;
             EXPECT_NE(shown.reason.find("working file"), std::string::npos) << shown.reason;
-            EXPECT_EQ(readFile("news.txt"), "Old news\r\n");
-            EXPECT_EQ(readFile("news.ans"), "Old ansi\r\n");
+            expectOldNewsUnchanged();
             EXPECT_EQ(filesInFolder(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "LINK.TXT",
                                                               "news.ans", "news.txt", "sub"}));
         }

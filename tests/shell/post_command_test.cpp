@@ -87,8 +87,7 @@ protected:
     static void typeIn(const fs::path& at, const Typed& bulletin) {
         auto previous = fs::current_path();
         fs::current_path(at);
-        for (const char* name : {"data1.dat", "data2.dat"})
-            fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+        copyScreenImages();
         HeadlessFrontEnd terminal;
         terminal.setToday(kDay);
         Platform machine(terminal);
@@ -263,8 +262,7 @@ TEST_F(PostTest, ARescueCopyPostedAsPcTextIsTheBulletinF2WouldHavePublished) {
         makeBoard(at);
         auto previous = fs::current_path();
         fs::current_path(at);
-        for (const char* name : {"data1.dat", "data2.dat"})
-            fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+        copyScreenImages();
         HeadlessFrontEnd terminal;
         terminal.setToday(kDay);
         terminal.type(script);

@@ -12,6 +12,7 @@
 #include "config/settings_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "shell/run.hpp"
+#include "support/program_run.hpp"
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
@@ -35,19 +36,15 @@ protected:
     void SetUp() override { resetFolder(); }
 
     void resetFolder() {
-        for (const auto& entry : fs::directory_iterator(".")) fs::remove_all(entry.path());
-        for (const char* name : {"data1.dat", "data2.dat"})
-            fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+        emptyCurrentFolder();
+        copyScreenImages();
         writeFile("dezidu.cfg", kOldSettings);
     }
 
     ProgramEnd run(FileSystem& disk, std::string_view keys) {
-        HeadlessFrontEnd terminal;
-        terminal.type(keys);
-        Platform machine(terminal, disk);
-        auto end = runProgram(machine);
-        screen = machine.screen;
-        return end;
+        auto run = runWholeProgram(disk, keys);
+        screen = run.screen;
+        return run.end;
     }
 
     // How often each operation is called before the Save key, and in a whole run that saves.

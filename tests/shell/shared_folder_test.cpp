@@ -188,7 +188,7 @@ TEST_F(SharedFolderTest, WhatAnotherUserPlantsIsLeftAloneAndNamed) {
 // The full-screen program with another user's record in the news folder: the menu shows the file
 // and its owner, and the settings form is reached, so the paths can be changed.
 TEST_F(SharedFolderTest, AFullScreenStartShowsWhatItLeavesAloneAndReachesTheSettingsForm) {
-    for (const char* name : {"data1.dat", "data2.dat"}) fs::copy_file(fs::path(DEZIDU_BINARY_DIR) / "data" / name, name);
+    copyScreenImages();
     ASSERT_TRUE(asAnotherUser([&] { return writeAsIs(at("news/.dezidu-publication"), recordOf({})); }));
     auto before = snapshot(folder.path());
 

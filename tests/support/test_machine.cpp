@@ -53,11 +53,17 @@ std::set<std::string> folderContents(const std::filesystem::path& folder) {
     return names;
 }
 
-void MachineTest::installScreenImages() {
+void copyScreenImages(const std::filesystem::path& folder) {
     for (const char* name : {"data1.dat", "data2.dat"})
-        std::filesystem::copy_file(std::filesystem::path(DEZIDU_BINARY_DIR) / "data" / name, folder.path() / name,
+        std::filesystem::copy_file(std::filesystem::path(DEZIDU_BINARY_DIR) / "data" / name, folder / name,
                                    std::filesystem::copy_options::overwrite_existing);
 }
+
+void emptyCurrentFolder() {
+    for (const auto& entry : std::filesystem::directory_iterator(".")) std::filesystem::remove_all(entry.path());
+}
+
+void MachineTest::installScreenImages() { copyScreenImages(folder.path()); }
 
 std::string MachineTest::screenRow(int row) const {
     auto text = cp437ToUtf8(machine.screen.rowText(row));

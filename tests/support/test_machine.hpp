@@ -35,6 +35,10 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 bool fileExists(const std::filesystem::path& path);
 // The names of the entries of a folder.
 std::set<std::string> folderContents(const std::filesystem::path& folder = ".");
+// Copies the program's two screen images, as this build drew them, into `folder`.
+void copyScreenImages(const std::filesystem::path& folder = ".");
+// Removes everything in the current folder.
+void emptyCurrentFolder();
 
 // The error number `action` fails with, or 0 when it succeeds.
 template <typename F>

@@ -13,13 +13,44 @@
 namespace dezidu::testing {
 namespace {
 
-using ExitTerminal = TerminalTest;
-
 bool onScreen(TmuxSession& session, std::string_view text) {
     for (const auto& row : session.screen())
         if (row.find(text) != std::string::npos) return true;
     return false;
 }
+
+class ExitTerminal : public TerminalTest {
+protected:
+    // The program with its screen images and the example settings, up to its menu; none, the
+    // failure told, when the menu does not come.
+    std::unique_ptr<TmuxSession> startAtMenu() {
+        installScreenImages();
+        writeSettings();
+        auto session = start();
+        if (reachMenu(*session)) return session;
+        ADD_FAILURE() << "the menu did not come\n" << session->dump();
+        return nullptr;
+    }
+
+    // Waits for the program's end: `status`, and the terminal as it was before the program.
+    void expectEndedWith(TmuxSession& session, int status) {
+        ASSERT_TRUE(session.waitForExit()) << session.dump();
+        EXPECT_EQ(session.exitStatus(), status);
+        EXPECT_EQ(session.sttyAfter(), session.sttyBefore());
+    }
+
+    // Sends `signal` to the program at its menu; it dies of it, after giving the terminal back.
+    void expectSignalGivesTheTerminalBack(int signal) {
+        auto session = startAtMenu();
+        ASSERT_TRUE(session);
+        pid_t pid = session->programPid();
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(::kill(pid, signal), 0);
+        ASSERT_NO_FATAL_FAILURE(expectEndedWith(*session, 128 + signal));
+        EXPECT_FALSE(onScreen(*session, "Edit Configuration")) << session->dump();
+    }
+};
+
 
 std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char ch) { return std::tolower(ch); });
@@ -29,15 +60,11 @@ std::string lowerCase(std::string text) {
 TEST_F(ExitTerminal, LeavingFromTheMenuEndsWithStatusZeroAndTheTerminalAsItWas) {
     for (const char* keys : {"<Esc>", "<Down><Esc>", "<Up><Enter>"}) {
         SCOPED_TRACE(keys);
-        installScreenImages();
-        writeSettings();
-        auto session = start();
-        ASSERT_TRUE(reachMenu(*session)) << session->dump();
+        auto session = startAtMenu();
+        ASSERT_TRUE(session);
         session->send(keys);
-        ASSERT_TRUE(session->waitForExit()) << session->dump();
-        EXPECT_EQ(session->exitStatus(), 0);
+        ASSERT_NO_FATAL_FAILURE(expectEndedWith(*session, 0));
         EXPECT_FALSE(session->sttyBefore().empty());
-        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
         // The full screen is left: the shell's screen is back, without the menu or a closing word.
         EXPECT_FALSE(onScreen(*session, "Edit Configuration")) << session->dump();
         EXPECT_FALSE(onScreen(*session, "Thanks for using Dezidu!")) << session->dump();
@@ -53,27 +80,21 @@ TEST_F(ExitTerminal, LeavingFromTheMenuEndsWithStatusZeroAndTheTerminalAsItWas) 
 TEST_F(ExitTerminal, AfterATooSmallTerminalLeavingGivesTheShellsScreenBackClean) {
     for (auto [cols, rows] : {std::pair{80, 20}, {60, 20}, {80, 10}, {79, 25}}) {
         SCOPED_TRACE(std::to_string(cols) + "x" + std::to_string(rows));
-        installScreenImages();
-        writeSettings();
-        auto session = start();
-        ASSERT_TRUE(reachMenu(*session)) << session->dump();
+        auto session = startAtMenu();
+        ASSERT_TRUE(session);
         session->resize(cols, rows);
         ASSERT_TRUE(session->waitFor("Dezidu needs a terminal")) << session->dump();
         session->resize(80, 25);
         ASSERT_TRUE(session->waitFor("Edit Configuration")) << session->dump();
         session->send("<Esc>");
-        ASSERT_TRUE(session->waitForExit()) << session->dump();
-        EXPECT_EQ(session->exitStatus(), 0);
-        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        ASSERT_NO_FATAL_FAILURE(expectEndedWith(*session, 0));
         for (const auto& row : session->screen()) EXPECT_EQ(row, "") << session->dump();
     }
 }
 
 TEST_F(ExitTerminal, AltKeysAndUnknownKeySequencesAreNoEsc) {
-    installScreenImages();
-    writeSettings();
-    auto session = start();
-    ASSERT_TRUE(reachMenu(*session)) << session->dump();
+    auto session = startAtMenu();
+    ASSERT_TRUE(session);
     // Alt-x, Alt-1, a function key the terminal description does not name, and an odd SS3 key:
     // each begins with the Esc byte, none of them leaves the menu.
     for (const char* bytes : {"\x1bx", "\x1b" "1", "\x1b[99~", "\x1b[1;9Z", "\x1bOZ"}) session->sendBytes(bytes);
@@ -82,8 +103,7 @@ TEST_F(ExitTerminal, AltKeysAndUnknownKeySequencesAreNoEsc) {
     EXPECT_FALSE(session->waitForExit(300ms));
     // A lone Esc still leaves at once.
     session->send("<Esc>");
-    ASSERT_TRUE(session->waitForExit()) << session->dump();
-    EXPECT_EQ(session->exitStatus(), 0);
+    ASSERT_NO_FATAL_FAILURE(expectEndedWith(*session, 0));
 }
 
 TEST_F(ExitTerminal, AMissingScreenImageIsReportedOnScreenAndOnStandardError) {
@@ -187,17 +207,7 @@ TEST_F(ExitTerminal, DashCAloneStartsTheFullScreenProgramInThatFolder) {
 TEST_F(ExitTerminal, AnEndingSignalAtTheMenuGivesTheTerminalBack) {
     for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM}) {
         SCOPED_TRACE(signal);
-        installScreenImages();
-        writeSettings();
-        auto session = start();
-        ASSERT_TRUE(reachMenu(*session)) << session->dump();
-        pid_t pid = session->programPid();
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(::kill(pid, signal), 0);
-        ASSERT_TRUE(session->waitForExit()) << session->dump();
-        EXPECT_EQ(session->exitStatus(), 128 + signal);
-        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
-        EXPECT_FALSE(onScreen(*session, "Edit Configuration")) << session->dump();
+        ASSERT_NO_FATAL_FAILURE(expectSignalGivesTheTerminalBack(signal));
         EXPECT_FALSE(fileExists(folder.path() / "dezidu.tmp"));
     }
 }
@@ -205,18 +215,8 @@ TEST_F(ExitTerminal, AnEndingSignalAtTheMenuGivesTheTerminalBack) {
 TEST_F(ExitTerminal, ACrashStillGivesTheTerminalBack) {
     for (int signal : {SIGSEGV, SIGABRT, SIGBUS}) {
         SCOPED_TRACE(signal);
-        installScreenImages();
-        writeSettings();
-        auto session = start();
-        ASSERT_TRUE(reachMenu(*session)) << session->dump();
-        pid_t pid = session->programPid();
-        ASSERT_GT(pid, 0);
-        ASSERT_EQ(::kill(pid, signal), 0);
-        ASSERT_TRUE(session->waitForExit()) << session->dump();
         // The program dies of the signal, as a crash should, but only after the terminal is back.
-        EXPECT_EQ(session->exitStatus(), 128 + signal);
-        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
-        EXPECT_FALSE(onScreen(*session, "Edit Configuration")) << session->dump();
+        ASSERT_NO_FATAL_FAILURE(expectSignalGivesTheTerminalBack(signal));
     }
 }
 

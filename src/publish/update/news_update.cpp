@@ -293,9 +293,7 @@ void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOpt
     writeOutputs(files, settings, work);
 
     if (side) {
-        FileStatus written;
-        if (fs.linkStatus(files.hostPath(side->workFile), written) == 0) replaced.push_back(*side);
-        else if (errno != ENOENT) throwSystemError(errno, "look at " + files.hostPath(side->workFile));
+        if (linkStatusIfThere(fs, files.hostPath(side->workFile))) replaced.push_back(*side);
     }
     for (auto& target : replaced) target.work = files.hostPath(target.workFile);
     for (const auto& target : replaced) prepareBeside(fs, target);
