@@ -50,14 +50,8 @@ std::optional<CalendarDate> isoDay(std::string_view text) {
     return CalendarDate{year, month, day};
 }
 
-std::string isoText(const CalendarDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year % 10000, d.month % 100, d.day % 100);
-    return text;
-}
-
 std::string lineFor(const std::string& key, const CallerMark& mark) {
-    return key + "\t" + isoText(mark.written) + "\t" + joined(mark.present) + "\t" + joined(mark.unseen);
+    return key + "\t" + isoDate(mark.written) + "\t" + joined(mark.present) + "\t" + joined(mark.unseen);
 }
 
 // The key of a caller's line, none for a line that is not one.

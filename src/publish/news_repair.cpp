@@ -65,7 +65,7 @@ bool headerAt(std::string_view bytes, std::size_t at) {
 // the bulletins in the source, `below`, stands at its end as well, colours aside: the start of the
 // line where it begins; the end of `block` when it does not.
 std::size_t endBefore(std::string_view block, std::string_view below) {
-    below = below.substr(0, below.find('\x1a'));
+    below = below.substr(0, below.find(kEndOfFileMark));
     auto wanted = withoutColours(below);
     if (wanted.empty()) return block.size();
     for (std::size_t lf = block.find('\n'); lf != std::string_view::npos && lf + 1 < block.size(); lf = block.find('\n', lf + 1))
@@ -97,7 +97,7 @@ Layout layoutOf(const NewsFormat& format, std::string_view bytes, std::string_vi
             // A block that does not close: up to the next header, or to the text below.
             auto lineEnd = bytes.find('\n', at);
             next = lineEnd == std::string_view::npos ? std::nullopt : nextHeader(bytes, lineEnd + 1);
-            end = next ? *next : std::min(bytes.size(), bytes.find('\x1a'));
+            end = next ? *next : std::min(bytes.size(), bytes.find(kEndOfFileMark));
             if (!next) end = endBefore(bytes.substr(at, end - at), below) + at;
         } else {
             // Text that is no bulletin, with bulletins below it (a divider line edited, say):

@@ -35,7 +35,7 @@ std::optional<CalendarDate> parseDate(std::string_view text) {
 
 std::string isoDate(const CalendarDate& d) {
     char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year, d.month, d.day);
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year % 10000, d.month % 100, d.day % 100);
     return text;
 }
 

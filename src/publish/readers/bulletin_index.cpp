@@ -147,7 +147,7 @@ std::optional<DividerUnits> dividerUnits(std::string_view line) {
 bool isDividerLine(std::string_view line) { return dividerUnits(line).has_value(); }
 
 std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t from) {
-    auto shown = newsFile.substr(0, newsFile.find('\x1a'));
+    auto shown = newsFile.substr(0, newsFile.find(kEndOfFileMark));
     if (from >= shown.size()) return std::nullopt;
     auto lines = splitLines(shown.substr(from));
     for (std::size_t line = 0; line < lines.size(); ++line)

@@ -36,7 +36,7 @@ std::string pageAddress(std::string_view url) {
 
 }  // namespace
 
-std::string atomTime(const CalendarDate& date) { return isoDay(date) + "T12:00:00Z"; }
+std::string atomTime(const CalendarDate& date) { return isoDate(date) + "T12:00:00Z"; }
 
 FeedOptions feedOptionsOf(const Settings& settings, const CalendarDate& today) {
     return {settings.boardName, settings.boardUrl, settings.feedEntries, today,

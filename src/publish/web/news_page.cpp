@@ -158,7 +158,7 @@ public:
     void bulletinBegins(const WebBulletin& bulletin) override {
         std::string heading = bulletin.subject.empty() ? "(no subject)" : escaped(cp437ToUtf8(bulletin.subject));
         out_ << "<article id=\"" << ids_.next(bulletin) << "\">\n<h2 class=\"v\">" << heading << ", <time datetime=\""
-             << isoDay(bulletin.date) << "\">" << formatDate(bulletin.date) << "</time></h2>\n";
+             << isoDate(bulletin.date) << "\">" << formatDate(bulletin.date) << "</time></h2>\n";
         closing_ = "</article>\n";
         begun_ = true;
     }

@@ -6,12 +6,6 @@
 
 namespace dezidu {
 
-std::string isoDay(const CalendarDate& d) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", d.year % 10000, d.month % 100, d.day % 100);
-    return text;
-}
-
 std::string ArticleIds::next(const WebBulletin& bulletin) {
     if (!(bulletin.date == day_)) {
         day_ = bulletin.date;
@@ -50,7 +44,7 @@ std::string tagAuthority(std::string_view boardName) {
 std::string feedId(std::string_view boardName) { return "tag:" + tagAuthority(boardName) + ",1980:news"; }
 
 std::string entryId(std::string_view boardName, const CalendarDate& date, std::string_view articleId) {
-    return "tag:" + tagAuthority(boardName) + "," + isoDay(date) + ":" + std::string(articleId);
+    return "tag:" + tagAuthority(boardName) + "," + isoDate(date) + ":" + std::string(articleId);
 }
 
 }  // namespace dezidu

@@ -14,9 +14,6 @@ namespace dezidu {
 
 struct WebBulletin;
 
-// YYYY-MM-DD.
-std::string isoDay(const CalendarDate& date);
-
 // Gives each bulletin, from the top of the news, its article id: "n" YYYYMMDD "-" and 16 hex
 // digits of the digest. A bulletin that repeats one above it (the same date, subject and body)
 // gets "-2", "-3", ... after it, counted from the top.
