@@ -122,6 +122,9 @@ void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsTop top, New
         for (int col = 1; col <= kAnsiColumns; ++col) blank &= picture.cell(rows, col) == Cell{};
         if (blank) --rows;
     }
+    // The interpreter draws a file that goes on below its most rows over its last row: the page
+    // ends above that one.
+    if (rows >= kAnsiMostRows) rows = kAnsiMostRows - 1;
     struct Block {
         int firstRow;
         const IndexedBulletin* bulletin;  // none: the head above the bulletins, or the text after them
@@ -134,6 +137,7 @@ void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsTop top, New
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         int first = i == 0 ? 0 : blocks[i].firstRow;  // what the first block's bytes draw above it is its own
         int end = i + 1 < blocks.size() ? blocks[i + 1].firstRow : rows;
+        if (first >= rows && i > 0) break;  // below the rows drawn
         if (blocks[i].bulletin) listener.bulletinBegins(webBulletin(ansi, *blocks[i].bulletin));
         else listener.handMadeTextBegins(i == 0 && index.headLength > 0);
         for (int row = first; row < end && row < rows; ++row)

@@ -198,6 +198,20 @@ TEST_F(NewsPageFilesTest, AHeadKeptAboveTheBulletinsIsASectionAboveThem) {
     EXPECT_NE(page.find("<h2 class=\"v\">Earlier news</h2>\n<pre><span class=\"r\"><span class=\"fc\">THE PIT"), std::string::npos);
 }
 
+// News longer than the interpreter's most rows: the page holds the rows above its last one, whole,
+// and no block that begins below them.
+TEST(NewsPageTest, NewsOfMoreRowsThanThePictureHoldsEndsAboveItsLastRow) {
+    std::string ansi;
+    ansi.reserve(static_cast<std::size_t>(kAnsiMostRows) * 3 + 64);
+    for (int line = 0; line < kAnsiMostRows + 10; ++line) ansi += line % 2 ? "a\n" : "b\n";
+    auto page = pageOf(ansi);
+    auto rows = rowsOf(page);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kAnsiMostRows) - 1);
+    EXPECT_EQ(rows.front(), "<span class=\"r\"><span>b</span></span>");
+    // Row r holds line r, "a" on the odd ones.
+    EXPECT_EQ(rows.back(), (kAnsiMostRows - 2) % 2 ? "<span class=\"r\"><span>a</span></span>" : "<span class=\"r\"><span>b</span></span>");
+}
+
 TEST_F(NewsPageFilesTest, EmptyRowsAfterTheLastBulletinMakeNoSection) {
     testing::publishOne(machine.files, {testing::settingsOfYear(1996), "Only", {"One."}, {1996, 2, 1}});
     auto page = pageOf(readFile("NEWS.ANS") + "\r\n\r\n");
