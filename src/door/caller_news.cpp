@@ -50,7 +50,7 @@ CallerNews readCallerNews(Files& files, const NewsFormat& format, const Settings
         // of an update. It is let go at once, so that a caller reading for minutes holds up none.
         const NewsFormat* formats[] = {&format};
         auto reading = lockForReading(files, formats, settings);
-        news.bytes = readHostFile(files.fileSystem(), files.hostPath(format.newsPath(settings)));
+        news.bytes = readRegularHostFile(files.fileSystem(), files.hostPath(format.newsPath(settings)), format.newsPath(settings));
     }
     auto index = format.readBulletins(news.bytes, newsTopOf(settings));
     news.bulletins.reserve(index.bulletins.size());

@@ -376,5 +376,43 @@ TEST_F(SharedFolderTest, FourSpellingsOfOneNewFilePostingAtOnceEndInOnePair) {
     }
 }
 
+// A sysop who is not root, posting to a sticky folder open to all, finds a leftover that root's
+// run left there, which the sysop may not remove: the post fails with one line that names it and
+// its owner, and changes nothing.
+TEST_F(SharedFolderTest, ALeftoverTheSysopMayNotRemoveIsNamedWithItsOwner) {
+    fs::create_directory("sticky");
+    fs::permissions("sticky", fs::perms(01777));
+    fs::create_directories("sysop/tmp");
+    writeFile("sysop/dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\n../sticky/NEWS.TXT\r\n../sticky/NEWS.ANS\r\n");
+    writeFile("sysop/body.txt", "Body\n");
+    writeFile("sticky/NEWS.TXT", "");
+    writeFile("sticky/NEWS.ANS", "");
+    for (const char* path : {"sysop", "sysop/tmp", "sysop/dezidu.cfg", "sysop/body.txt", "sticky/NEWS.TXT", "sticky/NEWS.ANS"})
+        ASSERT_EQ(::chown(path, kOtherUser, kOtherUser), 0) << path;
+    writeFile("sticky/.dezidu-plain.new", "root's new file\n");
+    auto before = snapshot(at("sticky"));
+
+    std::fflush(stdout);
+    pid_t post = ::fork();
+    if (post == 0) {
+        if (::chdir(at("sysop").c_str()) != 0 || ::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(126);
+        ::setenv("TMPDIR", at("sysop/tmp").c_str(), 1);
+        std::freopen("/dev/null", "r", stdin);
+        std::freopen("err.txt", "w", stderr);
+        std::string binary = std::string(DEZIDU_BINARY_DIR) + "/dezidu";
+        ::execl(binary.c_str(), binary.c_str(), "post", "-s", "Hello", "body.txt", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    EXPECT_EQ(exitStatusOf(post), 1);
+    auto lines = linesOf(readFile("sysop/err.txt"));
+    ASSERT_EQ(lines.size(), 1u) << readFile("sysop/err.txt");
+    EXPECT_NE(lines[0].find(at("sticky/.dezidu-plain.new").string() + " (owner root (uid 0)) is left from an earlier run"),
+              std::string::npos)
+        << lines[0];
+    EXPECT_NE(lines[0].find("(error 70)"), std::string::npos) << lines[0];
+    EXPECT_EQ(snapshot(at("sticky")), before);
+    EXPECT_EQ(folderContents("sysop/tmp"), std::set<std::string>{});
+}
+
 }  // namespace
 }  // namespace dezidu::testing

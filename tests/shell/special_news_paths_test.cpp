@@ -74,6 +74,8 @@ TEST_F(CommandTest, ANewsPathThatIsAFifoOrADeviceIsRefusedAtOnceByEveryCommand) 
     const std::vector<std::pair<std::vector<std::string>, std::string>> commands = {
         {{"post", "-s", "Hello", "body.txt"}, ""}, {{"list"}, ""}, {{"remove", "1"}, ""}, {{"trim", "--keep", "1"}, ""},
         {{"view"}, "NEWS.ANS"}, {{"view", "--plain"}, "NEWS.TXT"}, {{"check"}, ""},
+        {{"edit", "1", "body.txt"}, ""}, {{"repair", "--from", "plain"}, ""}, {{"export", "--html", "-"}, "NEWS.ANS"},
+        {{"news"}, "NEWS.ANS"}, {{"news", "--plain"}, "NEWS.TXT"},
     };
     for (const auto& kind : kinds) {
         for (const char* special : {"NEWS.TXT", "NEWS.ANS"}) {

@@ -1,6 +1,7 @@
 #include "platform/files/file_trust.hpp"
 
 #include <cerrno>
+#include <cstring>
 
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_system.hpp"
@@ -24,6 +25,13 @@ PlatformError notActedOn(FileSystem& fs, const std::string& path, unsigned owner
                          path + " (owner " + ownerShown(fs, owner) + ") is not a file Dezidu left for " +
                              ownerShown(fs, fs.userId()) + ": " + why +
                              "; nothing was changed: look at it and remove it, or let its owner finish with it");
+}
+
+PlatformError leftoverNotRemoved(FileSystem& fs, const std::string& path, unsigned owner, int errnoValue) {
+    return PlatformError(err::permissionDenied,
+                         path + " (owner " + ownerShown(fs, owner) + ") is left from an earlier run and " +
+                             ownerShown(fs, fs.userId()) + " may not remove it (" + std::strerror(errnoValue) +
+                             "); nothing was changed: remove it as its owner or as root");
 }
 
 bool isOwnFile(FileSystem& fs, const std::string& path) {

@@ -21,6 +21,10 @@ std::string ownerShown(FileSystem& fs, unsigned owner);
 // the line names the file, its owner and what to do.
 PlatformError notActedOn(FileSystem& fs, const std::string& path, unsigned owner, const std::string& why);
 
+// Error 70: the leftover at `path`, owned by `owner`, may not be removed by this user (the
+// system's `errnoValue`); the line names the file, its owner and what to do.
+PlatformError leftoverNotRemoved(FileSystem& fs, const std::string& path, unsigned owner, int errnoValue);
+
 // False when nothing is at `path`; true when a file is there that Dezidu may act on. Throws the
 // error above for anything else there (a link, a folder, a device, another user's file), and
 // PlatformError when it cannot be looked at.

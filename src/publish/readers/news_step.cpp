@@ -25,7 +25,7 @@ std::string howNewsFilesPart(Files& files, NewsFormats formats, const Settings& 
             if (!missing) missing = format;
             continue;
         }
-        auto bulletins = format->readBulletins(readHostFile(files.fileSystem(), files.hostPath(path)), newsTopOf(settings))
+        auto bulletins = format->readBulletins(readRegularHostFile(files.fileSystem(), files.hostPath(path), path), newsTopOf(settings))
                              .bulletins.size();
         if (bulletins > 0 && !holding) {
             holding = format;
