@@ -218,6 +218,26 @@ TEST_F(SharedFolderTest, AFullScreenStartShowsWhatItLeavesAloneAndReachesTheSett
     for (int row = 1; row <= 25; ++row)
         if (waiting.row(row).find("Left alone") != std::string::npos) boxRow = waiting.row(row);
     EXPECT_NE(boxRow.find(".dezidu-publication (owner"), std::string::npos) << boxRow;
+
+    // A bulletin written all the same: its publication fails with the same line, and the body is
+    // kept as a rescue copy; the news files are as they were.
+    HeadlessFrontEnd writing;
+    writing.setToday({1997, 2, 1});
+    writing.type("xy<Down><Enter>Meeting<Enter>Hello<Enter>World<F2>");
+    Platform third(writing);
+    ProgramEnd failed;
+    try {
+        failed = runProgram(third);
+    } catch (const ScriptExhausted&) {
+    }
+    EXPECT_EQ(failed.exitStatus, 1);
+    EXPECT_NE(failed.errorLine.find("error 70: " + at("news/.dezidu-publication").string() + " (owner"), std::string::npos)
+        << failed.errorLine;
+    EXPECT_NE(failed.errorLine.find("dezidu.sav"), std::string::npos) << failed.errorLine;
+    EXPECT_EQ(readFile("dezidu.sav"), "Hello\r\nWorld \r\n");
+    auto after = snapshot(folder.path());
+    after.erase("dezidu.sav");
+    EXPECT_EQ(after, before);
 }
 
 // In a sticky folder every user may write, a link is followed only when this user or the folder's
