@@ -60,7 +60,11 @@ void AnsiInterpreter::control(unsigned char b, AnsiListener& listener) {
 
 void AnsiInterpreter::glyph(unsigned char b, AnsiListener& listener) {
     openRowsTo(row_, listener);
-    at(row_, col_) = {b, attr_};
+    if (row_ != slotRow_) {
+        slotRow_ = row_;
+        slot_ = static_cast<std::size_t>(row_ % kAnsiScreenRows);
+    }
+    screen_[slot_][static_cast<std::size_t>(col_)] = {b, attr_};
     if (row_ == rows_ - 1) lastRowDrawn_ = true;
     if (++col_ == kAnsiColumns) {
         listener.lastColumnGlyph(offset_, line_);
