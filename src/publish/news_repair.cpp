@@ -14,6 +14,7 @@
 #include "platform/machine/cp437.hpp"
 #include "publish/news_files.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/news_bulletins.hpp"
 
 namespace dezidu {
 
@@ -53,12 +54,22 @@ struct Block {
 struct Layout {
     std::vector<IndexedBulletin> bulletins;
     std::vector<Block> blocks;
+    std::size_t head = 0;   // length of the text above the bulletins (with head = keep)
     std::size_t below = 0;  // offset of the text below the bulletins
 };
 
 bool headerAt(std::string_view bytes, std::size_t at) {
     auto next = nextHeader(bytes, at);
     return next && *next == at;
+}
+
+// Where the head of a file ends, with head = keep (see bulletin_index.hpp): below it the
+// bulletins begin. A head reaches only to the first header, even one whose block does not close.
+std::size_t headEndOf(const NewsFormat& format, std::string_view bytes, NewsTop top) {
+    if (top != NewsTop::head) return 0;
+    auto end = format.readBulletins(bytes, top).headLength;
+    if (auto header = nextHeader(bytes, 0); header && *header < end) end = *header;
+    return end;
 }
 
 // Where the text `block` (one that opens a bulletin and does not close) ends when the text below
@@ -76,11 +87,11 @@ std::size_t endBefore(std::string_view block, std::string_view below) {
 // `below`: the text below the source's bulletins. A block that does not close and runs to the end
 // of the file is taken to end where that same text ends it (the empty line a first post leaves),
 // so that this text stays too.
-Layout layoutOf(const NewsFormat& format, std::string_view bytes, std::string_view below) {
+Layout layoutOf(const NewsFormat& format, std::string_view bytes, std::string_view below, std::size_t headEnd) {
     Layout layout;
     std::vector<std::pair<std::size_t, std::size_t>> unclosed;  // offset, end
-    std::size_t at = 0;
-    int lineBase = 0;
+    std::size_t at = headEnd;
+    int lineBase = linesIn(bytes.substr(0, headEnd));
     for (;;) {
         auto index = format.readBulletins(bytes.substr(at), NewsTop::bulletins);
         for (auto b : index.bulletins) {
@@ -178,9 +189,11 @@ RepairStep stepFor(RepairStep::Kind kind, const NewsFormat& format, const Indexe
 std::string repairedText(const NewsText& target, const NewsText& source, const Layout& from, const Settings& settings,
                          std::vector<RepairStep>& steps) {
     const auto& format = *target.format;
-    auto layout = layoutOf(format, target.bytes, std::string_view(source.bytes).substr(from.below));
+    auto head = headEndOf(format, target.bytes, newsTopOf(settings));
+    auto layout = layoutOf(format, target.bytes, std::string_view(source.bytes).substr(from.below), head);
     const auto& blocks = layout.blocks;
-    std::string out;
+    // The head above the bulletins stays as it is.
+    std::string out = target.bytes.substr(0, head);
     auto append = [&](std::string_view block) {
         out += block;
         if (!out.empty() && out.back() != '\n') out += "\r\n";
@@ -247,7 +260,14 @@ Repair computeRepair(Files& files, NewsFormats formats, const Settings& settings
     if (!from) throw RepairRefused(std::string("there is no news file of the format ") + source.name());
     if (!from->exists)
         throw RepairRefused(from->shown + " does not exist: repair from a news file that does");
-    auto index = source.readBulletins(from->bytes, NewsTop::bulletins);
+    auto top = newsTopOf(settings);
+    auto index = source.readBulletins(from->bytes, top);
+    if (auto header = nextHeader(from->bytes, 0); top == NewsTop::head && header && *header < index.headLength) {
+        int line = linesIn(std::string_view(from->bytes).substr(0, *header)) + 1;
+        throw RepairRefused(from->shown + " cannot be read as bulletins from line " + std::to_string(line) +
+                            " on (a bulletin there does not close): repair from another news file, or mend " +
+                            from->shown + " by hand");
+    }
     if (headerAt(from->bytes, index.restOffset))
         throw RepairRefused(from->shown + " cannot be read as bulletins from line " + std::to_string(index.restLine) +
                             " on (a bulletin there does not close): repair from another news file, or mend " +

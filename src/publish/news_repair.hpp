@@ -4,8 +4,9 @@
 // with the same date; a bulletin that only the other file holds is taken out of it, and text there
 // that cannot be read as bulletins (a block that does not close, or text that is none with
 // bulletins below it) is replaced. Bulletins that agree
-// are kept byte for byte, and the text written by hand below the bulletins stays as it is in each
-// file. A missing file is made, as a first post makes it.
+// are kept byte for byte, and the text written by hand below the bulletins (and, with head = keep,
+// the head above them) stays as it is in each file. A missing file is made, as a first post
+// makes it.
 #pragma once
 
 #include <stdexcept>

@@ -142,7 +142,7 @@ std::vector<std::string> reasonLines(const std::string& reason, std::size_t widt
 // key is pressed.
 void showRefusedPath(Platform& machine, const PlatformError& refused) {
     auto& console = machine.console;
-    console.setColour(kWhite, kRed);
+    console.setColour(kYellow, kRed);  // as the menu's notices
     // The number, and its words where the error table has some.
     std::string title = "ERROR " + std::to_string(refused.number());
     auto words = errorMessage(refused.number(), 0);
@@ -153,7 +153,6 @@ void showRefusedPath(Platform& machine, const PlatformError& refused) {
         if (static_cast<unsigned char>(c) < 32 || c == 127) c = '?';
     auto lines = reasonLines(reason, kReasonRight - kReasonLeft - 3);
     if (lines.size() > kReasonLines) lines.resize(kReasonLines);
-    console.setColour(kYellow, kRed);
     DrawBox(machine, kReasonTop, kReasonLeft, kReasonTop + kReasonLines + 1, kReasonRight);
     for (std::size_t i = 0; i < lines.size(); ++i) {
         console.locate(kReasonTop + 1 + static_cast<int>(i), kReasonLeft + 2);

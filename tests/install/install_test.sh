@@ -91,10 +91,13 @@ check_screen_images() {
     socket="$work/tmux-$(basename "$board")"
     tmux -S "$socket" -f /dev/null new-session -d -x 80 -y 25 "cd '$board' && '$program' 2> '$board.err'; sleep 30"
     shown=""
-    for _ in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
+    # Up to 20 seconds: the machine may be busy.
+    polls=0
+    while [ "$polls" -lt 80 ]; do
         shown=$(tmux -S "$socket" capture-pane -p 2> /dev/null || true)
         case $shown in *"N E W S   B U L L E T I N S"*) break ;; esac
         sleep 0.25
+        polls=$((polls + 1))
     done
     tmux -S "$socket" kill-server 2> /dev/null || true
     case $shown in

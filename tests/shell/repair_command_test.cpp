@@ -248,6 +248,46 @@ TEST_F(RepairTest, ARepairFromAFileWithNoBulletinsTakesThemAllOutOfTheOther) {
     EXPECT_EQ(run({"list"}).out, "");
 }
 
+// With head = keep, the text above the bulletins of each file is its own and stays, also when the
+// first bulletin below it is the one damaged.
+TEST_F(RepairTest, WithAHeadKeptTheTextAboveTheBulletinsStaysInEachFile) {
+    writeFile("dezidu.cfg", readFile("dezidu.cfg") + "head = keep\r\n");
+    const std::string plainHead = "*** THE BOARD ***\r\n\r\n", colouredHead = "\x1b[1;35m*** THE BOARD ***\r\n\r\n";
+    plain = plainHead + plain;
+    coloured = colouredHead + coloured;
+    restore();
+    ASSERT_EQ(run({"list"}).out, listed);
+    const struct {
+        const char* what;
+        Damaged which;
+        std::string text, after;
+    } cases[] = {
+        {"the first bulletin's footer gone in the ANSI file", Damaged::ansi, "Posted with Dezidu", ""},
+        {"a body line of the first bulletin gone in the plain file", Damaged::plain, "Back at 03:00.", ""},
+        {"the last bulletin's footer gone in the plain file", Damaged::plain, "Posted with Dezidu", "Board opens"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        restore();
+        const char* damaged = c.which == Damaged::plain ? "NEWS.TXT" : "NEWS.ANS";
+        writeFile(damaged, withoutLine(readFile(damaged), c.text, c.after));
+        auto before = readFile(damaged);
+        auto fromDamaged = run({"repair", "--from", c.which == Damaged::plain ? "plain" : "ansi"});
+        if (c.text == "Posted with Dezidu") {
+            EXPECT_EQ(fromDamaged.status, 1) << fromDamaged.out;
+            EXPECT_EQ(readFile(damaged), before);
+        }
+        restore();
+        writeFile(damaged, before);
+        auto repaired = run({"repair", "--from", c.which == Damaged::plain ? "ansi" : "plain"});
+        EXPECT_EQ(repaired.status, 0) << repaired.err;
+        EXPECT_EQ(readFile("NEWS.TXT"), plain);
+        EXPECT_EQ(readFile("NEWS.ANS"), coloured);
+        expectCheckClean();
+        EXPECT_EQ(run({"list"}).out, listed);
+    }
+}
+
 // A repair that was killed leaves its working folder, with a copy of the news in it: the next
 // repair (as any other change) sweeps it away.
 TEST_F(RepairTest, TheFolderOfAKilledRepairIsSweptAway) {
