@@ -38,7 +38,8 @@ struct BulletinEdit {
 std::string editedBlock(const NewsFormat& format, const Settings& settings, const BulletinEdit& edit,
                         const CalendarDate& date);
 
-// Writes the edited bulletin into the news file of each format in one update (see news_update.hpp): in its
+// Writes the edited bulletin into the news file of each format in one update, and the outputs
+// made from them (the web page and the feed) with them (see news_update.hpp): in its
 // place, or on top (below the head with head = keep) when redated; its last day in dezidu.exp
 // goes with it. Gives false, writing nothing, when the bulletin stays in its place and its blocks
 // come out as they are. Files out of step throw NewsFilesOutOfStep, a bulletin that is no longer
