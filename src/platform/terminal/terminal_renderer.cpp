@@ -428,8 +428,12 @@ void TerminalRenderer::paintBlankRun(int row, const Row& want, int col, int last
         if (toEnd && !terminal_.clearToEndOfLine.empty()) erase = terminal_.clearToEndOfLine, erasedTo = kScreenCols;
         std::string chars = withParameters(terminal_.eraseChars, count);
         if (!chars.empty() && (erase.empty() || chars.size() < erase.size())) erase = chars, erasedTo = lastDiffering;
-        // An erase leaves the cursor where it is; blanks written take it past them.
-        if (!erase.empty() && erase.size() + 4 < static_cast<std::size_t>(count)) {
+        // An erase leaves the cursor where it is; blanks written take it past them, which the
+        // cells still to draw on the row may want.
+        bool restShown = true;
+        for (int at = lastDiffering + 1; at <= kScreenCols && restShown; ++at) restShown = showsSame(shownAt(row, at), want[at - 1]);
+        std::size_t slack = restShown ? 0 : 4;
+        if (!erase.empty() && erase.size() + slack < static_cast<std::size_t>(count)) {
             state_.out += penChange;
             state_.pen = pen;
             state_.out += erase;
