@@ -7,6 +7,8 @@
 #include "platform/files/host_file.hpp"
 #include "publish/news_format.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/update/news_lock.hpp"
+#include "publish/update/news_update.hpp"
 #include "publish/readers/news_bulletins.hpp"
 
 namespace dezidu {
@@ -43,7 +45,13 @@ std::string bulletinIdentity(const CalendarDate& date, std::string_view subject,
 
 CallerNews readCallerNews(Files& files, const NewsFormat& format, const Settings& settings) {
     CallerNews news;
-    news.bytes = readRegularHostFile(files.fileSystem(), files.hostPath(format.newsPath(settings)), format.newsPath(settings));
+    {
+        // Read as the other readers read, under the news folders' shared lock: never in the midst
+        // of an update. It is let go at once, so that a caller reading for minutes holds up none.
+        const NewsFormat* formats[] = {&format};
+        auto reading = lockForReading(files, formats, settings);
+        news.bytes = readRegularHostFile(files.fileSystem(), files.hostPath(format.newsPath(settings)), format.newsPath(settings));
+    }
     auto index = format.readBulletins(news.bytes, newsTopOf(settings));
     news.bulletins.reserve(index.bulletins.size());
     for (const auto& b : index.bulletins) {

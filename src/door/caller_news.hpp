@@ -29,8 +29,9 @@ struct CallerNews {
     std::string_view block(const CallerBulletin& b) const { return std::string_view(bytes).substr(b.offset, b.length); }
 };
 
-// Reads the news file of `format` and finds its bulletins, as the format reads them. A file that
-// cannot be read throws PlatformError.
+// Reads the news file of `format` under the news folders' shared lock (waiting while an update
+// runs) and finds its bulletins, as the format reads them. A file that cannot be read throws
+// PlatformError.
 CallerNews readCallerNews(Files& files, const NewsFormat& format, const Settings& settings);
 
 // The same bulletin in either news file gets the same identity, whatever its place in the file:

@@ -192,6 +192,10 @@ int runEditCommand(const ParsedCommand& command, CommandContext& context) {
         if (!committed) throw;
         throw PlatformError(e.number(), e.detail() + "; the bulletin is written again: " + kFinishedLater);
     }
+    if (replaced > 0)
+        context.err << "dezidu: edit: " << replaced
+                    << (replaced == 1 ? " typographic character was" : " typographic characters were")
+                    << " replaced by a plain stand-in\n";
     return exit_status::success;
 }
 

@@ -64,8 +64,10 @@ Settings settingsAtStart(Files& files) {
 
 // The box on the menu for a leftover that Dezidu leaves alone; the whole line goes to the log.
 std::string boxLineFor(const PlatformError& error) {
+    // The file and its owner, as the line names them first: "<file> (owner <who>) is ...".
     const auto& detail = error.detail();
-    auto named = detail.find(") is not a file");
+    auto owner = detail.find(" (owner ");
+    auto named = owner == std::string::npos ? owner : detail.find(") is ", owner);
     if (named != std::string::npos) return "Left alone: " + detail.substr(0, named + 1);
     return "News folder: " + detail;
 }

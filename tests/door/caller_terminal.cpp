@@ -144,6 +144,15 @@ int CallerTerminal::receiveUntilOneOf(const std::vector<std::string_view>& texts
     }
 }
 
+std::string CallerTerminal::receiveFor(std::chrono::milliseconds wait) {
+    auto until = std::chrono::steady_clock::now() + wait;
+    while (std::chrono::steady_clock::now() < until && readSome(std::chrono::milliseconds(20))) {
+    }
+    auto part = received_.substr(taken_);
+    taken_ = received_.size();
+    return part;
+}
+
 std::string CallerTerminal::receiveRest(std::chrono::milliseconds limit) {
     auto until = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < until && readSome(std::chrono::milliseconds(20))) {

@@ -40,6 +40,8 @@ public:
     // `part` gets what came since the last call, the text included.
     int receiveUntilOneOf(const std::vector<std::string_view>& texts, std::string& part,
                           std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // What comes within `wait` (nothing, when the door sends nothing).
+    std::string receiveFor(std::chrono::milliseconds wait);
     // Reads until the door closes its end (it exited), at most `limit`.
     std::string receiveRest(std::chrono::milliseconds limit = std::chrono::seconds(10));
     void send(std::string_view keys);

@@ -5,6 +5,8 @@
 // goes to the caller.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <future>
 #include <thread>
@@ -17,6 +19,7 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "publish/published_news.hpp"
+#include "publish/update/news_lock.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -366,6 +369,46 @@ TEST_F(DoorCallerTest, TheDoorNeverRunsPastTheCallersTime) {
         CallerTerminal none({"door", "door.sys"});
         EXPECT_EQ(none.receiveRest(), "");
         expectQuietEnd(none);
+    }
+}
+
+// The door reads the news under the news folders' lock, shared: while a publication holds it the
+// caller gets nothing yet, and the bulletins once it is let go; beside another reader it waits not.
+TEST_F(DoorCallerTest, TheNewsIsReadWhileNoPublicationRuns) {
+    auto board = boardWithHandWrittenNews();
+    board.publish("News", 3, {1995, 1, 1});
+    for (bool shared : {false, true}) {
+        SCOPED_TRACE(shared ? "beside another reader" : "while a publication runs");
+        std::filesystem::remove(kMarksFileName);
+        writeDropFile("door.sys", longAgo({{20, "NG"}}));
+        int held[2];
+        ASSERT_EQ(::pipe(held), 0);
+        pid_t holder = ::fork();
+        if (holder == 0) {
+            LockWaiting waiting;
+            waiting.shared = shared;
+            NewsLock lock(systemFileSystem(), {""}, waiting);
+            if (::write(held[1], "h", 1) != 1) ::_exit(3);
+            for (;;) ::pause();
+        }
+        char byte;
+        ASSERT_EQ(::read(held[0], &byte, 1), 1);
+        CallerTerminal door({"door", "door.sys"});
+        std::string first;
+        if (shared) {
+            first = door.receiveUntil(kClosingPrompt);
+        } else {
+            EXPECT_EQ(door.receiveFor(1200ms), "") << "the door read while a publication held the news files";
+        }
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        ::close(held[0]);
+        ::close(held[1]);
+        std::string rest;
+        if (!shared) rest = door.receiveUntil(kClosingPrompt);
+        door.send(" ");
+        EXPECT_EQ(received(first + rest + door.receiveRest()).text, board.plain[0]);
+        expectQuietEnd(door);
     }
 }
 

@@ -84,6 +84,11 @@ TEST_F(EditCommandTest, AnEditInTheMiddleKeepsEveryOtherByteOfBothFiles) {
         EXPECT_EQ(is.block, preview);
         EXPECT_NE(is.block, was.block);
     }
+    // Typographic characters get their stand-ins, as in a post, and the line says so.
+    auto dashed = run({"edit", "5", "-"}, "A dash \xE2\x80\x94 here.\n");
+    ASSERT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(dashed.err, "dezidu: edit: 1 typographic character was replaced by a plain stand-in\n");
+    EXPECT_EQ(run({"edit", "5", "-"}, body).status, 0);
     // In its place with its date, the body as post writes it.
     EXPECT_EQ(linesOf(run({"list"}).out)[4], "  5  1996-01-06  Changed");
     EXPECT_NE(partsOf(readFile("NEWS.TXT"), 5).block.find("\r\n\r\nA new body for the fifth,\r\nwith two lines. \r\n\r\n"),

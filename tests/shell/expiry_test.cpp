@@ -87,6 +87,13 @@ TEST_F(ExpiryTest, TheLastDayStaysWithItsBulletinThroughOtherChanges) {
     ASSERT_EQ(run({"trim", "--keep", "2"}).status, 0);          // one below it goes
     publishOne({settingsOfYear(1996), "Typed", {"From the full-screen program."}, {1997, 2, 3}});
     post("Coloured", {"--codes"});
+    // The plain file loses a bulletin by hand, and repair brings it back from the ANSI file.
+    auto plain = readFile("NEWS.TXT");
+    auto typed = indexBulletins(plain).bulletins.at(1);
+    writeFile("NEWS.TXT", plain.substr(0, typed.offset) + plain.substr(typed.offset + typed.length));
+    auto repaired = run({"repair", "--from", "ansi"});
+    ASSERT_EQ(repaired.status, 0) << repaired.err;
+    ASSERT_EQ(readFile("NEWS.TXT"), plain);
     // Files whose line ends changed, as an editor may leave them.
     for (const char* news : {"NEWS.TXT", "NEWS.ANS"}) {
         std::string lf;

@@ -362,6 +362,47 @@ TEST_F(SharedFolderTest, ALinkChangedWhileAPostHoldsTheNewsFilesLosesNothing) {
     EXPECT_EQ(folderContents("store"), (std::set<std::string>{"a.txt", "b.txt"}));
 }
 
+// A news file replaced by another program (an editor saving it) while a post builds its new
+// content: the post does not rename its result over the replacement, which it never read; it
+// starts over and publishes on top of it.
+TEST_F(SharedFolderTest, ANewsFileReplacedWhileAPostBuildsIsNotLost) {
+    fs::create_directory("board");
+    std::string old;
+    for (int line = 0; old.size() < (32u << 20); ++line) old += "Old news line " + std::to_string(line) + "\r\n";
+    writeFile("board/dezidu.cfg", "=\r\n-\r\n12\r\n14\r\n11\r\nNEWS.TXT\r\nNEWS.ANS\r\n");
+    const std::string edited = "Edited by hand while the post ran.\r\n";
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        writeFile("board/NEWS.TXT", old);
+        writeFile("board/NEWS.ANS", "");
+        pid_t post = startBuilt({"post", "-s", "First"}, "board", "One\n");
+        // Stopped once it has read a part of the old news into its working file.
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (bool reading = false; !reading && std::chrono::steady_clock::now() < deadline;) {
+            for (const auto& name : temporariesLeft()) {
+                std::error_code missing;
+                reading |= fs::file_size(temporaries_ / name / "dezidu.asc", missing) > (1u << 20) && !missing;
+            }
+        }
+        ::kill(post, SIGSTOP);
+        // Only a stop while the new content is still being built shows it; else try again.
+        bool building = !fileExists("board/.dezidu-plain.new") && !fileExists("board/.dezidu-publication") &&
+                        readFile("board/NEWS.TXT").size() == old.size();
+        if (building) {
+            writeFile("board/edited.new", edited);
+            fs::rename("board/edited.new", "board/NEWS.TXT");
+        }
+        ::kill(post, SIGCONT);
+        EXPECT_EQ(exitStatusOf(post), 0) << readFile("board/err.txt");
+        if (!building) continue;
+        auto plain = readFile("board/NEWS.TXT");
+        EXPECT_EQ(occurrences(plain, "Subject : First"), 1u);
+        EXPECT_EQ(plain.substr(plain.size() - edited.size()), edited) << "the replacement is lost";
+        EXPECT_EQ(plain.find("Old news line"), std::string::npos);
+        return;
+    }
+    GTEST_SKIP() << "no stop fell while the post was building";
+}
+
 // Four settings name one news file that does not exist yet, each in its own way; they post at
 // once. Whatever the order, one pair of news files holds all four bulletins.
 TEST_F(SharedFolderTest, FourSpellingsOfOneNewFilePostingAtOnceEndInOnePair) {

@@ -72,11 +72,11 @@ void syncFolder(FileSystem& fs, const std::string& folder) {
     if (fs.syncDirectory(folder) != 0) failed("write to disk the folder " + folder);
 }
 
-void writeAllTo(FileSystem& fs, int fd, std::string_view bytes, const std::string& shown) {
+void writeAllTo(FileSystem& fs, int fd, std::string_view bytes, const std::string& shown, std::string_view step) {
     while (!bytes.empty()) {
         long written = fs.write(fd, bytes.data(), bytes.size());
-        if (written < 0) failed("write " + shown);
-        if (written == 0) throwSystemError(ENOSPC, "write " + shown);
+        if (written < 0) failed(std::string(step) + " " + shown);
+        if (written == 0) throwSystemError(ENOSPC, std::string(step) + " " + shown);
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
 }

@@ -45,8 +45,8 @@ bool renameIfFree(FileSystem& fs, const std::string& from, const std::string& to
 void syncFolder(FileSystem& fs, const std::string& folder);
 
 // Writes all of `bytes` to `fd`, a descriptor another owns (as AtomicReplacement's); a write that
-// takes none is a full disk. Failing, throws "write <shown>".
-void writeAllTo(FileSystem& fs, int fd, std::string_view bytes, const std::string& shown);
+// takes none is a full disk. Failing, throws "<step> <shown>".
+void writeAllTo(FileSystem& fs, int fd, std::string_view bytes, const std::string& shown, std::string_view step = "write");
 
 // Throws `what` unless this process may write `path` (a file, or a folder to make files in).
 void checkMayWrite(FileSystem& fs, const std::string& path, const std::string& what);

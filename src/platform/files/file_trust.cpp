@@ -34,6 +34,14 @@ PlatformError leftoverNotRemoved(FileSystem& fs, const std::string& path, unsign
                              "); nothing was changed: remove it as its owner or as root");
 }
 
+void removeOwnFile(FileSystem& fs, const std::string& path) {
+    if (!isOwnFile(fs, path) || fs.remove(path) == 0 || errno == ENOENT) return;
+    int e = errno;
+    FileStatus st;
+    if ((e == EACCES || e == EPERM || e == EROFS) && fs.linkStatus(path, st) == 0) throw leftoverNotRemoved(fs, path, st.owner, e);
+    throwSystemError(e, "delete " + path);
+}
+
 bool isOwnFile(FileSystem& fs, const std::string& path) {
     FileStatus st;
     if (fs.linkStatus(path, st) != 0) {

@@ -25,6 +25,10 @@ PlatformError notActedOn(FileSystem& fs, const std::string& path, unsigned owner
 // system's `errnoValue`); the line names the file, its owner and what to do.
 PlatformError leftoverNotRemoved(FileSystem& fs, const std::string& path, unsigned owner, int errnoValue);
 
+// Removes the file at `path` when it is one Dezidu acts on (see isOwnFile; nothing there is left
+// so). One this user may not remove throws the error above; any other failure "delete <path>".
+void removeOwnFile(FileSystem& fs, const std::string& path);
+
 // False when nothing is at `path`; true when a file is there that Dezidu may act on. Throws the
 // error above for anything else there (a link, a folder, a device, another user's file), and
 // PlatformError when it cannot be looked at.

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "platform/base/platform_error.hpp"
+#include "platform/files/file_steps.hpp"
 
 namespace dezidu {
 
@@ -41,17 +42,7 @@ std::size_t OwnedFile::read(char* buffer, std::size_t count, std::string_view st
     return static_cast<std::size_t>(n);
 }
 
-void OwnedFile::writeAll(std::string_view bytes, std::string_view step) {
-    for (std::size_t done = 0; done < bytes.size();) {
-        long n = fs_.write(fd_, bytes.data() + done, bytes.size() - done);
-        if (n < 0) fail(step);
-        if (n == 0) {
-            errno = ENOSPC;
-            fail(step);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-}
+void OwnedFile::writeAll(std::string_view bytes, std::string_view step) { writeAllTo(fs_, fd_, bytes, shown_, step); }
 
 void OwnedFile::startWriteBack(std::int64_t offset, std::int64_t length, std::string_view step) {
     if (fs_.startWriteBack(fd_, offset, length) != 0) fail(step);

@@ -102,6 +102,7 @@ private:
     void byte(unsigned char b, AnsiListener& listener);
     void control(unsigned char b, AnsiListener& listener);
     void glyph(unsigned char b, AnsiListener& listener);
+    void glyphs(std::string_view run, AnsiListener& listener);
     void startSequence();
     void sequenceByte(unsigned char b, AnsiListener& listener);
     void endSequence(bool understood, AnsiListener& listener);
@@ -125,6 +126,8 @@ private:
     bool lastRowDrawn_ = false;  // whether anything was drawn in the last row opened
     std::int64_t row_ = 0;
     int col_ = 0;
+    std::int64_t slotRow_ = -1;  // the row whose place in screen_ is slot_
+    std::size_t slot_ = 0;
     std::int64_t savedRow_ = 0;  // on the screen: the row counted from its top
     int savedCol_ = 0;
     Rendition rendition_;

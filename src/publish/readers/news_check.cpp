@@ -1,6 +1,7 @@
 #include "publish/readers/news_check.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -79,7 +80,8 @@ private:
 };
 
 FileCheck::FileCheck(const NewsFormat& format, FindingSink sink)
-    : format_(format), sink_(std::move(sink)), interpreter_({.sequences = format.carriesColours()}) {}
+    : format_(format), sink_(std::move(sink)), interpreter_({.sequences = format.carriesColours()}),
+      colours_(format.carriesColours()) {}
 
 void FileCheck::add(int line, FindingKind kind, std::string message) {
     sink_({format_.id(), line, 0, kind, std::move(message), std::nullopt});
@@ -104,13 +106,29 @@ void FileCheck::feed(std::string_view bytes) {
     }
 }
 
+// The bytes the scan of a line stops at: controls, DEL and the bar of a pipe code.
+constexpr std::array<bool, 256> kNoted = [] {
+    std::array<bool, 256> noted{};
+    for (int b = 0; b < 32; ++b) noted[static_cast<std::size_t>(b)] = true;
+    noted[127] = noted['|'] = true;
+    return noted;
+}();
+
 // Control bytes and, in a file without colours, ANSI sequences, in a piece that ends at a line end or
 // is the part of a line read so far.
 void FileCheck::scanLine(std::string_view piece) {
-    for (char c : piece) {
+    if (piece.empty()) return;
+    anyShown_ = true;
+    lastShown_ = piece.back();
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        // Plain text between: passed over at once.
+        if (!capturing_ && pipeDigits_ < 0)
+            while (i < piece.size() && !kNoted[static_cast<unsigned char>(piece[i])]) ++i;
+        if (i == piece.size()) break;
+        char c = piece[i];
         auto b = static_cast<unsigned char>(c);
-        anyShown_ = true;
-        lastShown_ = c;
+        if (pipeDigits_ >= 0 || c == '|') pipeCode(c);
+        if (!capturing_ && b >= 32 && b != 127) continue;  // text: nothing more to note
         if (capturing_) {
             if (b == '\r' || b == '\n') endCapture();
             else if (capture_.size() < AnsiInterpreter::kSequenceHead) capture_ += c;
@@ -118,13 +136,12 @@ void FileCheck::scanLine(std::string_view piece) {
         if (b == '\n') {
             flushLine();
             ++line_;
-            recent_.clear();
+            pipeDigits_ = -1;
             continue;
         }
-        pipeCode(c);
         if (actedOnByTerminals(b) && controlNames_.find(hexByte(b)) == std::string::npos)
             controlNames_ += (controlNames_.empty() ? "" : ", ") + hexByte(b);
-        if (b == kEscape && !format_.carriesColours() && sequenceLine_ != line_ && !capturing_) {
+        if (b == kEscape && !colours_ && sequenceLine_ != line_ && !capturing_) {
             sequenceLine_ = line_;
             capturing_ = true;
             capture_.assign(1, c);
@@ -134,13 +151,21 @@ void FileCheck::scanLine(std::string_view piece) {
 
 // One finding for each line, with its first code: a pipe code left as text, which callers'
 // boards show as typed, or as a colour where the board reads the codes itself.
+// Called for each bar, and for each byte after one while its digits may come.
 void FileCheck::pipeCode(char c) {
-    recent_ += c;
-    if (recent_.size() > kPipeCodeLength) recent_.erase(0, 1);
-    if (pipeLine_ == line_ || pipeCodeAt(recent_, 0) < 0) return;
+    if (pipeDigits_ < 0 || c < '0' || c > '9') {
+        pipeDigits_ = c == '|' ? 0 : -1;
+        return;
+    }
+    pipeCode_[1 + pipeDigits_] = c;
+    if (++pipeDigits_ < 2) return;
+    pipeDigits_ = -1;
+    std::string_view code(pipeCode_, kPipeCodeLength);
+    if (pipeLine_ == line_ || pipeCodeAt(code, 0) < 0) return;
     pipeLine_ = line_;
     add(line_, FindingKind::pipeCode,
-        "the pipe colour code " + recent_ + " stands as text (post --codes, or codes = pipe, makes such codes colours)");
+        "the pipe colour code " + std::string(code) +
+            " stands as text (post --codes, or codes = pipe, makes such codes colours)");
 }
 
 // One finding for each line, naming its control bytes.

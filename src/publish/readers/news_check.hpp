@@ -61,8 +61,10 @@ private:
     int sequenceLine_ = 0;  // the last line whose ANSI sequence in a file without colours is told
     std::string capture_;   // that sequence, while it is read
     bool capturing_ = false;
-    std::string recent_;    // the last bytes of the line, as long as a pipe code
-    int pipeLine_ = 0;      // the last line whose pipe code is told
+    int pipeDigits_ = -1;           // of a pipe code being read: digits after its bar; -1: none
+    char pipeCode_[3] = {'|', 0, 0};
+    int pipeLine_ = 0;              // the last line whose pipe code is told
+    bool colours_;                  // the format carries colours
 };
 
 // The news file of one format, to check.

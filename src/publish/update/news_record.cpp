@@ -225,12 +225,7 @@ void finishUpdate(FileSystem& fs, const PendingUpdate& update) {
 }
 
 void removeOwnLeftover(FileSystem& fs, const std::string& folder, const std::string& name) {
-    auto path = joinPath(folder, name);
-    if (!isOwnFile(fs, path) || fs.remove(path) == 0 || errno == ENOENT) return;
-    int e = errno;
-    FileStatus st;
-    if ((e == EACCES || e == EPERM || e == EROFS) && fs.linkStatus(path, st) == 0) throw leftoverNotRemoved(fs, path, st.owner, e);
-    throwSystemError(e, "delete " + path);
+    removeOwnFile(fs, joinPath(folder, name));
 }
 
 void finishInterruptedUpdates(FileSystem& fs, NewsLock& lock, NewsFormats formats, const AllowedMoves& allowed) {
