@@ -1,13 +1,17 @@
 // Publishing a bulletin with the web page and the feed beside the news files, against publishing
-// the pair alone, at 1, 16 and 256 MiB of news per file: the time of each, their ratio (1.5x at
-// most is the aim), and the peak memory of each publication, each run in a process of its own.
-// Prints one "name value unit" line for each figure.
+// the pair alone, at 1, 16 and 256 MiB of news per file: each publication runs in a process of
+// its own, the two in turn for several rounds; of each, the least and the median time and peak
+// memory (from wait4), and the ratio of the medians and of the least times (1.5x at most is the
+// aim). Each round starts from the same news files. Prints one "name value unit" line for each
+// figure.
 //
-//   bench_web [MiB per news file ...] [--folder FOLDER]   (default: 1 16 256, the system's temp)
+//   bench_web [MiB per news file ...] [--rounds N] [--folder FOLDER]
+//   (default: 1 16 256, 5 rounds, the system's temp)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -95,29 +99,64 @@ Run publishInChild(bool web) {
 
 void print(const std::string& name, double value, const char* unit) { std::printf("%s %.3f %s\n", name.c_str(), value, unit); }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    auto n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+double least(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+struct Rounds {
+    std::vector<double> seconds, peakMiB;
+    void add(const Run& run) {
+        seconds.push_back(run.seconds);
+        peakMiB.push_back(run.peakMiB);
+    }
+};
+
+// The news files as each round finds them: copies of the pair written once.
+void restoreNews() {
+    fs::copy_file("news.txt.orig", "news.txt", fs::copy_options::overwrite_existing);
+    fs::copy_file("news.ans.orig", "news.ans", fs::copy_options::overwrite_existing);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::uintmax_t> sizes;
     fs::path base = fs::temp_directory_path();
+    int rounds = 5;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--folder" && i + 1 < argc) base = argv[++i];
+        else if (std::string(argv[i]) == "--rounds" && i + 1 < argc) rounds = std::max(1, std::atoi(argv[++i]));
         else sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     }
     if (sizes.empty()) sizes = {1, 16, 256};
     try {
         for (auto mib : sizes) {
             BenchFolder folder(base);
-            writeNewsFile("news.txt", mib << 20, false);
-            writeNewsFile("news.ans", mib << 20, true);
+            writeNewsFile("news.txt.orig", mib << 20, false);
+            writeNewsFile("news.ans.orig", mib << 20, true);
             auto name = "web_" + std::to_string(mib) + "mib_";
-            auto pair = publishInChild(false);
-            auto web = publishInChild(true);
-            print(name + "pair_alone_time", pair.seconds, "s");
-            print(name + "pair_page_feed_time", web.seconds, "s");
-            print(name + "time_ratio", web.seconds / pair.seconds, "x");
-            print(name + "pair_alone_peak_memory", pair.peakMiB, "MiB");
-            print(name + "pair_page_feed_peak_memory", web.peakMiB, "MiB");
+            Rounds pair, web;
+            for (int round = 0; round < rounds; ++round) {
+                restoreNews();
+                pair.add(publishInChild(false));
+                restoreNews();
+                web.add(publishInChild(true));
+            }
+            print(name + "pair_alone_time_min", least(pair.seconds), "s");
+            print(name + "pair_alone_time_median", median(pair.seconds), "s");
+            print(name + "pair_page_feed_time_min", least(web.seconds), "s");
+            print(name + "pair_page_feed_time_median", median(web.seconds), "s");
+            print(name + "time_ratio_min", least(web.seconds) / least(pair.seconds), "x");
+            print(name + "time_ratio_median", median(web.seconds) / median(pair.seconds), "x");
+            print(name + "pair_alone_peak_memory_min", least(pair.peakMiB), "MiB");
+            print(name + "pair_alone_peak_memory_median", median(pair.peakMiB), "MiB");
+            print(name + "pair_page_feed_peak_memory_min", least(web.peakMiB), "MiB");
+            print(name + "pair_page_feed_peak_memory_median", median(web.peakMiB), "MiB");
+            print(name + "ansi_size", static_cast<double>(fs::file_size("news.ans")) / (1 << 20), "MiB");
             print(name + "page_size", static_cast<double>(fs::file_size("news.html")) / (1 << 20), "MiB");
         }
     } catch (const std::exception& e) {

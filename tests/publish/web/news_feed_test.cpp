@@ -7,6 +7,7 @@
 #include <regex>
 
 #include "publish/published_news.hpp"
+#include "publish/readers/line_reader.hpp"
 
 namespace dezidu {
 namespace {
@@ -101,6 +102,32 @@ TEST_F(NewsFeedTest, OnlyAWebAddressIsLinkedAndAFeedWithoutBulletinsHasTodaysTim
               std::string::npos)
         << feed;
     EXPECT_EQ(feed.find("<entry>"), std::string::npos);
+}
+
+// A body line longer than the lines the bulletin reader keeps whole: its every byte is in the
+// entry's body and in its id, so two bulletins that part only at its end have ids of their own.
+TEST_F(NewsFeedTest, ABodyLineLongerThanTheReaderKeepsIsReadWhole) {
+    auto bulletin = [](char last) {
+        std::string divider;
+        for (int i = 0; i < 79; ++i) divider += i % 2 ? '-' : '=';
+        std::string line(NewsLine::kKept + 1000, 'L');
+        line.back() = last;
+        return divider + "\r\n\r\nSubject : Long\r\nDate    : 02-01-1996\r\n\r\n" + line +
+               "\r\nend\r\n\r\nPosted with Dezidu\r\n";
+    };
+    std::vector<std::string> ids;
+    for (char last : {'x', 'y'}) {
+        auto feed = feedOf(bulletin(last), options);
+        // Found without a regular expression, which would recurse once for each byte of the body.
+        std::string content = "<content type=\"text\">" + std::string(NewsLine::kKept + 999, 'L') + last + "\nend</content>";
+        EXPECT_NE(feed.find(content), std::string::npos);
+        auto body = feed.find(content);
+        feed.erase(body == std::string::npos ? 0 : body, body == std::string::npos ? 0 : content.size());
+        auto id = all(feed, "<entry>\n    <id>([^<]*)</id>");
+        ASSERT_EQ(id.size(), 1u);
+        ids.push_back(id[0]);
+    }
+    EXPECT_NE(ids[0], ids[1]);
 }
 
 }  // namespace
