@@ -17,12 +17,43 @@ constexpr int kLargestNumber = 9999;  // a parameter is counted no higher
 AnsiInterpreter::AnsiInterpreter(AnsiOptions options) : options_(options) {}
 
 bool AnsiInterpreter::feed(std::string_view bytes, AnsiListener& listener) {
-    for (char c : bytes) {
-        if (ended_) return false;
-        byte(static_cast<unsigned char>(c), listener);
+    for (std::size_t i = 0; i < bytes.size() && !ended_;) {
+        auto b = static_cast<unsigned char>(bytes[i]);
+        if (parse_ == Parse::text && b >= 0x20) {
+            // Every byte from 32 up is a glyph: a run of them is drawn a row's part at a time.
+            std::size_t end = i + 1;
+            while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20) ++end;
+            glyphs(bytes.substr(i, end - i), listener);
+            i = end;
+            continue;
+        }
+        byte(b, listener);
         if (!ended_) ++offset_;
+        ++i;
     }
     return !ended_;
+}
+
+void AnsiInterpreter::glyphs(std::string_view run, AnsiListener& listener) {
+    while (!run.empty()) {
+        openRowsTo(row_, listener);
+        if (row_ != slotRow_) {
+            slotRow_ = row_;
+            slot_ = static_cast<std::size_t>(row_ % kAnsiScreenRows);
+        }
+        std::size_t take = std::min(run.size(), static_cast<std::size_t>(kAnsiColumns - col_));
+        Cell* cells = screen_[slot_].data() + col_;
+        for (std::size_t k = 0; k < take; ++k) cells[k] = {static_cast<std::uint8_t>(run[k]), attr_};
+        if (row_ == rows_ - 1) lastRowDrawn_ = true;
+        col_ += static_cast<int>(take);
+        offset_ += take;
+        run.remove_prefix(take);
+        if (col_ == kAnsiColumns) {
+            listener.lastColumnGlyph(offset_ - 1, line_);
+            moveToRow(row_ + 1, listener);
+            col_ = 0;
+        }
+    }
 }
 
 void AnsiInterpreter::finish(AnsiListener& listener) {

@@ -102,6 +102,7 @@ private:
     void byte(unsigned char b, AnsiListener& listener);
     void control(unsigned char b, AnsiListener& listener);
     void glyph(unsigned char b, AnsiListener& listener);
+    void glyphs(std::string_view run, AnsiListener& listener);
     void startSequence();
     void sequenceByte(unsigned char b, AnsiListener& listener);
     void endSequence(bool understood, AnsiListener& listener);

@@ -1,6 +1,7 @@
 #include "publish/readers/news_check.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -105,13 +106,26 @@ void FileCheck::feed(std::string_view bytes) {
     }
 }
 
+// The bytes the scan of a line stops at: controls, DEL and the bar of a pipe code.
+constexpr std::array<bool, 256> kNoted = [] {
+    std::array<bool, 256> noted{};
+    for (int b = 0; b < 32; ++b) noted[static_cast<std::size_t>(b)] = true;
+    noted[127] = noted['|'] = true;
+    return noted;
+}();
+
 // Control bytes and, in a file without colours, ANSI sequences, in a piece that ends at a line end or
 // is the part of a line read so far.
 void FileCheck::scanLine(std::string_view piece) {
     if (piece.empty()) return;
     anyShown_ = true;
     lastShown_ = piece.back();
-    for (char c : piece) {
+    for (std::size_t i = 0; i < piece.size(); ++i) {
+        // Plain text between: passed over at once.
+        if (!capturing_ && pipeDigits_ < 0)
+            while (i < piece.size() && !kNoted[static_cast<unsigned char>(piece[i])]) ++i;
+        if (i == piece.size()) break;
+        char c = piece[i];
         auto b = static_cast<unsigned char>(c);
         if (pipeDigits_ >= 0 || c == '|') pipeCode(c);
         if (!capturing_ && b >= 32 && b != 127) continue;  // text: nothing more to note
