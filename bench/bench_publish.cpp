@@ -1,13 +1,14 @@
-// Publishing a bulletin into a large pair of news files, beside the time `cat` takes to copy the
-// same files (once into the page cache, once made to reach the disk, as the news files are),
-// and the peak memory; then the copy of the old news by lines alone beside `cat` of the same
-// file. Prints one "name value unit" line for each figure, the ratios among them.
+// Publishing a bulletin into a large pair of news files with the real command, each round beside
+// the rewrite limit on the same cache state. Prints one "name value unit" line for each figure.
 //
 //   bench_publish [MiB per news file, default 256] [folder for the files, default the system's temp]
+//                 [rounds, default 5]
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,11 +18,7 @@
 #include <vector>
 
 #include "bench_folder.hpp"
-#include "config/settings.hpp"
-#include "platform/files/file_system.hpp"
-#include "platform/files/files.hpp"
-#include "platform/machine/calendar_date.hpp"
-#include "publish/publication.hpp"
+#include "pty_session.hpp"
 
 namespace {
 
@@ -47,108 +44,82 @@ void writeNewsFile(const fs::path& path, std::uintmax_t bytes, bool coloured) {
     if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
-long peakMemoryKiB() {
+void print(const char* name, double value, const char* unit) { std::printf("%s %.3f %s\n", name, value, unit); }
+
+struct Sample {
+    double seconds = 0;
+    double peakMiB = 0;
+};
+
+// `argv` run as a process with its output thrown away: its time and peak memory (wait4).
+Sample runProcess(const std::vector<std::string>& argv) {
+    auto started = Clock::now();
+    pid_t pid = fork();
+    if (pid < 0) throw std::runtime_error("cannot fork");
+    if (pid == 0) {
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> args;
+        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    int status = 0;
     rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss;  // KiB on Linux
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error(argv[0] + " failed");
+    return {secondsSince(started), static_cast<double>(usage.ru_maxrss) / 1024};
 }
 
-void print(const char* name, double value, const char* unit) { std::printf("%s %.3f %s\n", name, value, unit); }
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 }  // namespace
 
-// When each step of the publication began.
-struct StepTimes : dezidu::PublicationProgress {
-    std::vector<Clock::time_point> began;
-    void stepBegins(dezidu::PublicationStep) override { began.push_back(Clock::now()); }
-    double seconds(std::size_t step) const { return std::chrono::duration<double>(began[step + 1] - began[step]).count(); }
-};
-
+// `dezidu post` of a bulletin of two lines on top of both news files, as a process, beside the
+// limit of a rewrite of both with the bulletin on top (cat new old > tmp, sync, rename), in turn,
+// several rounds: the minimum and the median of each, the ratio of the medians, the peak memory.
 int main(int argc, char** argv) {
     using namespace dezidu;
     std::uintmax_t mib = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 256;
     fs::path base = argc > 2 ? fs::path(argv[2]) : fs::temp_directory_path();
+    int rounds = argc > 3 ? std::atoi(argv[3]) : 5;
     int status = 0;
     try {
         BenchFolder folder(base);
-        // Made by a child process, so that the memory making them takes is not counted as the
-        // publication's.
-        pid_t maker = fork();
-        if (maker == 0) {
-            int made = 0;
-            try {
-                writeNewsFile("news.txt", mib << 20, false);
-                writeNewsFile("news.ans", mib << 20, true);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "bench_publish: %s\n", e.what());
-                made = 1;
-            }
-            _exit(made);
-        }
-        int makerStatus = 0;
-        if (maker < 0 || waitpid(maker, &makerStatus, 0) != maker || !WIFEXITED(makerStatus) || WEXITSTATUS(makerStatus) != 0)
-            throw std::runtime_error("cannot make the news files");
-        std::uintmax_t newsBytes = fs::file_size("news.txt") + fs::file_size("news.ans");
+        bench::prepareBoardFolder(fs::current_path());
+        writeNewsFile("NEWS.TXT", mib << 20, false);
+        writeNewsFile("NEWS.ANS", mib << 20, true);
         {
-            std::ofstream body("dezidu.tmp", std::ios::binary);
-            body << "A bulletin of two lines,\r\nas the editor saves it.\r\n";
+            std::ofstream body("body.txt", std::ios::binary);
+            body << "A bulletin of two lines,\nas the sysop wrote it.\n";
         }
-        long memoryBefore = peakMemoryKiB();
-
-        // Both files rebuilt and put in place, as after F2 in the editor.
-        Files files(systemFileSystem());
-        Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", "NEWS.ANS"};
-        StepTimes times;
-        publishBulletin(files, settings, {"Benchmark", localToday()}, &times);
-        times.stepBegins({});  // the end of the last step
-        double asciiSeconds = times.seconds(0), ansiSeconds = times.seconds(1), replaceSeconds = times.seconds(2);
-        double publishSeconds = std::chrono::duration<double>(times.began.back() - times.began.front()).count();
-        long memoryAfter = peakMemoryKiB();
-
-        // The same two files copied once each by cat.
-        auto started = Clock::now();
-        if (std::system("cat news.txt > copy.txt && cat news.ans > copy.ans") != 0) throw std::runtime_error("cat failed");
-        double catSeconds = secondsSince(started);
-
-        // And copied again, this time made to reach the disk as the news files are.
-        started = Clock::now();
-        if (std::system("cat news.txt > synced.txt && cat news.ans > synced.ans && sync synced.txt synced.ans") != 0)
-            throw std::runtime_error("cat or sync failed");
-        double catSyncSeconds = secondsSince(started);
-
-        // The old news copied line by line into a new file, as each build ends, beside cat.
-        started = Clock::now();
-        {
-            int from = files.open("news.txt", FileMode::input);
-            int to = files.open("lines.txt", FileMode::output);
-            files.copyLines(from, to);
-            files.close(to);
-            files.close(from);
+        double newsMiB = static_cast<double>(fs::file_size("NEWS.TXT") + fs::file_size("NEWS.ANS")) / (1 << 20);
+        runProcess({"cat", "NEWS.TXT", "NEWS.ANS"});  // both in the page cache for every round
+        std::string dezidu = bench::deziduBinary().string();
+        std::vector<double> posts, rewrites;
+        double peak = 0;
+        for (int round = 0; round < rounds; ++round) {
+            auto post = runProcess({dezidu, "post", "-s", "Benchmark " + std::to_string(round), "body.txt"});
+            posts.push_back(post.seconds);
+            peak = std::max(peak, post.peakMiB);
+            rewrites.push_back(runProcess({"sh", "-c",
+                                           "cat body.txt NEWS.TXT > a.tmp && cat body.txt NEWS.ANS > b.tmp && "
+                                           "sync a.tmp b.tmp && mv a.tmp rewritten.txt && mv b.tmp rewritten.ans"})
+                                   .seconds);
         }
-        double copyLinesSeconds = secondsSince(started);
-        started = Clock::now();
-        if (std::system("cat news.txt > lines-by-cat.txt") != 0) throw std::runtime_error("cat failed");
-        double catOneSeconds = secondsSince(started);
-        if (fs::file_size("lines.txt") != fs::file_size("news.txt")) throw std::runtime_error("the copied lines differ in size");
-        long memoryAtEnd = peakMemoryKiB();
-
-        double newsMiB = static_cast<double>(newsBytes) / (1 << 20);
-        print("publish_news_files_size", newsMiB, "MiB");
-        print("publish_time", publishSeconds, "s");
-        print("publish_build_ascii_time", asciiSeconds, "s");
-        print("publish_build_ansi_time", ansiSeconds, "s");
-        print("publish_replace_news_files_time", replaceSeconds, "s");
-        print("cat_copy_time", catSeconds, "s");
-        print("cat_copy_and_sync_time", catSyncSeconds, "s");
-        print("publish_to_cat_ratio", publishSeconds / catSeconds, "x");
-        print("publish_to_cat_and_sync_ratio", publishSeconds / catSyncSeconds, "x");
-        print("publish_throughput", newsMiB / publishSeconds, "MiB/s");
-        print("copy_old_news_by_lines_time", copyLinesSeconds, "s");
-        print("cat_old_news_time", catOneSeconds, "s");
-        print("copy_old_news_by_lines_to_cat_ratio", copyLinesSeconds / catOneSeconds, "x");
-        print("peak_memory", static_cast<double>(memoryAfter) / 1024, "MiB");
-        print("peak_memory_after_copying_lines", static_cast<double>(memoryAtEnd) / 1024, "MiB");
-        print("peak_memory_growth_while_publishing", static_cast<double>(memoryAfter - memoryBefore) / 1024, "MiB");
+        print("publish_news_files_size", newsMiB, "MiB (both)");
+        print("post_time_min", *std::min_element(posts.begin(), posts.end()), "s");
+        print("post_time_median", median(posts), "s");
+        print("rewrite_limit_time_min", *std::min_element(rewrites.begin(), rewrites.end()), "s");
+        print("rewrite_limit_time_median", median(rewrites), "s");
+        print("post_to_rewrite_limit_ratio", median(posts) / median(rewrites), "x");
+        print("post_time_per_mib", median(posts) / newsMiB * 1000, "ms/MiB");
+        print("post_peak_memory", peak, "MiB (the post's own process)");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_publish: %s\n", e.what());
         status = 1;

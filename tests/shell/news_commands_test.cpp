@@ -201,7 +201,10 @@ void dropFooter(std::string& file, int number) {
 
 // Files damaged by hand, and what each command makes of them: check finds what makes the others
 // refuse, list shows the bulletins as far as the files agree and refuses with the same words,
-// remove and trim refuse and change nothing. A column for each command.
+// remove, trim and post refuse and change nothing (post names check and repair), and repair from
+// the file that can be read brings back the bulletins of the files as they were, after which
+// check is clean and list lists them all; where neither file can be read, repair refuses. A
+// column for each command.
 TEST_F(NewsCommandsTest, DamagedFilesAreFoundByCheckAndRefusedByTheOthers) {
     const std::string first = "  1  1996-01-30  Maintenance, 02:00\n", second = "  2  1995-11-02  New modem\n";
     const struct {
@@ -209,7 +212,8 @@ TEST_F(NewsCommandsTest, DamagedFilesAreFoundByCheckAndRefusedByTheOthers) {
         std::function<void(std::string& plain, std::string& ansi)> spoil;
         std::vector<std::string> checkFindings;  // the lines check prints before its count
         std::string listed;                      // what list prints before it refuses
-        std::string refusal;                     // why list, remove and trim refuse
+        std::string refusal;                     // why list, remove, trim and post refuse
+        const char* repairFrom;                  // the file repair works from; none: it refuses both
     } cases[] = {
         {"a body line gone from NEWS.TXT",
          [](std::string& p, std::string&) { p.erase(p.find("Back at 03:00.\r\n"), 16); },
@@ -217,7 +221,8 @@ TEST_F(NewsCommandsTest, DamagedFilesAreFoundByCheckAndRefusedByTheOthers) {
           "\"  -- the sysop\" in NEWS.TXT, \"Back at 03:00.\" in NEWS.ANS"},
          "",
          "the news files disagree at NEWS.TXT:7, NEWS.ANS:7: bulletin 1 (\"Maintenance, 02:00\" of 1996-01-30) has "
-         "another body from here: \"  -- the sysop\" in NEWS.TXT, \"Back at 03:00.\" in NEWS.ANS"},
+         "another body from here: \"  -- the sysop\" in NEWS.TXT, \"Back at 03:00.\" in NEWS.ANS",
+         "ansi"},
         {"the footer of bulletin 2 gone from both files",
          [](std::string& p, std::string& a) {
              dropFooter(p, 2);
@@ -229,13 +234,15 @@ TEST_F(NewsCommandsTest, DamagedFilesAreFoundByCheckAndRefusedByTheOthers) {
           "on the file cannot be read as bulletins"},
          first,
          "NEWS.TXT:11: bulletin 2 (\"New modem\" of 1995-11-02) does not close (its footer line is gone): from this line "
-         "on the file cannot be read as bulletins"},
+         "on the file cannot be read as bulletins",
+         nullptr},
         {"NEWS.ANS missing", [](std::string&, std::string&) { std::filesystem::remove("NEWS.ANS"); },
          {"NEWS.TXT:1, NEWS.ANS:1: bulletin 1 (\"Maintenance, 02:00\" of 1996-01-30) is only in NEWS.TXT: NEWS.ANS does "
           "not exist"},
          "",
          "the news files disagree at NEWS.TXT:1, NEWS.ANS:1: bulletin 1 (\"Maintenance, 02:00\" of 1996-01-30) is only "
-         "in NEWS.TXT: NEWS.ANS does not exist"},
+         "in NEWS.TXT: NEWS.ANS does not exist",
+         "plain"},
         {"bulletin 3 only in NEWS.TXT",
          [](std::string&, std::string& a) {
              auto third = indexBulletins(a).bulletins[2];
@@ -245,7 +252,8 @@ TEST_F(NewsCommandsTest, DamagedFilesAreFoundByCheckAndRefusedByTheOthers) {
           "bulletins"},
          first + second,
          "the news files disagree at NEWS.TXT:19, NEWS.ANS:19: bulletin 3 (\"Board opens\" of 1994-03-07) is only in "
-         "NEWS.TXT: NEWS.ANS holds 2 bulletins"},
+         "NEWS.TXT: NEWS.ANS holds 2 bulletins",
+         "plain"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.damage);
@@ -275,8 +283,46 @@ TEST_F(NewsCommandsTest, DamagedFilesAreFoundByCheckAndRefusedByTheOthers) {
                       std::vector<std::string>{"dezidu: " + arguments[0] + ": " + c.refusal + "; nothing was changed"});
             EXPECT_EQ(refused.out, "");
         }
+        auto posted = run({"post", "-s", "Refused"}, "Body\n");
+        EXPECT_EQ(posted.status, 1);
+        EXPECT_EQ(linesOf(posted.err),
+                  std::vector<std::string>{"dezidu: post: the news files are out of step (" + c.refusal +
+                                           "): 'dezidu check' shows where, 'dezidu repair --from plain' (or ansi) "
+                                           "brings them back in step, --force posts anyway; nothing was posted"});
         EXPECT_EQ(std::make_pair(readFile("NEWS.TXT"), fileExists("NEWS.ANS") ? readFile("NEWS.ANS") : ""), damaged);
         EXPECT_TRUE(temporariesLeft().empty());
+
+        for (const char* from : {"plain", "ansi"}) {
+            if (c.repairFrom && std::string(from) == c.repairFrom) continue;
+            auto refused = run({"repair", "--from", from});
+            // Repair from the damaged file: refused where it cannot be read, else it follows it.
+            if (refused.status == 0) {
+                EXPECT_EQ(run({"check"}).status, 0) << from;
+                writeFile("NEWS.TXT", damaged.first);
+                writeFile("NEWS.ANS", damaged.second);
+                if (damaged.second.empty()) std::filesystem::remove("NEWS.ANS");
+                continue;
+            }
+            EXPECT_EQ(refused.status, 1) << from;
+            EXPECT_TRUE(linesOf(refused.err).size() == 1 && refused.err.find("; nothing was changed") != std::string::npos)
+                << refused.err;
+            EXPECT_EQ(std::make_pair(readFile("NEWS.TXT"), fileExists("NEWS.ANS") ? readFile("NEWS.ANS") : ""), damaged);
+        }
+        if (c.repairFrom) {
+            auto repaired = run({"repair", "--from", c.repairFrom});
+            EXPECT_EQ(repaired.status, 0) << repaired.err;
+            auto checkedAfter = run({"check"});
+            EXPECT_EQ(checkedAfter.status, 0) << checkedAfter.out;
+            EXPECT_EQ(run({"list"}).out, kListed);
+            EXPECT_EQ(readFile("NEWS.TXT"), plain.substr(0, plain.size() - kTail.size()));
+            // A file made anew ends in the one empty line a first post leaves, not in the text
+            // written by hand that was in the file gone.
+            auto whole = coloured.substr(0, coloured.size() - kTail.size());
+            if (damaged.second.empty()) whole = whole.substr(0, indexBulletins(whole).restOffset) + "\r\n";
+            EXPECT_EQ(withoutColours(readFile("NEWS.ANS")), withoutColours(whole));
+            EXPECT_EQ(run({"post", "-s", "Posted"}, "Body\n").status, 0);
+        }
+        writeFile("NEWS.TXT", plain);
         writeFile("NEWS.ANS", coloured);
     }
 }

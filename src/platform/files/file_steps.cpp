@@ -42,6 +42,11 @@ std::optional<FileStatus> statusIfThere(FileSystem& fs, const std::string& path,
     failed(what);
 }
 
+bool nothingAt(FileSystem& fs, const std::string& path) {
+    FileStatus st;
+    return fs.status(path, st) != 0 && errno == ENOENT;
+}
+
 FileStatus statusOf(FileSystem& fs, const std::string& path, const std::string& what) {
     FileStatus st;
     if (fs.status(path, st) != 0) failed(what);

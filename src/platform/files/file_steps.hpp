@@ -25,6 +25,10 @@ FileStatus linkStatusOf(FileSystem& fs, const std::string& path);
 // throws `what`.
 std::optional<FileStatus> statusIfThere(FileSystem& fs, const std::string& path, const std::string& what);
 
+// True only when the system says that nothing is at `path` (links followed); a path that cannot
+// be looked at for another reason is left to the step that uses it, which reports it.
+bool nothingAt(FileSystem& fs, const std::string& path);
+
 // The status of the file `path` ends at; failing (nothing there too), throws `what`.
 FileStatus statusOf(FileSystem& fs, const std::string& path, const std::string& what);
 

@@ -1,8 +1,7 @@
 #include "publish/readers/news_source.hpp"
 
-#include <cerrno>
-
 #include "platform/base/platform_error.hpp"
+#include "platform/files/file_steps.hpp"
 #include "platform/files/file_system.hpp"
 
 namespace dezidu {
@@ -17,8 +16,7 @@ std::unique_ptr<FileReader> openNewsFile(FileSystem& fs, const std::string& host
 }
 
 NewsSource::NewsSource(FileSystem& fs, const std::string& hostPath, const std::string& shown) {
-    FileStatus st;
-    if (fs.status(hostPath, st) != 0 && errno == ENOENT) return;
+    if (nothingAt(fs, hostPath)) return;
     file_ = openNewsFile(fs, hostPath, shown);
 }
 
