@@ -102,7 +102,7 @@ std::string glyphOf(std::uint8_t ch) {
 class RowWriter {
 public:
     explicit RowWriter(bool ice) : ice_(ice) {
-        for (int ch = 0; ch < 256; ++ch) glyphs_[static_cast<std::size_t>(ch)] = Piece::of(glyphOf(static_cast<std::uint8_t>(ch)));
+        for (int ch = 0; ch < 256; ++ch) glyphs_[static_cast<std::size_t>(ch)] = Glyph::of(glyphOf(static_cast<std::uint8_t>(ch)));
     }
 
     void append(std::string& out, std::span<const Cell, kAnsiColumns> cells) {
@@ -129,41 +129,47 @@ public:
     }
 
 private:
-    // A short piece of markup held in place.
+    // A short piece of markup held in place, copied whole (a fixed size copies fastest) and
+    // counted by its own size.
+    template <std::size_t N>
     struct Piece {
-        std::array<char, 40> bytes{};
+        std::array<char, N> bytes{};
         std::size_t size = 0;
         static Piece of(std::string_view text) {
             Piece piece;
-            piece.size = std::min(text.size(), piece.bytes.size());
+            piece.size = std::min(text.size(), N);
             std::copy_n(text.data(), piece.size, piece.bytes.data());
             return piece;
         }
     };
+    using Glyph = Piece<8>;
+    using Tag = Piece<32>;
 
     static void put(char*& at, std::string_view text) {
         std::memcpy(at, text.data(), text.size());
         at += text.size();
     }
-    static void put(char*& at, const Piece& piece) {
-        std::memcpy(at, piece.bytes.data(), piece.size);
+    template <std::size_t N>
+    static void put(char*& at, const Piece<N>& piece) {
+        std::memcpy(at, piece.bytes.data(), N);
         at += piece.size;
     }
 
-    const Piece& span(const Look& look) {
+    const Tag& span(const Look& look) {
         std::size_t key = ((static_cast<std::size_t>(look.foreground + 1) * 16 + static_cast<std::size_t>(look.background)) * 2 +
                            (look.blink ? 1 : 0)) * 6 + static_cast<std::size_t>(look.block);
         auto& tag = spans_[key];
-        if (tag.size == 0) tag = Piece::of(spanOf(look));
+        if (tag.size == 0) tag = Tag::of(spanOf(look));
         return tag;
     }
 
-    // The longest row: a span of the longest opening for each cell, each glyph 5 bytes at most.
-    static constexpr std::size_t kLongestRow = 32 + kAnsiColumns * (40 + 5 + 7);
+    // The longest row: a span of the longest opening for each cell, each glyph 5 bytes at most,
+    // and room for the whole copy of the last piece.
+    static constexpr std::size_t kLongestRow = 32 + kAnsiColumns * (32 + 5 + 7) + 32;
 
     bool ice_;
-    std::array<Piece, 256> glyphs_;
-    std::array<Piece, 17 * 16 * 2 * 6> spans_;
+    std::array<Glyph, 256> glyphs_;
+    std::array<Tag, 17 * 16 * 2 * 6> spans_;
     std::array<char, kLongestRow> row_;
 };
 
