@@ -8,7 +8,11 @@
 #include <filesystem>
 #include <regex>
 
+#include "support/heap_use.hpp"
+#include "platform/files/file_reader.hpp"
+#include "platform/machine/calendar_date.hpp"
 #include "publish/published_news.hpp"
+#include "publish/web/news_feed.hpp"
 #include "publish/readers/ansi_screen.hpp"
 #include "publish/readers/bulletin_index.hpp"
 
@@ -214,6 +218,87 @@ TEST(NewsPageTest, NewsOfMoreThanAMillionRowsIsDrawnWhole) {
     EXPECT_EQ(rows.front(), "<span class=\"r\"><span>b</span></span>");
     // Row r holds line r, "a" on the odd ones.
     EXPECT_EQ(rows.back(), (kLines - 1) % 2 ? "<span class=\"r\"><span>a</span></span>" : "<span class=\"r\"><span>b</span></span>");
+}
+
+// A piece of bytes over and over, never held whole; the page opens one for each reading.
+class Repeated : public ByteSource {
+public:
+    Repeated(std::string piece, std::size_t times) : piece_(std::move(piece)), left_(times) {}
+    std::size_t read(char* buffer, std::size_t count) override {
+        std::size_t n = 0;
+        while (left_ > 0 && count - n >= piece_.size()) {
+            std::copy(piece_.begin(), piece_.end(), buffer + n);
+            n += piece_.size();
+            --left_;
+        }
+        return n;
+    }
+    void seek(std::int64_t) override { ADD_FAILURE() << "no line here is longer than the reader keeps"; }
+
+private:
+    std::string piece_;
+    std::size_t left_;
+};
+
+TEST(NewsPageTest, ThePageAndTheFeedAreWrittenInTheSameMemoryWhateverTheSizeOfTheNews) {
+    std::string divider;
+    for (int i = 0; i < 79; ++i) divider += i % 2 ? "\x1b[1;34m-" : "\x1b[1;36m=";
+    const struct {
+        const char* input;
+        std::string piece;
+    } cases[] = {
+        {"coloured text", "\x1b[1;31mred \x1b[44mblue \xdb\xdb\r\n"},
+        {"moves that draw over the rows above", "\x1b[2Aup\x1b[3Bdown\x1b[K\r\n"},
+        {"one endless line", std::string(1024, 'x')},
+        {"bulletins, each of another day than the one above it", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        constexpr std::size_t kBytes = 8u << 20;  // 8 MiB of news
+        std::size_t written = 0;
+        auto count = [&](std::string_view text) { written += text.size(); };
+        std::size_t before = testing::heapInUse();
+        testing::resetHeapPeak();
+        if (c.piece.empty()) {
+            // Bulletins whose dates all differ, so that no day's ids add up, made as they are read.
+            class Bulletins : public ByteSource {
+            public:
+                explicit Bulletins(const std::string& divider) : divider_(divider) {}
+                std::size_t read(char* buffer, std::size_t count) override {
+                    if (at_ == text_.size()) {
+                        if (made_ >= kBytes) return 0;
+                        CalendarDate date{1900 + static_cast<int>(n_ / 365) % 8000, 1 + static_cast<int>(n_ % 12), 1 + static_cast<int>(n_ % 28)};
+                        ++n_;
+                        text_ = divider_ + "\r\n\r\nSubject : News\r\nDate    : " + formatDate(date) +
+                                "\r\n\r\n\x1b[1;36mThe sysop had something to say.\r\n\r\nPosted with Dezidu\r\n";
+                        made_ += text_.size();
+                        at_ = 0;
+                    }
+                    std::size_t n = std::min(count, text_.size() - at_);
+                    std::copy_n(text_.data() + at_, n, buffer);
+                    at_ += n;
+                    return n;
+                }
+                void seek(std::int64_t) override { ADD_FAILURE() << "no line here is longer than the reader keeps"; }
+
+            private:
+                const std::string& divider_;
+                std::string text_;
+                std::size_t at_ = 0, made_ = 0, n_ = 0;
+            };
+            NewsOpener open = [&] { return std::unique_ptr<ByteSource>(std::make_unique<Bulletins>(divider)); };
+            writeNewsPage(open, {}, count);
+            FeedOptions feed;
+            feed.entries = -1;
+            writeNewsFeed(open, feed, count);
+        } else {
+            NewsOpener open = [&] { return std::unique_ptr<ByteSource>(std::make_unique<Repeated>(c.piece, kBytes / c.piece.size())); };
+            writeNewsPage(open, {}, count);
+        }
+        // A few buffers, rows and lines, however much there is to draw.
+        EXPECT_LT(testing::heapPeak() - before, 2u << 20);
+        EXPECT_GT(written, kBytes);
+    }
 }
 
 TEST_F(NewsPageFilesTest, EmptyRowsAfterTheLastBulletinMakeNoSection) {
