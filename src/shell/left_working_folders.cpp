@@ -33,7 +33,8 @@ void reclaim(Files& files, const Settings& settings, const std::string& folder, 
     }
     auto body = joinPath(folder, kBodyFileName);
     FileStatus st;
-    if (fs.linkStatus(body, st) == 0 && st.isRegular) {
+    // A body killed before any of its text was written holds nothing to keep: it goes below.
+    if (fs.linkStatus(body, st) == 0 && st.isRegular && st.size > 0) {
         auto kept = keepAsRescueCopy(files, body);
         // Its subject is not kept with it: the command to post it has the sysop fill it in.
         err << "dezidu: "

@@ -135,5 +135,26 @@ TEST_F(KilledCommandsTest, TheNextCommandLeavesNoCopyOfTheNewsAndKeepsWhatWasNot
     }
 }
 
+// A post killed after it made its body file but before it wrote any of it left nothing typed: the
+// sweep removes that folder without a rescue copy, and keeps the one beside it that holds text.
+TEST_F(KilledCommandsTest, AnEmptyBodyLeftBehindIsNoRescueCopy) {
+    for (const auto& [name, body] : {std::pair{"dezidu-post-aaaaaa", ""}, std::pair{"dezidu-post-bbbbbb", "Typed\r\n"}}) {
+        auto folder = temporaries_ / name;
+        fs::create_directory(folder);
+        fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+        writeFile(folder / "DEZIDU.TMP", body);
+    }
+    auto next = run({"post", "-s", "Next"}, "The next one\n");
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_TRUE(temporariesLeft().empty()) << ::testing::PrintToString(temporariesLeft());
+    std::vector<std::string> kept;
+    for (const auto& name : folderContents())
+        if (name.rfind("dezidu.sav", 0) == 0) kept.push_back(readFile(name));
+    EXPECT_EQ(kept, std::vector<std::string>{"Typed\r\n"});
+    auto told = linesOf(next.err);
+    EXPECT_EQ(std::count_if(told.begin(), told.end(), [](const std::string& line) { return holds(line, "is kept in dezidu.sav"); }), 1)
+        << next.err;
+}
+
 }  // namespace
 }  // namespace dezidu::testing
