@@ -7,6 +7,7 @@
 #include "platform/files/host_file.hpp"
 #include "publish/news_format.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/digest.hpp"
 #include "publish/update/news_lock.hpp"
 #include "publish/update/news_update.hpp"
 #include "publish/readers/news_bulletins.hpp"
@@ -15,25 +16,23 @@ namespace dezidu {
 
 namespace {
 
-// FNV-1a, 64 bits: enough to tell the bulletins of one day apart, and the same on every machine.
-class Digest {
+// The digest without CR bytes: a file whose line ends were changed keeps its bulletins' identities.
+class LineEndFreeDigest {
 public:
     void add(std::string_view bytes) {
-        for (unsigned char byte : bytes) {
-            if (byte == '\r') continue;  // a file whose line ends were changed keeps its bulletins' identities
-            hash_ = (hash_ ^ byte) * 0x100000001b3ULL;
-        }
+        for (unsigned char byte : bytes)
+            if (byte != '\r') digest_.addByte(byte);
     }
-    std::uint64_t value() const { return hash_; }
+    std::uint64_t value() const { return digest_.value(); }
 
 private:
-    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
+    Digest digest_;
 };
 
 }  // namespace
 
 std::string bulletinIdentity(const CalendarDate& date, std::string_view subject, std::string_view body) {
-    Digest digest;
+    LineEndFreeDigest digest;
     digest.add(withoutColours(subject));
     digest.add(std::string_view("\n", 1));
     digest.add(withoutColours(body));

@@ -14,21 +14,6 @@ namespace {
 
 constexpr const char* kHeading = "# Dezidu: the last day of each bulletin that expires (its date, digest, last day)";
 
-// FNV-1a, 64 bits: short, stable and the same on every machine.
-class Digest {
-public:
-    void add(std::string_view bytes) {
-        for (unsigned char b : bytes) {
-            value_ ^= b;
-            value_ *= 0x100000001b3ULL;
-        }
-    }
-    std::uint64_t value() const { return value_; }
-
-private:
-    std::uint64_t value_ = 0xcbf29ce484222325ULL;
-};
-
 std::string hex(std::uint64_t value) {
     char text[24];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(value));
@@ -62,24 +47,16 @@ std::optional<Entry> parseLine(std::string_view line) {
 
 }  // namespace
 
-// FNV-1a, 64 bits, as Digest.
-void IdentityDigest::add(std::string_view bytes) {
-    for (unsigned char b : bytes) {
-        value_ ^= b;
-        value_ *= 0x100000001b3ULL;
-    }
-}
-
 void IdentityDigest::start(std::string_view subject) {
-    value_ = 0xcbf29ce484222325ULL;
-    add(subject);
-    add("\n");
+    digest_ = Digest{};
+    digest_.add(subject);
+    digest_.add("\n");
 }
 
 void IdentityDigest::addBodyLine(std::string_view line) {
-    if (line.find('\x1b') == std::string_view::npos) add(line);
-    else add(withoutColours(line));
-    add("\n");
+    if (line.find('\x1b') == std::string_view::npos) digest_.add(line);
+    else digest_.add(withoutColours(line));
+    digest_.add("\n");
 }
 
 BulletinIdentity identityOf(std::string_view plainFile, const IndexedBulletin& b) {

@@ -21,6 +21,7 @@
 
 #include "platform/machine/calendar_date.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/digest.hpp"
 
 namespace dezidu {
 
@@ -41,11 +42,10 @@ class IdentityDigest {
 public:
     void start(std::string_view subject);
     void addBodyLine(std::string_view line);
-    BulletinIdentity identity(const CalendarDate& date) const { return {date, value_}; }
+    BulletinIdentity identity(const CalendarDate& date) const { return {date, digest_.value()}; }
 
 private:
-    void add(std::string_view bytes);
-    std::uint64_t value_ = 0;
+    Digest digest_;
 };
 
 class BulletinExpiry {

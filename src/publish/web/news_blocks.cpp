@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files/file_reader.hpp"
+#include "publish/readers/digest.hpp"
 #include "publish/readers/line_reader.hpp"
 
 namespace dezidu {
@@ -15,20 +16,6 @@ namespace {
 constexpr unsigned char kEscape = 27;
 constexpr std::size_t kReadSize = 256 * 1024;
 
-// FNV-1a, 64 bits: a digest that stays the same from one run and one machine to the next.
-class Digest {
-public:
-    void add(std::string_view bytes) {
-        for (unsigned char b : bytes) {
-            value_ ^= b;
-            value_ *= 0x100000001b3ULL;
-        }
-    }
-    std::uint64_t value() const { return value_; }
-
-private:
-    std::uint64_t value_ = 0xcbf29ce484222325ULL;
-};
 
 // The body's bytes as WebBulletin holds them, handed in pieces of any size: each escape sequence
 // (a CSI up to its final byte, or ESC and the bytes after it that belong to it; one cut short ends
