@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <sstream>
@@ -21,6 +23,24 @@ struct CommandRun {
     std::string out;
     std::string err;
 };
+
+// In a child process: becomes the built program with `arguments`, its streams as the child set them.
+[[noreturn]] inline void execBuiltProgram(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv = {std::string(DEZIDU_BINARY_DIR) + "/dezidu"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    std::vector<char*> raw;
+    for (auto& a : argv) raw.push_back(a.data());
+    raw.push_back(nullptr);
+    ::execv(raw[0], raw.data());
+    ::_exit(127);
+}
+
+// The exit status of a child that ended by itself, else -1.
+inline int exitStatusOf(pid_t child) {
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 // The stderr lines of a run.
 inline std::vector<std::string> linesOf(const std::string& text) {

@@ -27,16 +27,10 @@ pid_t startBuilt(const std::vector<std::string>& arguments, const std::string& i
     std::fflush(stdout);
     pid_t child = ::fork();
     if (child == 0) {
-        std::vector<std::string> argv = {std::string(DEZIDU_BINARY_DIR) + "/dezidu"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
         std::freopen("in.txt", "r", stdin);
         std::freopen("/dev/null", "w", stdout);
         std::freopen("err.txt", "a", stderr);
-        ::execv(raw[0], raw.data());
-        ::_exit(127);
+        execBuiltProgram(arguments);
     }
     return child;
 }

@@ -32,16 +32,10 @@ BuiltRun runBuilt(const std::vector<std::string>& arguments, std::chrono::second
     auto started = Clock::now();
     pid_t child = ::fork();
     if (child == 0) {
-        std::vector<std::string> argv = {std::string(DEZIDU_BINARY_DIR) + "/dezidu"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
         std::freopen("body.txt", "r", stdin);
         std::freopen("/dev/null", "w", stdout);
         std::freopen("err.txt", "w", stderr);
-        ::execv(raw[0], raw.data());
-        ::_exit(127);
+        execBuiltProgram(arguments);
     }
     BuiltRun run;
     int status = 0;

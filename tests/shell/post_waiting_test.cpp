@@ -27,23 +27,11 @@ namespace {
 pid_t startBuiltPost(const std::vector<std::string>& arguments) {
     pid_t child = ::fork();
     if (child == 0) {
-        std::vector<std::string> argv = {std::string(DEZIDU_BINARY_DIR) + "/dezidu"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
         std::freopen("/dev/null", "r", stdin);
         std::freopen("post.err", "a", stderr);
-        ::execv(raw[0], raw.data());
-        ::_exit(127);
+        execBuiltProgram(arguments);
     }
     return child;
-}
-
-int exitStatusOf(pid_t child) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 TEST_F(CommandTest, PostWaitsForARunningPublication) {

@@ -289,24 +289,12 @@ pid_t startBuilt(const std::vector<std::string>& arguments, const std::string& f
     pid_t child = ::fork();
     if (child == 0) {
         if (::chdir(folder.c_str()) != 0) ::_exit(126);
-        std::vector<std::string> argv = {std::string(DEZIDU_BINARY_DIR) + "/dezidu"};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> raw;
-        for (auto& a : argv) raw.push_back(a.data());
-        raw.push_back(nullptr);
         writeAsIs("in.txt", input);
         std::freopen("in.txt", "r", stdin);
         std::freopen("err.txt", "a", stderr);
-        ::execv(raw[0], raw.data());
-        ::_exit(127);
+        execBuiltProgram(arguments);
     }
     return child;
-}
-
-int exitStatusOf(pid_t child) {
-    int status = 0;
-    if (::waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // True while another process holds the lock of `folder`.
