@@ -32,6 +32,9 @@ struct AnsiOptions {
     // The most rows the picture gets; 0: as many as the file fills (the interpreter itself holds
     // only 25 of them).
     std::int64_t mostRows = 0;
+    // False, for a listener that takes no rows: no cell is drawn and no row handed on, and the
+    // rest (the other notes, the offset, the rows counted) is the same.
+    bool cells = true;
 };
 
 // A sequence that was not drawn: what the interpreter does not know, skipped whole.
@@ -104,6 +107,9 @@ private:
     void glyph(unsigned char b, AnsiListener& listener);
     void glyphs(std::string_view run, AnsiListener& listener);
     void startSequence();
+    std::size_t repeatedRendition(std::string_view bytes) const;
+    void keepRendition(std::string_view sequence);
+    std::size_t wholeSequence(std::string_view bytes, AnsiListener& listener);
     void sequenceByte(unsigned char b, AnsiListener& listener);
     void endSequence(bool understood, AnsiListener& listener);
     void addNumber();
@@ -144,6 +150,10 @@ private:
     std::size_t count_ = 0;
     int number_ = -1;
     bool plain_ = true;  // only digits and ';' as parameters, no intermediates, not too many
+    // The last SGR, when it was carried out whole and understood and no other came after it: its
+    // repeat changes nothing, as each of its parameters sets a part of the colours to a value.
+    std::uint64_t lastRendition_[2] = {}, lastRenditionMask_[2] = {};  // its bytes, as they lie in memory
+    std::size_t lastRenditionLength_ = 0;
 };
 
 // The whole picture of a file held in memory, for callers that want every row at once: `rows`

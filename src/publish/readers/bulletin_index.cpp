@@ -195,13 +195,19 @@ std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t fro
     if (from >= shown.size()) return std::nullopt;
     MemoryBytes bytes(shown.substr(from));
     LineReader lines(bytes);
+    auto header = nextHeaderIn(lines);
+    if (!header) return std::nullopt;
+    return from + header->offset;
+}
+
+std::optional<NewsLine> nextHeaderIn(LineReader& lines) {
     std::array<NewsLine, kHeaderLines> ring;  // the last five lines read, line n at n % 5
     std::size_t read = 0;
     while (lines.next(ring[read % kHeaderLines])) {
         if (++read < kHeaderLines) continue;
         std::size_t first = read - kHeaderLines;
         if (beginsHeading([&](std::size_t i) -> const NewsLine& { return ring[(first + i) % kHeaderLines]; }))
-            return from + ring[first % kHeaderLines].offset;
+            return ring[first % kHeaderLines];
     }
     return std::nullopt;
 }

@@ -132,6 +132,9 @@ std::optional<DividerUnits> dividerUnits(std::string_view line);
 // Where the first bulletin header at or after `from` (a line's start) begins: the offset of its
 // divider line, whether a footer closes its block or not. None before byte 26 or the end.
 std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t from);
+// The same read from `lines` on: the divider line of the first header (its offset and number as
+// `lines` count them). None before byte 26 or the end.
+std::optional<NewsLine> nextHeaderIn(LineReader& lines);
 
 // The text without its SGR sequences (ESC [ digits and semicolons m).
 std::string withoutColours(std::string_view text);

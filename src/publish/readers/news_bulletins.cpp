@@ -194,8 +194,8 @@ ReadNewsFiles readNewsFiles(Files& files, NewsFormats allFormats, const Settings
 }
 
 NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Settings& settings,
-                                const std::function<void(int, const IndexedBulletin&)>& each) {
-    AllSources all(files, formats, settings);
+                                const std::function<void(int, const IndexedBulletin&)>& each, const NewsWorkFiles* work) {
+    AllSources all(files, formats, settings, work);
     auto expiry = BulletinExpiry::read(files, kExpiryFileName);
     NewsBulletins result;
     result.noFiles = all.noneThere();
