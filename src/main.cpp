@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/files/file_system.hpp"
+#include "platform/files/spooled_bytes.hpp"
 #include "platform/machine/host_process.hpp"
 #include "platform/machine/platform.hpp"
 #include "platform/terminal/terminal_session.hpp"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     dezidu::CommandContext context{dezidu::systemFileSystem(), std::cin, std::cout, std::cerr};
     context.showNews = showNewsOnTerminal;
+    context.inputStream = dezidu::standardInputStream;
     context.fullScreen = runFullScreen;
     int status = dezidu::runCommandLine(arguments, context);
     std::cout.flush();

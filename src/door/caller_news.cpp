@@ -1,20 +1,28 @@
 #include "door/caller_news.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
+#include "platform/files/file_reader.hpp"
 #include "platform/files/files.hpp"
-#include "platform/files/host_file.hpp"
 #include "publish/news_format.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/byte_stretch.hpp"
+#include "publish/readers/colour_free.hpp"
 #include "publish/readers/digest.hpp"
+#include "publish/readers/line_reader.hpp"
+#include "publish/readers/news_bulletins.hpp"
+#include "publish/readers/news_source.hpp"
 #include "publish/update/news_lock.hpp"
 #include "publish/update/news_update.hpp"
-#include "publish/readers/news_bulletins.hpp"
 
 namespace dezidu {
 
 namespace {
+
+constexpr std::size_t kPiece = 64 * 1024;
 
 // The digest without CR bytes: a file whose line ends were changed keeps its bulletins' identities.
 class LineEndFreeDigest {
@@ -29,39 +37,62 @@ private:
     Digest digest_;
 };
 
+std::string identityText(const CalendarDate& date, std::uint64_t digest) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d%02d%02d-%016llx", date.year % 10000, date.month % 100, date.day % 100,
+                  static_cast<unsigned long long>(digest));
+    return text;
+}
+
+// The identity of a bulletin whose body lies in `body`.
+std::string identityOf(const IndexedBulletin& b, ByteSource& body) {
+    LineEndFreeDigest digest;
+    digest.add(withoutColours(b.subject));
+    digest.add("\n");
+    forEachColourFreePiece(body, [&](std::string_view piece) { digest.add(piece); });
+    return identityText(b.date, digest.value());
+}
+
 }  // namespace
 
 std::string bulletinIdentity(const CalendarDate& date, std::string_view subject, std::string_view body) {
     LineEndFreeDigest digest;
     digest.add(withoutColours(subject));
-    digest.add(std::string_view("\n", 1));
+    digest.add("\n");
     digest.add(withoutColours(body));
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d%02d%02d-%016llx", date.year % 10000, date.month % 100, date.day % 100,
-                  static_cast<unsigned long long>(digest.value()));
-    return text;
+    return identityText(date, digest.value());
 }
 
-CallerNews readCallerNews(Files& files, const NewsFormat& format, const Settings& settings) {
-    CallerNews news;
-    {
-        // Read as the other readers read, under the news folders' shared lock: never in the midst
-        // of an update. It is let go at once, so that a caller reading for minutes holds up none.
-        const NewsFormat* formats[] = {&format};
-        auto reading = lockForReading(files, formats, settings);
-        news.bytes = readRegularHostFile(files.fileSystem(), files.hostPath(format.newsPath(settings)), format.newsPath(settings));
+CallerNews::CallerNews(Files& files, const NewsFormat& format, const Settings& settings) : top_(newsTopOf(settings)) {
+    // Read as the other readers read, under the news folders' shared lock: never in the midst of
+    // an update.
+    const NewsFormat* formats[] = {&format};
+    auto reading = lockForReading(files, formats, settings);
+    const auto& path = format.newsPath(settings);
+    file_ = openNewsFile(files.fileSystem(), files.hostPath(path), path);
+    std::vector<char> piece(kPiece * 16);
+    while (file_->read(piece.data(), piece.size()) > 0) {
     }
-    auto index = format.readBulletins(news.bytes, newsTopOf(settings));
-    news.bulletins.reserve(index.bulletins.size());
-    for (const auto& b : index.bulletins) {
-        CallerBulletin bulletin;
-        bulletin.offset = b.offset;
-        bulletin.length = b.length;
-        bulletin.date = b.date;
-        bulletin.identity = bulletinIdentity(b.date, b.subject, std::string_view(news.bytes).substr(b.bodyOffset, b.bodyLength));
-        news.bulletins.push_back(std::move(bulletin));
+}
+
+CallerNews::~CallerNews() = default;
+
+void CallerNews::forEachBulletin(const std::function<bool(const CallerBulletin&)>& visit) {
+    ByteStretch whole(*file_, 0);
+    LineReader lines(whole);
+    BulletinScanner scanner(lines, top_);
+    for (;;) {
+        auto step = scanner.next();
+        if (step == BulletinScanner::Step::unclosed || step == BulletinScanner::Step::rest) return;
+        if (step != BulletinScanner::Step::footer) continue;
+        const auto& b = scanner.bulletin();
+        ByteStretch body(*file_, b.bodyOffset, b.bodyLength);
+        if (!visit({b.offset, b.length, b.date, identityOf(b, body)})) return;
     }
-    return news;
+}
+
+std::unique_ptr<ByteSource> CallerNews::block(const CallerBulletin& bulletin) {
+    return std::make_unique<ByteStretch>(*file_, bulletin.offset, bulletin.length);
 }
 
 }  // namespace dezidu

@@ -1,16 +1,6 @@
 #include "door/new_bulletins.hpp"
 
-#include <algorithm>
-
 namespace dezidu {
-
-namespace {
-
-bool holds(const std::vector<std::string>& list, const std::string& identity) {
-    return std::find(list.begin(), list.end(), identity) != list.end();
-}
-
-}  // namespace
 
 bool dayBefore(const CalendarDate& a, const CalendarDate& b) {
     if (a.year != b.year) return a.year < b.year;
@@ -18,33 +8,48 @@ bool dayBefore(const CalendarDate& a, const CalendarDate& b) {
     return a.day < b.day;
 }
 
+NewToCaller::NewToCaller(const std::optional<CallerMark>& mark, const FirstCall& firstCall) : firstCall_(firstCall) {
+    if (!mark) return;
+    written_ = mark->written;
+    present_.insert(mark->present.begin(), mark->present.end());
+    unseen_.insert(mark->unseen.begin(), mark->unseen.end());
+}
+
+bool NewToCaller::next(const CallerBulletin& b) {
+    int position = position_++;
+    if (written_) {
+        bool cameSince = dayBefore(*written_, b.date) || (b.date == *written_ && !present_.count(b.identity));
+        return cameSince || unseen_.count(b.identity) > 0;
+    }
+    if (firstCall_.lastCall) return dayBefore(*firstCall_.lastCall, b.date);
+    return position < firstCall_.newest;
+}
+
+MarkOfCall::MarkOfCall(const CalendarDate& today) { mark_.written = today; }
+
+void MarkOfCall::found(const CallerBulletin& b) {
+    if (!dayBefore(b.date, mark_.written) && present_.insert(b.identity).second) mark_.present.push_back(b.identity);
+}
+
+void MarkOfCall::leftUnseen(const CallerBulletin& b) {
+    if (unseen_.insert(b.identity).second) mark_.unseen.push_back(b.identity);
+}
+
 std::vector<bool> newToCaller(const std::vector<CallerBulletin>& bulletins, const std::optional<CallerMark>& mark,
                               const FirstCall& firstCall) {
-    std::vector<bool> result(bulletins.size(), false);
-    for (std::size_t i = 0; i < bulletins.size(); ++i) {
-        const auto& b = bulletins[i];
-        if (mark) {
-            bool cameSince = dayBefore(mark->written, b.date) || (b.date == mark->written && !holds(mark->present, b.identity));
-            result[i] = cameSince || holds(mark->unseen, b.identity);
-        } else if (firstCall.lastCall) {
-            result[i] = dayBefore(*firstCall.lastCall, b.date);
-        } else {
-            result[i] = static_cast<int>(i) < firstCall.newest;
-        }
-    }
+    NewToCaller isNew(mark, firstCall);
+    std::vector<bool> result;
+    for (const auto& b : bulletins) result.push_back(isNew.next(b));
     return result;
 }
 
 CallerMark markAfterCall(const std::vector<CallerBulletin>& bulletins, const std::vector<bool>& isNew,
                          const std::vector<bool>& shownInFull, const CalendarDate& today) {
-    CallerMark mark;
-    mark.written = today;
-    for (std::size_t i = 0; i < bulletins.size(); ++i) {
-        const auto& b = bulletins[i];
-        if (!dayBefore(b.date, today) && !holds(mark.present, b.identity)) mark.present.push_back(b.identity);
-        if (isNew[i] && !shownInFull[i] && !holds(mark.unseen, b.identity)) mark.unseen.push_back(b.identity);
-    }
-    return mark;
+    MarkOfCall mark(today);
+    for (const auto& b : bulletins) mark.found(b);
+    for (std::size_t i = 0; i < bulletins.size(); ++i)
+        if (isNew[i] && !shownInFull[i]) mark.leftUnseen(bulletins[i]);
+    return mark.mark();
 }
 
 }  // namespace dezidu

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "door/caller_marks.hpp"
@@ -17,6 +19,35 @@ namespace dezidu {
 struct FirstCall {
     std::optional<CalendarDate> lastCall;  // from the drop file
     int newest = 3;                        // without a date
+};
+
+// Which bulletins are new to one caller, asked of each bulletin in the order of the file.
+class NewToCaller {
+public:
+    NewToCaller(const std::optional<CallerMark>& mark, const FirstCall& firstCall);
+    // Whether `bulletin`, the next of the file (newest first), is new to the caller.
+    bool next(const CallerBulletin& bulletin);
+
+private:
+    std::optional<CalendarDate> written_;  // of the mark
+    std::set<std::string> present_, unseen_;
+    FirstCall firstCall_;
+    int position_ = 0;
+};
+
+// The caller's mark after a call on `today`, made as the bulletins are read: each bulletin of the
+// file is told in order, and each new one that was not shown from its first byte to its last
+// (also in the order of the file).
+class MarkOfCall {
+public:
+    explicit MarkOfCall(const CalendarDate& today);
+    void found(const CallerBulletin& bulletin);
+    void leftUnseen(const CallerBulletin& bulletin);
+    const CallerMark& mark() const { return mark_; }
+
+private:
+    CallerMark mark_;
+    std::set<std::string> present_, unseen_;
 };
 
 // For each bulletin (newest first), whether it is new to the caller.

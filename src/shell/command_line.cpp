@@ -154,6 +154,25 @@ std::vector<std::string> synopsisOf(const CommandSpec& command) {
     return pieces;
 }
 
+// Standard input kept in a temporary file as it is read: from its own stream, as it comes, where
+// the context gives one; else `in` is kept whole at once (it may go before the view does).
+std::unique_ptr<ByteSource> spooledInput(CommandContext& context) {
+    if (context.inputStream) return std::make_unique<SpooledBytes>(context.inputStream(), "standard input");
+    auto& in = context.in;
+    auto spool = std::make_unique<SpooledBytes>(
+        [&in](char* buffer, std::size_t count) -> std::size_t {
+            in.read(buffer, static_cast<std::streamsize>(count));
+            if (in.bad()) throw CommandFailure("standard input: it cannot be read");
+            return static_cast<std::size_t>(in.gcount());
+        },
+        "standard input");
+    std::vector<char> piece(64 * 1024);
+    while (spool->read(piece.data(), piece.size()) > 0) {
+    }
+    spool->seek(0);
+    return spool;
+}
+
 int runView(const ParsedCommand& command, CommandContext& context) {
     ViewOptions options;
     options.plain = command.has("plain");
@@ -164,8 +183,9 @@ int runView(const ParsedCommand& command, CommandContext& context) {
         options.file = command.arguments[0];
     }
     Files files(context.fileSystem);
-    // Read before the terminal is taken over; news piped in is read to its end first.
-    auto view = options.file == "-" ? newsViewOf(readStandardInput(context.in), "standard input", options)
+    // Opened before the terminal is taken over; news piped in is kept as it comes, and shown
+    // from its start while more comes.
+    auto view = options.file == "-" ? newsViewOf(spooledInput(context), "standard input", options)
                                     : loadNewsView(files, options);
     if (!context.showNews) throw CommandFailure("there is no terminal to show the news on");
     return context.showNews(view);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/spooled_bytes.hpp"
 #include "platform/machine/calendar_date.hpp"
 #include "platform/machine/host_process.hpp"
 
@@ -39,6 +40,9 @@ struct CommandContext {
     std::function<std::optional<std::string>(const char* name)> environment = environmentVariable;
     // Shows a news file full screen on the terminal (dezidu view) and gives the exit status.
     std::function<int(const NewsView& view)> showNews = nullptr;
+    // Standard input as a stream read as it comes, for a command that reads it while it works
+    // (view -); none: `in` is read.
+    std::function<SpooledBytes::More()> inputStream = nullptr;
     // The descriptors a board connects a door's caller to: standard input and output.
     int callerIn = 0;
     int callerOut = 1;

@@ -1,13 +1,16 @@
 #include "shell/door_command.hpp"
 
+#include <deque>
+#include <memory>
+#include <optional>
 #include <string>
-#include <vector>
 
 #include "door/caller_marks.hpp"
 #include "door/caller_news.hpp"
 #include "door/door_pages.hpp"
 #include "door/drop_file.hpp"
 #include "door/new_bulletins.hpp"
+#include "platform/files/file_reader.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_formats.hpp"
 #include "platform/machine/caller_line.hpp"
@@ -68,43 +71,68 @@ int optionalNumber(const ParsedCommand& command, const char* option, int otherwi
     return value ? wholeNumberArgument(*value, std::string("--") + option) : otherwise;
 }
 
-// One call of the door: everything it needs, read before the caller is sent a byte, so that
-// whatever cannot be read fails with nothing sent.
+// One call of the door: everything it needs, opened and read through before the caller is sent a
+// byte, so that whatever cannot be read fails with nothing sent.
 struct DoorCall {
     DropFileCaller caller;
-    CallerNews news;
-    std::string key;          // of the caller's mark
-    std::vector<bool> isNew;  // for each bulletin of the news
+    std::unique_ptr<CallerNews> news;
+    std::string key;  // of the caller's mark
+    std::optional<CallerMark> mark;
 };
 
-DoorCall readDoorCall(CommandContext& context, Files& files, const std::string& dropFile, FirstCall firstCall) {
+DoorCall readDoorCall(CommandContext& context, Files& files, const std::string& dropFile) {
     DoorCall call;
     call.caller = callerOf(context.fileSystem, dropFile);
     auto settings = loadCommandSettings(files);
-    call.news = readCallerNews(files, newsFormat(call.caller.ansi ? NewsFormatId::ansi : NewsFormatId::plain), settings);
+    call.news = std::make_unique<CallerNews>(files, newsFormat(call.caller.ansi ? NewsFormatId::ansi : NewsFormatId::plain),
+                                             settings);
     call.key = callerKey(call.caller.name, call.caller.recordNumber);
-    firstCall.lastCall = call.caller.lastCall;
-    call.isNew = newToCaller(call.news.bulletins, readCallerMark(files, call.key), firstCall);
+    call.mark = readCallerMark(files, call.key);
     return call;
 }
 
-// Shows the new bulletins on the line; for each bulletin, whether it reached the caller whole.
-std::vector<bool> showNewBulletins(CallerLine& line, const DoorCall& call, const DoorPaging& paging) {
-    std::vector<std::size_t> shown;  // the new bulletins, in the order they are shown
-    std::vector<std::string_view> blocks;
-    for (std::size_t i = 0; i < call.news.bulletins.size(); ++i) {
-        if (!call.isNew[i]) continue;
-        shown.push_back(i);
-        blocks.push_back(call.news.block(call.news.bulletins[i]));
-    }
-    std::vector<bool> shownInFull(call.news.bulletins.size(), false);
-    if (blocks.empty()) {
+// Shows the bulletins new to the caller on the line, each read from the file as it goes out, and
+// gives the caller's mark after the call: the new bulletins that did not reach the caller whole
+// stay unseen.
+CallerMark showNewBulletins(CallerLine& line, DoorCall& call, FirstCall firstCall, const DoorPaging& paging,
+                            const CalendarDate& today) {
+    firstCall.lastCall = call.caller.lastCall;
+    NewToCaller isNew(call.mark, firstCall);
+    MarkOfCall mark(today);
+    DoorShowing showing(line, paging);
+    std::deque<CallerBulletin> underway;  // shown, not yet known to have reached the caller whole
+    std::size_t settled = 0;              // of the blocks shown: those whose fate is told
+    bool any = false, going = true;
+    // The blocks that reached the caller whole leave `underway`; once the showing has ended, so
+    // do the others, unseen.
+    auto settle = [&] {
+        for (; settled < showing.whole() && !underway.empty(); ++settled) underway.pop_front();
+        if (going) return;
+        for (const auto& b : underway) mark.leftUnseen(b);
+        settled += underway.size();
+        underway.clear();
+    };
+    call.news->forEachBulletin([&](const CallerBulletin& b) {
+        mark.found(b);
+        if (!isNew.next(b)) return true;
+        any = true;
+        if (!going) {
+            mark.leftUnseen(b);
+            return true;
+        }
+        underway.push_back(b);
+        going = showing.show(*call.news->block(b));
+        settle();
+        return true;
+    });
+    if (!any) {
         line.send(kNothingNew, paging.deadline);
-        return shownInFull;
+        return mark.mark();
     }
-    auto whole = showBlocks(line, blocks, paging);
-    for (std::size_t i = 0; i < whole; ++i) shownInFull[shown[i]] = true;
-    return shownInFull;
+    if (going) showing.finish();
+    going = false;
+    settle();
+    return mark.mark();
 }
 
 }  // namespace
@@ -117,7 +145,7 @@ int runDoorCommand(const ParsedCommand& command, CommandContext& context) {
     if (dropFile.empty()) throw UsageError("the name of DROPFILE is empty");
 
     Files files(context.fileSystem);
-    auto call = readDoorCall(context, files, dropFile, firstCall);
+    auto call = readDoorCall(context, files, dropFile);
     if (call.caller.secondsLeft <= 0) return exit_status::success;  // no time left for anything
 
     // The line is held to the end: from here a hang-up signal only ends the showing, and the
@@ -128,8 +156,7 @@ int runDoorCommand(const ParsedCommand& command, CommandContext& context) {
     paging.ansi = call.caller.ansi;
     paging.idle = idle;
     paging.deadline = LineClock::now() + std::chrono::seconds(call.caller.secondsLeft);
-    auto shownInFull = showNewBulletins(line, call, paging);
-    saveCallerMark(files, call.key, markAfterCall(call.news.bulletins, call.isNew, shownInFull, context.today()));
+    saveCallerMark(files, call.key, showNewBulletins(line, call, firstCall, paging, context.today()));
     return exit_status::success;
 }
 

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <ostream>
+#include <vector>
 
 #include "door/caller_marks.hpp"
 #include "door/caller_news.hpp"
 #include "door/door_pages.hpp"
 #include "door/new_bulletins.hpp"
+#include "platform/files/file_reader.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_formats.hpp"
 #include "shell/command_line.hpp"
@@ -16,6 +19,9 @@
 namespace dezidu {
 
 namespace {
+
+// The piece of a block written at a time.
+constexpr std::size_t kPiece = 64 * 1024;
 
 CalendarDate sinceDay(const std::string& text) {
     int year = 0, month = 0, day = 0;
@@ -54,16 +60,19 @@ int runNewsOutputCommand(const ParsedCommand& command, CommandContext& context) 
 
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
-    auto news = readCallerNews(files, newsFormat(plain ? NewsFormatId::plain : NewsFormatId::ansi), settings);
-    std::vector<bool> chosen(news.bulletins.size(), true);
-    if (forName) chosen = newToCaller(news.bulletins, readCallerMark(files, callerKey(*forName, 0)), firstCall);
+    CallerNews news(files, newsFormat(plain ? NewsFormatId::plain : NewsFormatId::ansi), settings);
+    std::optional<NewToCaller> isNew;
+    if (forName) isNew.emplace(readCallerMark(files, callerKey(*forName, 0)), firstCall);
     bool any = false;
-    for (std::size_t i = 0; i < news.bulletins.size(); ++i) {
-        const auto& b = news.bulletins[i];
-        if (!chosen[i] || (since && dayBefore(b.date, *since))) continue;
-        context.out << news.block(b);
+    std::vector<char> piece(kPiece);
+    news.forEachBulletin([&](const CallerBulletin& b) {
+        bool chosen = !isNew || isNew->next(b);
+        if (!chosen || (since && dayBefore(b.date, *since))) return true;
+        auto block = news.block(b);
+        while (std::size_t n = block->read(piece.data(), piece.size())) context.out.write(piece.data(), static_cast<std::streamsize>(n));
         any = true;
-    }
+        return true;
+    });
     if (any && !plain) context.out << kColourReset;
     return exit_status::success;
 }

@@ -13,6 +13,7 @@
 #include "platform/machine/cp437.hpp"
 #include "publish/news_files.hpp"
 #include "publish/readers/news_step.hpp"
+#include "publish/update/news_lock.hpp"
 #include "publish/update/news_paths.hpp"
 #include "shell/rescue_notice.hpp"
 #include "shell/composition.hpp"
@@ -71,13 +72,19 @@ struct Post {
         files.close(number);
         Bulletin bulletin{subject, context.today(), lastDay};
         if (dryRun) {
+            // What a post would refuse, the dry run refuses too, with the files read as a post
+            // reads them: while no update runs.
+            if (!force) {
+                auto reading = lockForReading(files, newsFormats(), settings, options.onWaiting);
+                refuseOutOfStep(nullptr);
+            }
             context.out << bulletinPreview(files, settings, bulletin, newsFormat(previewFormat), work.path(), form);
             return;
         }
         options.workingFolder = work.path();
         bool committed = false;
         options.onCommitted = [&] { committed = true; };
-        if (!force) options.beforeWriting = [&] { refuseOutOfStep(); };
+        if (!force) options.beforeWriting = [&](const NewsWorkFiles& news) { refuseOutOfStep(&news); };
         try {
             publishBulletin(files, settings, bulletin, nullptr, options, form);
         } catch (const PlatformError& e) {
@@ -87,9 +94,10 @@ struct Post {
     }
 
     // A bulletin put on top of files out of step is in one of them only at the top, and
-    // list, remove and trim refuse the files from then on.
-    void refuseOutOfStep() {
-        auto parting = howNewsFilesPart(files, newsFormats(), settings);
+    // list, remove and trim refuse the files from then on. `news`: the files the update replaces,
+    // as it worked them out under its lock; none: the news paths of the settings.
+    void refuseOutOfStep(const NewsWorkFiles* news) {
+        auto parting = howNewsFilesPart(files, newsFormats(), settings, news);
         if (parting.empty()) return;
         throw CommandFailure("the news files are out of step (" + parting +
                              "): 'dezidu check' shows where, 'dezidu repair --from plain' (or ansi) brings them back "

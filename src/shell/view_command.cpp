@@ -30,9 +30,9 @@ AnsiOptions ansiOptionsOf(const ViewOptions& options) { return {.iceColours = op
 
 }  // namespace
 
-NewsView newsViewOf(const std::string& bytes, const std::string& name, const ViewOptions& options) {
+NewsView newsViewOf(std::unique_ptr<ByteSource> bytes, const std::string& name, const ViewOptions& options) {
     NewsView view;
-    view.pages = std::make_shared<AnsiPages>(std::make_unique<HeldBytes>(bytes), ansiOptionsOf(options));
+    view.pages = std::make_shared<AnsiPages>(std::move(bytes), ansiOptionsOf(options));
     view.name = name;
     return view;
 }

@@ -3,10 +3,12 @@
 // parses the arguments.
 #pragma once
 
+#include <memory>
 #include <string>
 
 namespace dezidu {
 
+class ByteSource;
 class Files;
 struct NewsView;
 
@@ -22,7 +24,7 @@ struct ViewOptions {
 // PlatformError.
 NewsView loadNewsView(Files& files, const ViewOptions& options);
 
-// The same for news read from standard input (`bytes`, all of it), shown under `name`.
-NewsView newsViewOf(const std::string& bytes, const std::string& name, const ViewOptions& options);
+// The same for news read from a stream (`bytes`, standard input as it comes), shown under `name`.
+NewsView newsViewOf(std::unique_ptr<ByteSource> bytes, const std::string& name, const ViewOptions& options);
 
 }  // namespace dezidu

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "door/caller_news.hpp"
+#include "platform/files/file_reader.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "publish/published_news.hpp"
@@ -29,6 +30,25 @@ std::vector<std::string> identitiesOf(const std::vector<CallerBulletin>& bulleti
 }
 
 using Ids = std::vector<std::string>;
+
+// The bulletins of a news file as a caller gets it, and the bytes of each block.
+struct ReadForCaller {
+    std::vector<CallerBulletin> bulletins;
+    std::vector<std::string> blocks;
+};
+ReadForCaller readForCaller(Files& files, const NewsFormat& format, const Settings& settings) {
+    CallerNews news(files, format, settings);
+    ReadForCaller read;
+    news.forEachBulletin([&](const CallerBulletin& b) {
+        read.bulletins.push_back(b);
+        auto block = news.block(b);
+        std::string bytes(b.length, '\0');
+        bytes.resize(block->read(bytes.data(), bytes.size()));
+        read.blocks.push_back(bytes);
+        return true;
+    });
+    return read;
+}
 
 TEST(NewBulletins, ACallerWithoutAMark) {
     std::vector<CallerBulletin> file = {bulletin("e", {2026, 12, 20}), bulletin("d", {2026, 12, 10}),
@@ -106,18 +126,18 @@ TEST(NewBulletins, ABulletinHasOneIdentityInBothFilesAtAnyPlace) {
     for (const auto& b : bulletins) publishOne(b);
     Files files(systemFileSystem());
     Settings settings = settingsOfYear(1994);
-    auto plain = readCallerNews(files, newsFormat(NewsFormatId::plain), settings);
-    auto ansi = readCallerNews(files, newsFormat(NewsFormatId::ansi), settings);
+    auto plain = readForCaller(files, newsFormat(NewsFormatId::plain), settings);
+    auto ansi = readForCaller(files, newsFormat(NewsFormatId::ansi), settings);
     ASSERT_EQ(plain.bulletins.size(), 4u);
     ASSERT_EQ(ansi.bulletins.size(), 4u);
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(plain.bulletins[i].identity, ansi.bulletins[i].identity) << i;
         for (std::size_t j = 0; j < i; ++j) EXPECT_NE(plain.bulletins[i].identity, plain.bulletins[j].identity);
-        EXPECT_NE(plain.block(plain.bulletins[i]), ansi.block(ansi.bulletins[i]));
+        EXPECT_NE(plain.blocks[i], ansi.blocks[i]);
     }
     auto before = plain.bulletins;
     takeOutBulletins(files, newsFormats(), settings, {}, {[](int number, const IndexedBulletin&) { return number == 1 || number == 3; }, {}});
-    auto after = readCallerNews(files, newsFormat(NewsFormatId::ansi), settings);
+    auto after = readForCaller(files, newsFormat(NewsFormatId::ansi), settings);
     ASSERT_EQ(after.bulletins.size(), 2u);
     EXPECT_EQ(after.bulletins[0].identity, before[1].identity);
     EXPECT_EQ(after.bulletins[1].identity, before[3].identity);

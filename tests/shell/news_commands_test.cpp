@@ -291,6 +291,15 @@ TEST_F(NewsCommandsTest, DamagedFilesAreFoundByCheckAndRefusedByTheOthers) {
                                            "brings them back in step, --force posts anyway; nothing was posted"});
         EXPECT_EQ(std::make_pair(readFile("NEWS.TXT"), fileExists("NEWS.ANS") ? readFile("NEWS.ANS") : ""), damaged);
         EXPECT_TRUE(temporariesLeft().empty());
+        // A dry run says what the post would refuse; with --force it shows the bulletin.
+        auto dry = run({"post", "-s", "Refused", "--dry-run"}, "Body\n");
+        EXPECT_EQ(dry.status, 1);
+        EXPECT_EQ(dry.out, "");
+        EXPECT_EQ(dry.err, posted.err);
+        auto forced = run({"post", "-s", "Shown", "--dry-run", "--force"}, "Body\n");
+        EXPECT_EQ(forced.status, 0) << forced.err;
+        EXPECT_NE(forced.out.find("Shown"), std::string::npos) << forced.out;
+        EXPECT_EQ(std::make_pair(readFile("NEWS.TXT"), fileExists("NEWS.ANS") ? readFile("NEWS.ANS") : ""), damaged);
 
         for (const char* from : {"plain", "ansi"}) {
             if (c.repairFrom && std::string(from) == c.repairFrom) continue;

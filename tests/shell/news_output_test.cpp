@@ -2,6 +2,10 @@
 // by date or as new to a caller, with no caller's mark changed.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <sstream>
+#include <streambuf>
+
 #include "door/caller_marks.hpp"
 #include "door/caller_news.hpp"
 #include "platform/files/files.hpp"
@@ -9,6 +13,7 @@
 #include "publish/published_news.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "shell/command_runs.hpp"
+#include "support/heap_use.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -43,7 +48,12 @@ TEST_F(NewsOutputTest, TheChosenBulletinsAsTheFilesHoldThem) {
     {
         // Jane has seen all but the oldest, on the last day of January.
         Files files(systemFileSystem());
-        auto oldest = readCallerNews(files, newsFormat(NewsFormatId::plain), threeBulletins().back().settings).bulletins[2].identity;
+        std::string oldest;
+        CallerNews news(files, newsFormat(NewsFormatId::plain), threeBulletins().back().settings);
+        news.forEachBulletin([&](const CallerBulletin& b) {
+            oldest = b.identity;
+            return true;
+        });
         saveCallerMark(files, callerKey("Jane Doe", 1), {{1996, 1, 31}, {}, {oldest}});
     }
     const auto marks = readFile(kMarksFileName);
@@ -94,6 +104,52 @@ TEST_F(NewsOutputTest, AMissingNewsFileIsAFailure) {
     EXPECT_EQ(outcome.out, "");
     EXPECT_NE(outcome.err.find("NEWS.ANS"), std::string::npos) << outcome.err;
     EXPECT_NE(outcome.err.find("error 53"), std::string::npos) << outcome.err;
+}
+
+// Standard output that only counts, and digests, what it is given.
+class CountedOutput : public std::streambuf {
+public:
+    std::size_t count = 0;
+    std::uint64_t digest = 0xcbf29ce484222325ULL;
+
+protected:
+    int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) add(static_cast<char>(c));
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        for (std::streamsize i = 0; i < n; ++i) add(s[i]);
+        return n;
+    }
+
+private:
+    void add(char c) {
+        ++count;
+        digest = (digest ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+    }
+};
+
+// Many megabytes of bulletins go out in the same few pieces of memory, every byte of them.
+TEST_F(NewsOutputTest, LargeNewsGoesOutInTheSameMemory) {
+    std::string news;
+    std::size_t copies = 0;
+    while (news.size() < (16u << 20)) news += ansi[copies++ % 3];
+    writeFile("NEWS.ANS", news + "Old news written by hand.\r\n");
+    CountedOutput counted, expected;
+    std::ostream expectedOut(&expected);
+    expectedOut << news << "\x1b[0m";
+    std::istringstream in;
+    std::ostringstream err;
+    std::ostream out(&counted);
+    CommandContext context{systemFileSystem(), in, out, err};
+    std::size_t before = heapInUse();
+    resetHeapPeak();
+    int status = runCommandLine({"news"}, context);
+    std::size_t peak = heapPeak() - before;
+    EXPECT_EQ(status, 0) << err.str();
+    EXPECT_EQ(counted.count, expected.count);
+    EXPECT_EQ(counted.digest, expected.digest);
+    EXPECT_LT(peak, 2u << 20);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -15,6 +16,7 @@
 #include "platform/machine/termination.hpp"
 #include "shell/rescue_notice.hpp"
 #include "shell/run.hpp"
+#include "support/faulty_file_system.hpp"
 #include "support/settings_text.hpp"
 #include "support/repeated.hpp"
 
@@ -363,6 +365,29 @@ TEST_F(PostTest, ADryRunPrintsExactlyTheBlockThatThePostThenWrites) {
         ASSERT_EQ(run(post, body).status, 0);
         EXPECT_EQ(readFile(fs::path("board") / c.news), preview.out + c.old);
     }
+}
+
+// The look at whether the files are in step reads the files the post then replaces, as it found
+// them under its lock, never the news paths again: a link changed meanwhile cannot have it look
+// at one file and write another.
+TEST_F(PostTest, TheStepIsCheckedOnTheFilesThePostReplaces) {
+    makeBoard(".");
+    fs::create_directory("store");
+    fs::rename("NEWS.TXT", "store/plain.txt");
+    fs::create_symlink("store/plain.txt", "NEWS.TXT");
+    FaultyFileSystem disk;
+    auto posted = runOn(disk, {"post", "-s", "Linked"}, "Body\n");
+    ASSERT_EQ(posted.status, 0) << posted.err;
+    const auto& log = disk.log();
+    auto locked = std::find_if(log.begin(), log.end(), [](const std::string& e) { return e.starts_with("lock "); });
+    ASSERT_NE(locked, log.end());
+    int resolvedReads = 0;
+    for (auto entry = locked; entry != log.end(); ++entry) {
+        EXPECT_FALSE(entry->starts_with("open NEWS.TXT reading")) << *entry;
+        if (entry->find("store/plain.txt reading") != std::string::npos) ++resolvedReads;
+    }
+    EXPECT_GE(resolvedReads, 2) << "the step's look and the old news both read the file the link ends at";
+    EXPECT_NE(readFile("store/plain.txt").find("Subject : Linked"), std::string::npos);
 }
 
 TEST_F(PostTest, PipeCodesAreColoursInTheAnsiFileAndGoneFromThePlainOne) {

@@ -8,6 +8,7 @@
 #include "publish/published_news.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "shell/command_runs.hpp"
+#include "support/heap_use.hpp"
 #include "support/settings_text.hpp"
 
 namespace dezidu::testing {
@@ -313,6 +314,43 @@ TEST_F(RepairTest, UsageErrorsAndOneFileNamedTwice) {
     EXPECT_EQ(one.status, 0) << one.err;
     EXPECT_NE(one.out.find("nothing to bring in step"), std::string::npos) << one.out;
     EXPECT_EQ(readFile("NEWS.ANS"), coloured);
+}
+
+// Many megabytes of news are repaired in the same few pieces of memory: a bulletin missing at the
+// top of the coloured file and one only it holds far down, every other byte kept.
+TEST_F(RepairTest, LargeNewsIsRepairedInTheSameMemory) {
+    auto first = [](const std::string& file) { return bulletinOf(file, 1); };
+    const std::string plainBlock = first(plain), colouredBlock = first(coloured);
+    auto numbered = [](std::string block, int number) {
+        auto at = block.find("Maintenance, 02:00");
+        return block.replace(at, std::string("Maintenance, 02:00").size(), "Bulletin " + std::to_string(number));
+    };
+    std::string bigPlain, bigColoured;
+    int count = 0;
+    for (; bigPlain.size() < (16u << 20); ++count) {
+        bigPlain += numbered(plainBlock, count);
+        if (count > 0) bigColoured += numbered(colouredBlock, count);
+        if (count == 5000) bigColoured += numbered(colouredBlock, -1);
+    }
+    writeFile("NEWS.TXT", bigPlain + kHandWrittenPlain);
+    writeFile("NEWS.ANS", bigColoured + kHandWrittenAnsi);
+    std::size_t before = heapInUse();
+    resetHeapPeak();
+    auto repaired = run({"repair", "--from", "plain"});
+    std::size_t peak = heapPeak() - before;
+    EXPECT_EQ(repaired.status, 0) << repaired.err;
+    EXPECT_EQ(linesOf(repaired.out).size(), 3u) << repaired.out;
+    EXPECT_NE(repaired.out.find("bulletin 1 \"Bulletin 0\""), std::string::npos) << repaired.out;
+    EXPECT_NE(repaired.out.find("\"Bulletin -1\""), std::string::npos) << repaired.out;
+    EXPECT_EQ(readFile("NEWS.TXT"), bigPlain + kHandWrittenPlain);
+    auto written = readFile("NEWS.ANS");
+    EXPECT_EQ(withoutColours(written), withoutColours(bigPlain + kHandWrittenAnsi));
+    EXPECT_EQ(written.substr(first(written).size()), bigColoured.substr(0, bigColoured.find(numbered(colouredBlock, -1))) +
+                                                           bigColoured.substr(bigColoured.find(numbered(colouredBlock, -1)) +
+                                                                              numbered(colouredBlock, -1).size()) +
+                                                           kHandWrittenAnsi);
+    // A few pieces and lines of each file, however large they are.
+    EXPECT_LT(peak, 6u << 20);
 }
 
 }  // namespace

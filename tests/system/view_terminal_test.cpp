@@ -1,6 +1,8 @@
 // `dezidu view` in a real terminal: the rows it shows are the ANSI interpreter's cells, glyph,
 // foreground and background, on every page from the top to the end and back.
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "headless/headless_front_end.hpp"
 #include "platform/machine/platform.hpp"
@@ -168,6 +170,28 @@ TEST_F(ViewTerminal, APreviewPipedIntoTheViewerShowsItsColours) {
     EXPECT_EQ(session->errors(), "");
     EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
     EXPECT_FALSE(std::filesystem::exists(folder.path() / "NEWS.TXT"));
+}
+
+// News piped in from a program that has not finished: the first screen shows from what came, before
+// the program ends; once it ends, End reaches the last rows it wrote.
+TEST_F(ViewTerminal, PipedNewsShowsBeforeTheProgramThatWritesItEnds) {
+    writeNewsFiles();
+    const std::string program = DEZIDU_BINARY_DIR "/dezidu";
+    auto started = std::chrono::steady_clock::now();
+    auto session = std::make_unique<TmuxSession>(
+        folder.path(), "tmux-256color", "C.UTF-8", "/bin/sh",
+        std::vector<std::string>{"-c", "(cat NEWS.ANS; sleep 4; printf 'The very last row\\r\\n') | " + program + " view -"});
+    ASSERT_TRUE(session->waitFor("Subject : Maintenance, 02:00", 3s)) << session->dump();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3500ms) << "the viewer waited for the end of its input";
+    ASSERT_TRUE(session->waitFor("standard input")) << session->dump();
+    std::this_thread::sleep_for(4s);
+    session->send("<End>");
+    ASSERT_TRUE(session->waitFor("The very last row")) << session->dump();
+    session->send("q");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    EXPECT_EQ(session->exitStatus(), 0) << session->errors();
+    EXPECT_EQ(session->errors(), "");
+    EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
 }
 
 // dezidu check as a script runs it: no terminal, standard input from /dev/null.

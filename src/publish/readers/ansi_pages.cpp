@@ -70,7 +70,8 @@ bool AnsiPages::indexMore(std::size_t bytes) {
     while (!complete_ && bytes > 0) {
         std::size_t at = indexer_.offset();
         std::size_t toMark = marks_.back().offset + spacing_ - at;  // the next state is kept there
-        std::size_t n = readAt(at, std::min({bytes, toMark, kReadPiece}));
+        std::size_t asked = std::min({bytes, toMark, kReadPiece});
+        std::size_t n = readAt(at, asked);
         if (n == 0 || !indexer_.feed(std::string_view(buffer_.data(), n), none)) {
             indexer_.finish(none);
             total_ = indexer_.rowsHandedOn();
@@ -79,6 +80,8 @@ bool AnsiPages::indexMore(std::size_t bytes) {
         }
         bytes -= std::min(bytes, n);
         if (indexer_.offset() >= marks_.back().offset + spacing_) keepMark();
+        // A stream gives what has come so far: the rows of it are there without waiting for more.
+        if (n < asked) break;
     }
     return complete_;
 }

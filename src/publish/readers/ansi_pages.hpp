@@ -30,7 +30,8 @@ public:
 
     // Reads on until `rows` rows are known or the whole file is read.
     void indexTo(std::int64_t rows);
-    // Reads on by about `bytes`; true once the whole file is read.
+    // Reads on by about `bytes`, or by what a stream has given so far; true once the whole file
+    // is read.
     bool indexMore(std::size_t bytes);
     bool complete() const { return complete_; }
     // The rows known so far; once complete, all of them.

@@ -1,9 +1,13 @@
 #include "publish/readers/ansi_screen.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
+#include <cstring>
 
 #include "platform/files/files.hpp"
 #include "platform/machine/pc_colours.hpp"
+#include "publish/readers/byte_scan.hpp"
 
 namespace dezidu {
 
@@ -12,38 +16,152 @@ namespace {
 constexpr std::uint8_t kEscape = 27;
 constexpr int kLargestNumber = 9999;  // a parameter is counted no higher
 
+// The length of the SGR at the start of `bytes`, whole, when the interpreter understands it (at
+// most 16 parameters, each one it knows), else 0.
+std::size_t understoodRendition(std::string_view bytes) {
+    constexpr std::uint64_t kKnown = [] {
+        std::uint64_t known = 1u << 0 | 1u << 1 | 1u << 5 | 1u << 7 | 1u << 22 | 1u << 25 | 1u << 27 | 1ull << 39 | 1ull << 49;
+        for (int p = 30; p <= 37; ++p) known |= 1ull << p | 1ull << (p + 10);
+        return known;
+    }();
+    if (bytes.size() < 3 || bytes[1] != '[') return 0;
+    int number = 0, count = 0;
+    for (std::size_t i = 2; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c >= '0' && c <= '9') {
+            number = std::min(kLargestNumber, number * 10 + (c - '0'));
+            continue;
+        }
+        if (c != ';' && c != 'm') return 0;
+        if (++count > 16 || number >= 64 || !(kKnown >> number & 1)) return 0;
+        if (c == 'm') return i + 1;
+        number = 0;
+    }
+    return 0;
+}
+
+// The first byte below 32 from `from` on, or `end`.
+const char* firstControl(const char* begin, const char* from, const char* end) {
+    return byte_scan::firstMarked(begin, from, end, [](byte_scan::Bytes bytes) { return bytes < 0x20; });
+}
+
 }  // namespace
 
 AnsiInterpreter::AnsiInterpreter(AnsiOptions options) : options_(options) {}
 
 bool AnsiInterpreter::feed(std::string_view bytes, AnsiListener& listener) {
-    for (std::size_t i = 0; i < bytes.size() && !ended_;) {
-        auto b = static_cast<unsigned char>(bytes[i]);
-        if (parse_ == Parse::text && b >= 0x20) {
-            // Every byte from 32 up is a glyph: a run of them is drawn a row's part at a time.
-            std::size_t end = i + 1;
-            while (end < bytes.size() && static_cast<unsigned char>(bytes[end]) >= 0x20) ++end;
-            glyphs(bytes.substr(i, end - i), listener);
-            i = end;
-            continue;
+    const char* at = bytes.data();
+    const char* end = at + bytes.size();
+    while (at < end && !ended_) {
+        if (parse_ == Parse::text && !options_.cells && row_ == rows_ - 1) {
+            at = passText(bytes.data(), at, end);
+            if (at == end) break;
         }
-        byte(b, listener);
+        if (parse_ == Parse::text) {
+            // Every byte from 32 up is a glyph: a run of them is drawn a row's part at a time.
+            if (static_cast<unsigned char>(*at) >= 0x20) {
+                // Coloured art changes colours glyph by glyph: a run of one is told at once.
+                const char* run = at + 1 < end && static_cast<unsigned char>(at[1]) < 0x20 ? at + 1 : firstControl(bytes.data(), at + 1, end);
+                auto length = static_cast<std::size_t>(run - at);
+                if (!options_.cells && row_ < rows_ && length < static_cast<std::size_t>(kAnsiColumns - col_)) {
+                    // Nothing to draw, and the run stays short of the last column: only the cursor moves.
+                    if (row_ == rows_ - 1) lastRowDrawn_ = true;
+                    col_ += static_cast<int>(length);
+                    offset_ += length;
+                } else {
+                    glyphs(std::string_view(at, length), listener);
+                }
+                at = run;
+                continue;
+            }
+            if (*at == kEscape && options_.sequences) {
+                if (std::size_t length = repeatedRendition(std::string_view(at, static_cast<std::size_t>(end - at)))) {
+                    offset_ += length;
+                    at += length;
+                    continue;
+                }
+                if (std::size_t length = wholeSequence(std::string_view(at, static_cast<std::size_t>(end - at)), listener)) {
+                    at += length;
+                    continue;
+                }
+            }
+        }
+        byte(static_cast<unsigned char>(*at), listener);
         if (!ended_) ++offset_;
-        ++i;
+        ++at;
     }
     return !ended_;
+}
+
+// Without cells and with the cursor in the last row opened, the text of most files moves the
+// cursor alone: runs of glyphs short of column 80, CR, TAB, BS, the bell, LF (which opens the next
+// row) and a repeated colour. Passes over them with the cursor in hand; gives the first byte that
+// asks for more.
+const char* AnsiInterpreter::passText(const char* begin, const char* at, const char* end) {
+    const char* from = at;
+    int col = col_;
+    std::int64_t row = row_;
+    int line = line_;
+    bool drawn = lastRowDrawn_;
+    std::int64_t lastRow = options_.mostRows > 0 ? options_.mostRows - 1 : INT64_MAX;
+    while (at < end) {
+        auto b = static_cast<unsigned char>(*at);
+        if (b >= 0x20) {
+            const char* run = at + 1 < end && static_cast<unsigned char>(at[1]) < 0x20 ? at + 1 : firstControl(begin, at + 1, end);
+            if (col + (run - at) >= kAnsiColumns) break;
+            col += static_cast<int>(run - at);
+            drawn = true;
+            at = run;
+        } else if (b == kEscape && options_.sequences) {
+            // Without cells the colours show nowhere: an SGR the interpreter understands is passed over.
+            std::string_view rest(at, static_cast<std::size_t>(end - at));
+            std::size_t length = repeatedRendition(rest);
+            if (length == 0 && (length = understoodRendition(rest)) > 0) keepRendition(rest.substr(0, length));
+            if (length == 0) break;
+            at += length;
+        } else if (b == '\r') {
+            col = 0;
+            ++at;
+        } else if (b == '\n' && row < lastRow) {
+            ++line;
+            ++row;
+            drawn = false;
+            col = 0;
+            ++at;
+        } else if (b == '\t') {
+            col = std::min(kAnsiColumns - 1, (col / 8 + 1) * 8);
+            ++at;
+        } else if (b == '\b' || b == 7) {
+            col = b == 7 ? col : std::max(0, col - 1);
+            ++at;
+        } else {
+            break;
+        }
+    }
+    offset_ += static_cast<std::size_t>(at - from);
+    col_ = col;
+    line_ = line;
+    lastRowDrawn_ = drawn;
+    if (row != row_) {
+        row_ = row;
+        rows_ = row + 1;
+        handedOn_ = std::max(handedOn_, rows_ - kAnsiScreenRows);
+    }
+    return at;
 }
 
 void AnsiInterpreter::glyphs(std::string_view run, AnsiListener& listener) {
     while (!run.empty()) {
         openRowsTo(row_, listener);
-        if (row_ != slotRow_) {
-            slotRow_ = row_;
-            slot_ = static_cast<std::size_t>(row_ % kAnsiScreenRows);
-        }
         std::size_t take = std::min(run.size(), static_cast<std::size_t>(kAnsiColumns - col_));
-        Cell* cells = screen_[slot_].data() + col_;
-        for (std::size_t k = 0; k < take; ++k) cells[k] = {static_cast<std::uint8_t>(run[k]), attr_};
+        if (options_.cells) {
+            if (row_ != slotRow_) {
+                slotRow_ = row_;
+                slot_ = static_cast<std::size_t>(row_ % kAnsiScreenRows);
+            }
+            Cell* cells = screen_[slot_].data() + col_;
+            for (std::size_t k = 0; k < take; ++k) cells[k] = {static_cast<std::uint8_t>(run[k]), attr_};
+        }
         if (row_ == rows_ - 1) lastRowDrawn_ = true;
         col_ += static_cast<int>(take);
         offset_ += take;
@@ -59,7 +177,7 @@ void AnsiInterpreter::glyphs(std::string_view run, AnsiListener& listener) {
 void AnsiInterpreter::finish(AnsiListener& listener) {
     if (parse_ != Parse::text) endSequence(false, listener);
     if (rows_ > 0 && !lastRowDrawn_) --rows_;  // a line end at the end opens no row
-    for (std::int64_t row = handedOn_; row < rows_; ++row)
+    for (std::int64_t row = handedOn_; row < rows_ && options_.cells; ++row)
         listener.finishedRow(row, AnsiRow(screen_[static_cast<std::size_t>(row % kAnsiScreenRows)]));
     handedOn_ = std::max(handedOn_, rows_);
 }
@@ -91,11 +209,7 @@ void AnsiInterpreter::control(unsigned char b, AnsiListener& listener) {
 
 void AnsiInterpreter::glyph(unsigned char b, AnsiListener& listener) {
     openRowsTo(row_, listener);
-    if (row_ != slotRow_) {
-        slotRow_ = row_;
-        slot_ = static_cast<std::size_t>(row_ % kAnsiScreenRows);
-    }
-    screen_[slot_][static_cast<std::size_t>(col_)] = {b, attr_};
+    if (options_.cells) at(row_, col_) = {b, attr_};
     if (row_ == rows_ - 1) lastRowDrawn_ = true;
     if (++col_ == kAnsiColumns) {
         listener.lastColumnGlyph(offset_, line_);
@@ -109,6 +223,66 @@ void AnsiInterpreter::startSequence() {
     sequenceStart_ = offset_;
     sequenceLength_ = 1;
     head_[0] = static_cast<char>(kEscape);
+}
+
+// The length of the last SGR when `bytes` begin with it again, else 0.
+std::size_t AnsiInterpreter::repeatedRendition(std::string_view bytes) const {
+    std::size_t length = lastRenditionLength_;
+    if (length == 0 || bytes.size() < length) return 0;
+    if (bytes.size() < sizeof lastRendition_) return std::memcmp(bytes.data(), lastRendition_, length) == 0 ? length : 0;
+    std::uint64_t next[2];
+    std::memcpy(next, bytes.data(), sizeof next);
+    bool same = (((next[0] ^ lastRendition_[0]) & lastRenditionMask_[0]) | ((next[1] ^ lastRendition_[1]) & lastRenditionMask_[1])) == 0;
+    return same ? length : 0;
+}
+
+void AnsiInterpreter::keepRendition(std::string_view sequence) {
+    if (sequence.size() > sizeof lastRendition_) return;
+    // The masks of the first n bytes of 16, as they lie in memory.
+    static constexpr auto kMasks = [] {
+        std::array<std::array<std::uint64_t, 2>, sizeof lastRendition_ + 1> masks{};
+        for (std::size_t n = 0; n < masks.size(); ++n) {
+            std::array<unsigned char, sizeof lastRendition_> bytes{};
+            for (std::size_t k = 0; k < n; ++k) bytes[k] = 0xFF;
+            masks[n] = std::bit_cast<std::array<std::uint64_t, 2>>(bytes);
+        }
+        return masks;
+    }();
+    char bytes[sizeof lastRendition_] = {};
+    std::memcpy(bytes, sequence.data(), sequence.size());
+    std::memcpy(lastRendition_, bytes, sizeof bytes);
+    lastRenditionMask_[0] = kMasks[sequence.size()][0];
+    lastRenditionMask_[1] = kMasks[sequence.size()][1];
+    lastRenditionLength_ = sequence.size();
+}
+
+// A CSI of digits and ';' alone, whole in `bytes` (which start at its ESC), carried out at once as
+// the bytes one at a time would. Gives its length; 0 leaves any other sequence to those.
+std::size_t AnsiInterpreter::wholeSequence(std::string_view bytes, AnsiListener& listener) {
+    if (bytes.size() < 3 || bytes[1] != '[') return 0;
+    count_ = 0;
+    number_ = -1;
+    plain_ = true;
+    std::size_t i = 2;
+    for (; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c >= '0' && c <= '9') number_ = std::min(kLargestNumber, std::max(number_, 0) * 10 + (c - '0'));
+        else if (c == ';') {
+            addNumber();
+            number_ = -1;
+        } else break;
+    }
+    if (i == bytes.size() || bytes[i] < 0x40 || bytes[i] > 0x7E) return 0;
+    addNumber();
+    sequenceStart_ = offset_;
+    sequenceLength_ = i + 1;
+    std::memcpy(head_.data(), bytes.data(), std::min(sequenceLength_, kSequenceHead));
+    offset_ += i;  // at its final byte while it is carried out
+    bool understood = plain_ && carryOut(bytes[i], listener);
+    endSequence(understood, listener);
+    ++offset_;
+    if (understood && bytes[i] == 'm') keepRendition(bytes.substr(0, sequenceLength_));
+    return sequenceLength_;
 }
 
 // Reads one byte of an escape sequence: ESC, intermediate bytes and a final byte, or a CSI
@@ -214,6 +388,7 @@ bool AnsiInterpreter::carryOut(char final, AnsiListener& listener) {
 }
 
 bool AnsiInterpreter::rendition() {
+    lastRenditionLength_ = 0;
     bool understood = true;
     auto attribute = [this] {
         const auto& r = rendition_;
@@ -278,7 +453,7 @@ bool AnsiInterpreter::eraseLine(int mode, AnsiListener& listener) {
 // Blanks in the current colours from (row1, col1) to (row2, col2), both included.
 void AnsiInterpreter::blank(std::int64_t row1, int col1, std::int64_t row2, int col2) {
     Cell empty{' ', attr_};
-    for (std::int64_t row = row1; row <= row2; ++row) {
+    for (std::int64_t row = row1; row <= row2 && options_.cells; ++row) {
         int from = row == row1 ? col1 : 0, to = row == row2 ? col2 : kAnsiColumns - 1;
         for (int col = from; col <= to; ++col) at(row, col) = empty;
     }
@@ -297,6 +472,13 @@ void AnsiInterpreter::moveToRow(std::int64_t row, AnsiListener& listener) {
 // Opens the rows up to `row`: the screen moves down with them, and the rows that leave its top
 // are handed on.
 void AnsiInterpreter::openRowsTo(std::int64_t row, AnsiListener& listener) {
+    if (rows_ > row) return;
+    if (!options_.cells) {
+        rows_ = row + 1;
+        handedOn_ = std::max(handedOn_, rows_ - kAnsiScreenRows);
+        lastRowDrawn_ = false;
+        return;
+    }
     while (rows_ <= row) {
         auto& slot = screen_[static_cast<std::size_t>(rows_ % kAnsiScreenRows)];
         if (rows_ >= kAnsiScreenRows) {

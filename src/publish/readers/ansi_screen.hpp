@@ -32,6 +32,9 @@ struct AnsiOptions {
     // The most rows the picture gets; 0: as many as the file fills (the interpreter itself holds
     // only 25 of them).
     std::int64_t mostRows = 0;
+    // False, for a listener that takes no rows: no cell is drawn and no row handed on, and the
+    // rest (the other notes, the offset, the rows counted) is the same.
+    bool cells = true;
 };
 
 // A sequence that was not drawn: what the interpreter does not know, skipped whole.
@@ -87,6 +90,18 @@ public:
     bool ended() const { return ended_; }            // a byte 26 came
     std::int64_t rowsStarted() const { return rows_; }  // rows opened so far
     std::int64_t rowsHandedOn() const { return handedOn_; }
+    // Whether what comes next is drawn as from a fresh start: no sequence under way, the cursor
+    // in column 1 of the last row opened (or of the first, at the very start) with nothing drawn
+    // in it yet. Bytes of text, CR, LF, TAB, BS and SGR sequences drawn from here depend only on
+    // themselves and the rendition.
+    bool atFreshRow() const {
+        return parse_ == Parse::text && col_ == 0 && (rows_ == 0 || (row_ == rows_ - 1 && !lastRowDrawn_));
+    }
+    // The rendition the next glyph is drawn in, as one number (the same number, the same rendition).
+    int renditionCode() const {
+        return rendition_.foreground | rendition_.background << 3 | rendition_.bold << 6 | rendition_.blink << 7 |
+               rendition_.reverse << 8;
+    }
 
 private:
     enum class Parse : std::uint8_t { text, escape, escapeIntermediate, csi };
@@ -102,8 +117,12 @@ private:
     void byte(unsigned char b, AnsiListener& listener);
     void control(unsigned char b, AnsiListener& listener);
     void glyph(unsigned char b, AnsiListener& listener);
+    const char* passText(const char* begin, const char* at, const char* end);
     void glyphs(std::string_view run, AnsiListener& listener);
     void startSequence();
+    std::size_t repeatedRendition(std::string_view bytes) const;
+    void keepRendition(std::string_view sequence);
+    std::size_t wholeSequence(std::string_view bytes, AnsiListener& listener);
     void sequenceByte(unsigned char b, AnsiListener& listener);
     void endSequence(bool understood, AnsiListener& listener);
     void addNumber();
@@ -144,6 +163,10 @@ private:
     std::size_t count_ = 0;
     int number_ = -1;
     bool plain_ = true;  // only digits and ';' as parameters, no intermediates, not too many
+    // The last SGR, when it was carried out whole and understood and no other came after it: its
+    // repeat changes nothing, as each of its parameters sets a part of the colours to a value.
+    std::uint64_t lastRendition_[2] = {}, lastRenditionMask_[2] = {};  // its bytes, as they lie in memory
+    std::size_t lastRenditionLength_ = 0;
 };
 
 // The whole picture of a file held in memory, for callers that want every row at once: `rows`

@@ -111,6 +111,18 @@ BulletinIndex indexBulletins(std::string_view newsFile, NewsTop top = NewsTop::b
 // line is written: units of any length (colour sequence and divider text), empty ones too.
 bool isDividerLine(std::string_view line);
 
+// The subject and the date of a bulletin's heading, from the texts of its divider, subject and
+// date lines (whole lines without their line ends), if they are one's. (The lines between them
+// and after them are empty.)
+struct HeadingText {
+    std::string_view subject;
+    CalendarDate date;
+};
+std::optional<HeadingText> headingOf(std::string_view divider, std::string_view subject, std::string_view date);
+
+// True for the text of a footer line (colours before it aside).
+bool isFooterText(std::string_view line);
+
 // The two units of such a line (the shortest first unit that makes it one), if it is one.
 struct DividerUnits {
     std::string_view first, second;
@@ -120,6 +132,9 @@ std::optional<DividerUnits> dividerUnits(std::string_view line);
 // Where the first bulletin header at or after `from` (a line's start) begins: the offset of its
 // divider line, whether a footer closes its block or not. None before byte 26 or the end.
 std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t from);
+// The same read from `lines` on: the divider line of the first header (its offset and number as
+// `lines` count them). None before byte 26 or the end.
+std::optional<NewsLine> nextHeaderIn(LineReader& lines);
 
 // The text without its SGR sequences (ESC [ digits and semicolons m).
 std::string withoutColours(std::string_view text);

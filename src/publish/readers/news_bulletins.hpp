@@ -58,10 +58,12 @@ struct NewsBulletins {
 };
 
 // Reads the news file of each format and hands on each bulletin they agree on, in order,
-// numbered from 1 (the first format's), with its last day. A file that cannot be read throws
+// numbered from 1 (the first format's), with its last day: from the news files an update
+// replaces when `work` is given, else from the news paths. A file that cannot be read throws
 // PlatformError.
 NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Settings& settings,
-                                const std::function<void(int number, const IndexedBulletin&)>& each = {});
+                                const std::function<void(int number, const IndexedBulletin&)>& each = {},
+                                const NewsWorkFiles* work = nullptr);
 
 // Which bulletins to take out: asked of each bulletin in order; then told how many there are,
 // where it may throw to stop before anything is changed.

@@ -9,6 +9,7 @@
 #include "platform/files/file_reader.hpp"
 #include "platform/files/files.hpp"
 #include "publish/readers/bulletins_in_step.hpp"
+#include "publish/readers/byte_scan.hpp"
 #include "publish/readers/line_reader.hpp"
 #include "publish/readers/pipe_code_form.hpp"
 
@@ -56,6 +57,16 @@ std::size_t sequenceLength(std::string_view text) {
     return std::min(i, text.size());
 }
 
+// The bytes the scan of a line stops at when no sequence is read and no pipe code begun: control
+// bytes other than TAB and CR (and ESC in a file with colours, where it only begins a sequence),
+// DEL and the bar of a pipe code.
+const char* nextNoted(const char* begin, const char* from, const char* end, bool colours) {
+    unsigned char escape = colours ? kEscape : '\t';  // ESC is not passed over in a file without colours
+    return byte_scan::firstMarked(begin, from, end, [escape](byte_scan::Bytes b) {
+        return ((b < 0x20) & (b != '\t') & (b != '\r') & (b != escape)) | (b == 127) | (b == '|');
+    });
+}
+
 }  // namespace
 
 // What the interpreter notes as it draws the file.
@@ -80,7 +91,7 @@ private:
 };
 
 FileCheck::FileCheck(const NewsFormat& format, FindingSink sink)
-    : format_(format), sink_(std::move(sink)), interpreter_({.sequences = format.carriesColours()}),
+    : format_(format), sink_(std::move(sink)), interpreter_({.sequences = format.carriesColours(), .cells = false}),
       colours_(format.carriesColours()) {}
 
 void FileCheck::add(int line, FindingKind kind, std::string message) {
@@ -90,29 +101,32 @@ void FileCheck::add(int line, FindingKind kind, std::string message) {
 void FileCheck::feed(std::string_view bytes) {
     total_ += bytes.size();
     if (shownEnded_) return;
-    if (const void* mark = std::memchr(bytes.data(), kEndOfFileMark, bytes.size())) {
-        bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data()));
-        shownEnded_ = true;
-    }
-    // A line at a time, so that the findings of a line come before those of the next.
     Notes notes(*this);
-    while (!bytes.empty()) {
-        std::size_t lf = bytes.find('\n');
-        std::size_t length = lf == std::string_view::npos ? bytes.size() : lf + 1;
-        auto piece = bytes.substr(0, length);
-        interpreter_.feed(piece, notes);
-        scanLine(piece);
-        bytes.remove_prefix(length);
-    }
+    const char* end = bytes.data() + bytes.size();
+    for (const char* at = bytes.data(); at < end && !shownEnded_;) at = takeLine(bytes.data(), at, end, notes);
 }
 
-// The bytes the scan of a line stops at: controls, DEL and the bar of a pipe code.
-constexpr std::array<bool, 256> kNoted = [] {
-    std::array<bool, 256> noted{};
-    for (int b = 0; b < 32; ++b) noted[static_cast<std::size_t>(b)] = true;
-    noted[127] = noted['|'] = true;
-    return noted;
-}();
+// Takes the line that goes on at `at`, up to its line end, the end of the bytes, or a byte 26 (which
+// ends what is shown): the interpreter draws it, then its bytes are scanned, so that the findings
+// of a line come before those of the next. Gives where the next line begins.
+const char* FileCheck::takeLine(const char* begin, const char* at, const char* end, AnsiListener& notes) {
+    // The first byte that the scan notes is most often the line end: the scan has nothing more to do.
+    const char* noted = capturing_ || pipeDigits_ >= 0 ? at : nextNoted(begin, at, end, colours_);
+    bool plain = noted == end || *noted == '\n' || *noted == kEndOfFileMark;
+    const char* stop = plain ? noted : byte_scan::firstMarked(begin, noted, end, [](byte_scan::Bytes b) {
+        return (b == '\n') | (b == static_cast<unsigned char>(kEndOfFileMark));
+    });
+    shownEnded_ = stop < end && *stop == kEndOfFileMark;
+    std::string_view piece(at, static_cast<std::size_t>(stop - at) + (stop < end && !shownEnded_ ? 1 : 0));
+    interpreter_.feed(piece, notes);
+    if (!plain) scanLine(piece);
+    else if (!piece.empty()) {
+        anyShown_ = true;
+        lastShown_ = piece.back();
+        if (lastShown_ == '\n') endLine();
+    }
+    return at + piece.size();
+}
 
 // Control bytes and, in a file without colours, ANSI sequences, in a piece that ends at a line end or
 // is the part of a line read so far.
@@ -123,7 +137,7 @@ void FileCheck::scanLine(std::string_view piece) {
     for (std::size_t i = 0; i < piece.size(); ++i) {
         // Plain text between: passed over at once.
         if (!capturing_ && pipeDigits_ < 0)
-            while (i < piece.size() && !kNoted[static_cast<unsigned char>(piece[i])]) ++i;
+            i = static_cast<std::size_t>(nextNoted(piece.data(), piece.data() + i, piece.data() + piece.size(), colours_) - piece.data());
         if (i == piece.size()) break;
         char c = piece[i];
         auto b = static_cast<unsigned char>(c);
@@ -134,9 +148,7 @@ void FileCheck::scanLine(std::string_view piece) {
             else if (capture_.size() < AnsiInterpreter::kSequenceHead) capture_ += c;
         }
         if (b == '\n') {
-            flushLine();
-            ++line_;
-            pipeDigits_ = -1;
+            endLine();
             continue;
         }
         if (actedOnByTerminals(b) && controlNames_.find(hexByte(b)) == std::string::npos)
@@ -166,6 +178,12 @@ void FileCheck::pipeCode(char c) {
     add(line_, FindingKind::pipeCode,
         "the pipe colour code " + std::string(code) +
             " stands as text (post --codes, or codes = pipe, makes such codes colours)");
+}
+
+void FileCheck::endLine() {
+    flushLine();
+    ++line_;
+    pipeDigits_ = -1;
 }
 
 // One finding for each line, naming its control bytes.

@@ -43,7 +43,9 @@ public:
 private:
     class Notes;
     void add(int line, FindingKind kind, std::string message);
+    const char* takeLine(const char* begin, const char* at, const char* end, AnsiListener& notes);
     void scanLine(std::string_view piece);
+    void endLine();
     void flushLine();
     void endCapture();
     void pipeCode(char c);

@@ -4,8 +4,8 @@
 
 namespace dezidu {
 
-std::string howNewsFilesPart(Files& files, NewsFormats formats, const Settings& settings) {
-    return readNewsBulletins(files, formats, settings).parting;
+std::string howNewsFilesPart(Files& files, NewsFormats formats, const Settings& settings, const NewsWorkFiles* work) {
+    return readNewsBulletins(files, formats, settings, {}, work).parting;
 }
 
 }  // namespace dezidu

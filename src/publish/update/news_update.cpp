@@ -249,6 +249,8 @@ void writeOutputs(Files& files, const Settings& settings, const NewsWorkFiles& w
             NewsWriting writing;
             writing.workFile = output.name;
             writing.sendOnToDisk = output.moves;
+            writing.oldNews = output.news;
+            writing.oldSource = file.news;
             output.format->writeFrom(files, settings, file.name, writing);
         }
     }
@@ -285,10 +287,10 @@ void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOpt
         for (std::size_t later = i + 1; later < work.size() && work[i].news.empty(); ++later)
             if (sameFile(files, work[i].format->newsPath(settings), work[later].format->newsPath(settings)))
                 work[i].news = work[later].news;
-    if (options.beforeWriting) options.beforeWriting();
     NewsWorkFiles newsWork;
     for (const auto& file : work)
         if (!file.format->madeFrom()) newsWork.push_back(file);
+    if (options.beforeWriting) options.beforeWriting(newsWork);
     update(newsWork);
     writeOutputs(files, settings, work);
 

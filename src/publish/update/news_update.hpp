@@ -49,9 +49,10 @@ struct NewsUpdateOptions {
     // those news files, or the next start in the working folder.
     std::function<void()> onCommitted;
     // Called under the lock, with an interrupted update finished, right before the new content
-    // is written: it may throw to leave the news files as they are (a post refusing files that
-    // are out of step).
-    std::function<void()> beforeWriting;
+    // is written, with the working files of the news files (each naming the file it replaces, as
+    // worked out under the lock): it may throw to leave the news files as they are (a post
+    // refusing files that are out of step).
+    std::function<void(const NewsWorkFiles& work)> beforeWriting;
     // The update may change the side file (kExpiryFileName, in the current folder) with the news
     // files: its folder is locked with theirs from the start, so that `update` may read it, and
     // when `update` writes its new content into the side working file (sideWorkFileIn), that

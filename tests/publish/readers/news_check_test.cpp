@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 
 #include "platform/files/file_reader.hpp"
 #include "publish/ansi_format.hpp"
@@ -166,6 +168,67 @@ TEST(NewsCheck, PipeCodesPostedAsColoursLeaveNothingToFind) {
         EXPECT_EQ(asText[0].kind, FindingKind::pipeCode);
         EXPECT_EQ(asText[0].line, 6);
         EXPECT_NE(asText[0].message.find("|12"), std::string::npos) << asText[0].message;
+    }
+}
+
+// A file that has all a check finds, often: pipe codes and bars, control bytes, DEL, sequences
+// (known, unknown, cut short), wide lines, lines without a CR, byte 26 with more after it.
+std::string faultyFile(unsigned seed) {
+    std::mt19937 random(seed);
+    auto upTo = [&](int n) { return std::uniform_int_distribution<int>(0, n)(random); };
+    static const char* const pieces[] = {"text ", "|07", "|2", "||12", "|99", "|", "\x07", "\x0c", "\x7f", "\t", "\r",
+                                         "\x1b[1;31m", "\x1b[?7h", "\x1b[6n", "\x1b(B", "\x1b[12", "\x1b", "\x01\x02",
+                                         "\r\n", "\r\n", "\n", "\x1b[0;34m=\x1b[0;34m-", "\xb0\xb1\xb2"};
+    std::string bytes;
+    while (bytes.size() < 3000) {
+        int pick = upTo(static_cast<int>(std::size(pieces)));
+        bytes += pick == static_cast<int>(std::size(pieces)) ? std::string(static_cast<std::size_t>(upTo(120)), 'w') : pieces[pick];
+    }
+    if (seed % 3 == 0) bytes.insert(bytes.size() - static_cast<std::size_t>(upTo(500)), 1, kEndOfFileMark);
+    return bytes;
+}
+
+// Its findings fed in pieces that end at `cuts`.
+std::vector<NewsFinding> fedInPieces(const NewsFormat& format, const std::string& bytes, const std::vector<std::size_t>& cuts) {
+    std::vector<NewsFinding> findings;
+    FileCheck check(format, [&](const NewsFinding& f) { findings.push_back(f); });
+    std::size_t at = 0;
+    for (std::size_t cut : cuts) {
+        check.feed(std::string_view(bytes).substr(at, cut - at));
+        at = cut;
+    }
+    check.feed(std::string_view(bytes).substr(at));
+    check.finish();
+    return findings;
+}
+
+std::string sorted(const std::vector<NewsFinding>& findings) {
+    std::vector<std::string> lines;
+    for (const auto& f : findings) lines.push_back(describe({f}));
+    std::sort(lines.begin(), lines.end());
+    std::string text;
+    for (const auto& line : lines) text += line;
+    return text;
+}
+
+// The quick passes over whole lines against the bytes fed one at a time: the same findings. Fed
+// as the reader of lines hands them, they also come in the same order as fed whole.
+TEST(NewsCheck, AFileFindsTheSameHoweverItsBytesAreHandedIn) {
+    for (unsigned seed = 1; seed <= 40; ++seed) {
+        auto bytes = faultyFile(seed);
+        std::vector<std::size_t> lines, everyByte, pieces;
+        for (std::size_t at = 0; (at = bytes.find('\n', at)) != std::string::npos; ++at) lines.push_back(at + 1);
+        for (std::size_t at = 1; at < bytes.size(); ++at) everyByte.push_back(at);
+        std::mt19937 random(seed);
+        for (std::size_t at = 1; at < bytes.size(); at += 1 + random() % 100) pieces.push_back(at);
+        for (const auto* format : newsFormats()) {
+            SCOPED_TRACE(std::to_string(seed) + " " + format->name());
+            auto whole = fedInPieces(*format, bytes, {});
+            EXPECT_GT(whole.size(), 20u);
+            EXPECT_EQ(describe(fedInPieces(*format, bytes, lines)), describe(whole));
+            EXPECT_EQ(sorted(fedInPieces(*format, bytes, everyByte)), sorted(whole));
+            EXPECT_EQ(sorted(fedInPieces(*format, bytes, pieces)), sorted(whole));
+        }
     }
 }
 

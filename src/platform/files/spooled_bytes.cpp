@@ -1,0 +1,90 @@
+#include "platform/files/spooled_bytes.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "platform/base/platform_error.hpp"
+
+namespace dezidu {
+
+namespace {
+
+constexpr std::size_t kPiece = 64 * 1024;
+
+std::string temporaryRoot() {
+    const char* root = std::getenv("TMPDIR");
+    return root && *root ? root : "/tmp";
+}
+
+// A file of this user alone with no name, in the temporary folder: made without one where the
+// file system can, else named and unlinked at once.
+int nameless() {
+    auto root = temporaryRoot();
+    int fd = ::open(root.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    std::string path = root + "/dezidu-spool-XXXXXX";
+    fd = ::mkostemp(path.data(), O_CLOEXEC);
+    if (fd < 0) throwSystemError(errno, "make a temporary file in " + root);
+    ::unlink(path.c_str());
+    return fd;
+}
+
+}  // namespace
+
+SpooledBytes::SpooledBytes(More more, std::string name) : more_(std::move(more)), name_(std::move(name)), spool_(nameless()) {}
+
+SpooledBytes::~SpooledBytes() { ::close(spool_); }
+
+void SpooledBytes::spoolMore() {
+    std::vector<char> piece(kPiece);
+    std::size_t n = more_(piece.data(), piece.size());
+    if (n == 0) {
+        ended_ = true;
+        return;
+    }
+    for (std::size_t written = 0; written < n;) {
+        auto w = ::pwrite(spool_, piece.data() + written, n - written, static_cast<off_t>(spooled_ + written));
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0) throwSystemError(errno, "keep " + name_ + " in a temporary file");
+        written += static_cast<std::size_t>(w);
+    }
+    spooled_ += n;
+}
+
+std::size_t SpooledBytes::read(char* buffer, std::size_t count) {
+    while (at_ >= spooled_ && !ended_) spoolMore();
+    if (at_ >= spooled_ || count == 0) return 0;
+    for (;;) {
+        auto n = ::pread(spool_, buffer, std::min(count, spooled_ - at_), static_cast<off_t>(at_));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throwSystemError(errno, "read " + name_ + " again from its temporary file");
+        at_ += static_cast<std::size_t>(n);
+        return static_cast<std::size_t>(n);
+    }
+}
+
+void SpooledBytes::seek(std::int64_t offset) { at_ = static_cast<std::size_t>(std::max<std::int64_t>(offset, 0)); }
+
+SpooledBytes::More standardInputStream() {
+    int own = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (own < 0) throwSystemError(errno, "read standard input");
+    auto fd = std::shared_ptr<int>(new int(own), [](int* fd) {
+        ::close(*fd);
+        delete fd;
+    });
+    return [fd](char* buffer, std::size_t count) -> std::size_t {
+        for (;;) {
+            auto n = ::read(*fd, buffer, count);
+            if (n >= 0) return static_cast<std::size_t>(n);
+            if (errno != EINTR) throwSystemError(errno, "read standard input");
+        }
+    };
+}
+
+}  // namespace dezidu

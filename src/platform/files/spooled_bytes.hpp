@@ -1,0 +1,46 @@
+// Bytes that come once, in order, from a stream that cannot seek (standard input, a pipe), kept
+// in a private temporary file as they are read, so that they can be read again from any offset
+// while more comes: only a piece is held in memory, however much comes. The file has no name: it
+// goes with the reader, or with the process however it ends.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/files/file_reader.hpp"
+
+namespace dezidu {
+
+class SpooledBytes : public ByteSource {
+public:
+    // Reads the stream with `more`: at most `count` bytes into `buffer`, fewer when that is all
+    // that has come so far, 0 at its end (a failure throws PlatformError). `name` is the stream as
+    // messages name it. Throws PlatformError when the temporary file cannot be made.
+    using More = std::function<std::size_t(char* buffer, std::size_t count)>;
+    SpooledBytes(More more, std::string name);
+    ~SpooledBytes() override;
+    SpooledBytes(const SpooledBytes&) = delete;
+    SpooledBytes& operator=(const SpooledBytes&) = delete;
+
+    // Waits for the stream only where nothing kept is left to read at the offset.
+    std::size_t read(char* buffer, std::size_t count) override;
+    void seek(std::int64_t offset) override;
+    std::size_t spooled() const { return spooled_; }
+
+private:
+    void spoolMore();
+
+    More more_;
+    std::string name_;
+    int spool_ = -1;
+    std::size_t spooled_ = 0, at_ = 0;
+    bool ended_ = false;
+};
+
+// Standard input as the stream of a SpooledBytes, read through a descriptor of its own taken now:
+// standard input itself may be given to the terminal afterwards (the keys of the viewer).
+SpooledBytes::More standardInputStream();
+
+}  // namespace dezidu
