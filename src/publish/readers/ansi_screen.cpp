@@ -1,6 +1,8 @@
 #include "publish/readers/ansi_screen.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <climits>
 #include <cstring>
 
 #include "platform/files/files.hpp"
@@ -13,6 +15,30 @@ namespace {
 
 constexpr std::uint8_t kEscape = 27;
 constexpr int kLargestNumber = 9999;  // a parameter is counted no higher
+
+// The length of the SGR at the start of `bytes`, whole, when the interpreter understands it (at
+// most 16 parameters, each one it knows), else 0.
+std::size_t understoodRendition(std::string_view bytes) {
+    constexpr std::uint64_t kKnown = [] {
+        std::uint64_t known = 1u << 0 | 1u << 1 | 1u << 5 | 1u << 7 | 1u << 22 | 1u << 25 | 1u << 27 | 1ull << 39 | 1ull << 49;
+        for (int p = 30; p <= 37; ++p) known |= 1ull << p | 1ull << (p + 10);
+        return known;
+    }();
+    if (bytes.size() < 3 || bytes[1] != '[') return 0;
+    int number = 0, count = 0;
+    for (std::size_t i = 2; i < bytes.size(); ++i) {
+        char c = bytes[i];
+        if (c >= '0' && c <= '9') {
+            number = std::min(kLargestNumber, number * 10 + (c - '0'));
+            continue;
+        }
+        if (c != ';' && c != 'm') return 0;
+        if (++count > 16 || number >= 64 || !(kKnown >> number & 1)) return 0;
+        if (c == 'm') return i + 1;
+        number = 0;
+    }
+    return 0;
+}
 
 // The first byte below 32 from `from` on, or `end`.
 const char* firstControl(const char* begin, const char* from, const char* end) {
@@ -27,6 +53,10 @@ bool AnsiInterpreter::feed(std::string_view bytes, AnsiListener& listener) {
     const char* at = bytes.data();
     const char* end = at + bytes.size();
     while (at < end && !ended_) {
+        if (parse_ == Parse::text && !options_.cells && row_ == rows_ - 1) {
+            at = passText(bytes.data(), at, end);
+            if (at == end) break;
+        }
         if (parse_ == Parse::text) {
             // Every byte from 32 up is a glyph: a run of them is drawn a row's part at a time.
             if (static_cast<unsigned char>(*at) >= 0x20) {
@@ -61,6 +91,63 @@ bool AnsiInterpreter::feed(std::string_view bytes, AnsiListener& listener) {
         ++at;
     }
     return !ended_;
+}
+
+// Without cells and with the cursor in the last row opened, the text of most files moves the
+// cursor alone: runs of glyphs short of column 80, CR, TAB, BS, the bell, LF (which opens the next
+// row) and a repeated colour. Passes over them with the cursor in hand; gives the first byte that
+// asks for more.
+const char* AnsiInterpreter::passText(const char* begin, const char* at, const char* end) {
+    const char* from = at;
+    int col = col_;
+    std::int64_t row = row_;
+    int line = line_;
+    bool drawn = lastRowDrawn_;
+    std::int64_t lastRow = options_.mostRows > 0 ? options_.mostRows - 1 : INT64_MAX;
+    while (at < end) {
+        auto b = static_cast<unsigned char>(*at);
+        if (b >= 0x20) {
+            const char* run = at + 1 < end && static_cast<unsigned char>(at[1]) < 0x20 ? at + 1 : firstControl(begin, at + 1, end);
+            if (col + (run - at) >= kAnsiColumns) break;
+            col += static_cast<int>(run - at);
+            drawn = true;
+            at = run;
+        } else if (b == kEscape && options_.sequences) {
+            // Without cells the colours show nowhere: an SGR the interpreter understands is passed over.
+            std::string_view rest(at, static_cast<std::size_t>(end - at));
+            std::size_t length = repeatedRendition(rest);
+            if (length == 0 && (length = understoodRendition(rest)) > 0) keepRendition(rest.substr(0, length));
+            if (length == 0) break;
+            at += length;
+        } else if (b == '\r') {
+            col = 0;
+            ++at;
+        } else if (b == '\n' && row < lastRow) {
+            ++line;
+            ++row;
+            drawn = false;
+            col = 0;
+            ++at;
+        } else if (b == '\t') {
+            col = std::min(kAnsiColumns - 1, (col / 8 + 1) * 8);
+            ++at;
+        } else if (b == '\b' || b == 7) {
+            col = b == 7 ? col : std::max(0, col - 1);
+            ++at;
+        } else {
+            break;
+        }
+    }
+    offset_ += static_cast<std::size_t>(at - from);
+    col_ = col;
+    line_ = line;
+    lastRowDrawn_ = drawn;
+    if (row != row_) {
+        row_ = row;
+        rows_ = row + 1;
+        handedOn_ = std::max(handedOn_, rows_ - kAnsiScreenRows);
+    }
+    return at;
 }
 
 void AnsiInterpreter::glyphs(std::string_view run, AnsiListener& listener) {
@@ -150,11 +237,22 @@ std::size_t AnsiInterpreter::repeatedRendition(std::string_view bytes) const {
 }
 
 void AnsiInterpreter::keepRendition(std::string_view sequence) {
-    char bytes[sizeof lastRendition_] = {}, mask[sizeof lastRendition_] = {};
+    if (sequence.size() > sizeof lastRendition_) return;
+    // The masks of the first n bytes of 16, as they lie in memory.
+    static constexpr auto kMasks = [] {
+        std::array<std::array<std::uint64_t, 2>, sizeof lastRendition_ + 1> masks{};
+        for (std::size_t n = 0; n < masks.size(); ++n) {
+            std::array<unsigned char, sizeof lastRendition_> bytes{};
+            for (std::size_t k = 0; k < n; ++k) bytes[k] = 0xFF;
+            masks[n] = std::bit_cast<std::array<std::uint64_t, 2>>(bytes);
+        }
+        return masks;
+    }();
+    char bytes[sizeof lastRendition_] = {};
     std::memcpy(bytes, sequence.data(), sequence.size());
-    std::memset(mask, 0xFF, sequence.size());
     std::memcpy(lastRendition_, bytes, sizeof bytes);
-    std::memcpy(lastRenditionMask_, mask, sizeof mask);
+    lastRenditionMask_[0] = kMasks[sequence.size()][0];
+    lastRenditionMask_[1] = kMasks[sequence.size()][1];
     lastRenditionLength_ = sequence.size();
 }
 
@@ -183,7 +281,7 @@ std::size_t AnsiInterpreter::wholeSequence(std::string_view bytes, AnsiListener&
     bool understood = plain_ && carryOut(bytes[i], listener);
     endSequence(understood, listener);
     ++offset_;
-    if (understood && bytes[i] == 'm' && sequenceLength_ <= sizeof lastRendition_) keepRendition(bytes.substr(0, sequenceLength_));
+    if (understood && bytes[i] == 'm') keepRendition(bytes.substr(0, sequenceLength_));
     return sequenceLength_;
 }
 

@@ -105,6 +105,7 @@ private:
     void byte(unsigned char b, AnsiListener& listener);
     void control(unsigned char b, AnsiListener& listener);
     void glyph(unsigned char b, AnsiListener& listener);
+    const char* passText(const char* begin, const char* at, const char* end);
     void glyphs(std::string_view run, AnsiListener& listener);
     void startSequence();
     std::size_t repeatedRendition(std::string_view bytes) const;
