@@ -1,6 +1,7 @@
 #include "shell/news_commands.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -25,12 +26,55 @@ namespace dezidu {
 
 namespace {
 
-// One line of list, and of what remove and trim took out.
-std::string listLine(int number, const IndexedBulletin& b) {
-    char head[32];
-    std::snprintf(head, sizeof head, "%3d  ", number);
-    std::string expires = b.lastDay ? "  (expires " + isoDate(*b.lastDay) + ")" : "";
-    return head + isoDate(b.date) + "  " + cp437ToUtf8(b.subject) + expires + "\n";
+// `number` in decimal, right-aligned in `width` places.
+void appendNumber(std::string& line, int number, int width = 0) {
+    char digits[16];
+    auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    auto length = static_cast<int>(end - digits);
+    if (length < width) line.append(static_cast<std::size_t>(width - length), ' ');
+    line.append(digits, end);
+}
+
+void appendDate(std::string& line, const CalendarDate& d) {
+    if (d.year < 0 || d.month < 0 || d.day < 0) {
+        line += isoDate(d);
+        return;
+    }
+    char text[10] = {static_cast<char>('0' + d.year / 1000 % 10), static_cast<char>('0' + d.year / 100 % 10),
+                     static_cast<char>('0' + d.year / 10 % 10),   static_cast<char>('0' + d.year % 10),
+                     '-',
+                     static_cast<char>('0' + d.month / 10 % 10),  static_cast<char>('0' + d.month % 10),
+                     '-',
+                     static_cast<char>('0' + d.day / 10 % 10),    static_cast<char>('0' + d.day % 10)};
+    line.append(text, sizeof text);
+}
+
+// One line of list: number, date, subject and its last day. Made in `line`, whose room is
+// used again line after line.
+void listLine(std::string& line, int number, const IndexedBulletin& b) {
+    line.clear();
+    appendNumber(line, number, 3);
+    line += "  ";
+    appendDate(line, b.date);
+    line += "  ";
+    line += cp437ToUtf8(b.subject);
+    if (b.lastDay) {
+        line += "  (expires ";
+        appendDate(line, *b.lastDay);
+        line += ")";
+    }
+    line += "\n";
+}
+
+// One line of what remove and trim took out.
+void removedLine(std::string& line, int number, const IndexedBulletin& b) {
+    line = "Removed ";
+    appendNumber(line, number);
+    line += "  ";
+    appendDate(line, b.date);
+    line += "  ";
+    line += cp437ToUtf8(b.subject);
+    line += "\n";
 }
 
 // The bulletins of list --json, one object a line, written as they come.
@@ -71,8 +115,10 @@ int takeOut(const ParsedCommand& command, CommandContext& context, const Bulleti
     bool committed = false;
     options.onCommitted = [&] { committed = true; };
     try {
+        std::string line;
         return takeOutBulletins(files, updatedFormats(), settings, options, choose, [&](int number, const IndexedBulletin& b) {
-            context.out << "Removed " << number << "  " << isoDate(b.date) << "  " << cp437ToUtf8(b.subject) << "\n";
+            removedLine(line, number, b);
+            context.out.write(line.data(), static_cast<std::streamsize>(line.size()));
         });
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; nothing was changed");
@@ -91,9 +137,14 @@ int runListCommand(const ParsedCommand& command, CommandContext& context) {
     auto reading = lockForReading(files, newsFormats(), settings, waitingLine(context.err, "list", settings.asciiPath));
     std::optional<JsonList> json;
     if (command.has("json")) json.emplace(context.out);
+    std::string line;
     auto news = readNewsBulletins(files, newsFormats(), settings, [&](int number, const IndexedBulletin& b) {
-        if (json) json->add(number, b);
-        else context.out << listLine(number, b);
+        if (json) {
+            json->add(number, b);
+            return;
+        }
+        listLine(line, number, b);
+        context.out.write(line.data(), static_cast<std::streamsize>(line.size()));
     });
     if (json) json->close();
     if (news.partsAt != 0) throw CommandFailure(news.parting);

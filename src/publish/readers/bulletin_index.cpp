@@ -1,6 +1,7 @@
 #include "publish/readers/bulletin_index.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "platform/files/file_reader.hpp"
@@ -32,9 +33,7 @@ std::optional<std::string_view> labelledValue(std::string_view line, std::string
     return line.substr(skipColours(line, at + label.size()));
 }
 
-bool isFooter(const NewsLine& line) {
-    return whole(line) && std::string_view(line.text).substr(skipColours(line.text, 0)) == kFooterText;
-}
+bool isFooter(const NewsLine& line) { return whole(line) && isFooterText(line.text); }
 
 // Whether the five lines `line(0)` to `line(4)` are a bulletin's heading. The cheap tests come
 // first: this is asked of every line a body could end at.
@@ -42,10 +41,7 @@ template <typename Lines>
 bool beginsHeading(const Lines& line) {
     if (!line(1).text.empty() || !line(4).text.empty()) return false;
     if (!whole(line(0)) || !whole(line(2)) || !whole(line(3))) return false;
-    if (!labelledValue(line(2).text, kSubjectLabel)) return false;
-    auto dateText = labelledValue(line(3).text, kDateLabel);
-    if (!dateText || !parseDate(*dateText)) return false;
-    return isDividerLine(line(0).text);
+    return headingOf(line(0).text, line(2).text, line(3).text).has_value();
 }
 
 // The body without its colours.
@@ -167,7 +163,32 @@ std::optional<DividerUnits> dividerUnits(std::string_view line) {
     return std::nullopt;
 }
 
-bool isDividerLine(std::string_view line) { return dividerUnits(line).has_value(); }
+// A line of 79 positions alternating a first unit of a bytes and a second of b is periodic with
+// the period p = a + b and 39 p + a bytes long, and each such line is one: one comparison for
+// each period that the length allows (mostly one).
+bool isDividerLine(std::string_view line) {
+    const std::size_t n = line.size();
+    if (n > kLongestDivider) return false;
+    constexpr std::size_t kPairs = kDividerPositions / 2;  // first and second units, before the last first
+    for (std::size_t p = (n + kPairs) / (kPairs + 1); p * kPairs <= n; ++p) {
+        std::size_t first = n - p * kPairs;
+        if (first > p) continue;
+        if (p == 0 || std::memcmp(line.data(), line.data() + p, n - p) == 0) return true;
+    }
+    return false;
+}
+
+std::optional<HeadingText> headingOf(std::string_view divider, std::string_view subject, std::string_view date) {
+    auto subjectText = labelledValue(subject, kSubjectLabel);
+    if (!subjectText) return std::nullopt;
+    auto dateText = labelledValue(date, kDateLabel);
+    if (!dateText) return std::nullopt;
+    auto parsed = parseDate(*dateText);
+    if (!parsed || !isDividerLine(divider)) return std::nullopt;
+    return HeadingText{*subjectText, *parsed};
+}
+
+bool isFooterText(std::string_view line) { return line.substr(skipColours(line, 0)) == kFooterText; }
 
 std::optional<std::size_t> nextHeader(std::string_view newsFile, std::size_t from) {
     auto shown = newsFile.substr(0, newsFile.find(kEndOfFileMark));

@@ -111,6 +111,18 @@ BulletinIndex indexBulletins(std::string_view newsFile, NewsTop top = NewsTop::b
 // line is written: units of any length (colour sequence and divider text), empty ones too.
 bool isDividerLine(std::string_view line);
 
+// The subject and the date of a bulletin's heading, from the texts of its divider, subject and
+// date lines (whole lines without their line ends), if they are one's. (The lines between them
+// and after them are empty.)
+struct HeadingText {
+    std::string_view subject;
+    CalendarDate date;
+};
+std::optional<HeadingText> headingOf(std::string_view divider, std::string_view subject, std::string_view date);
+
+// True for the text of a footer line (colours before it aside).
+bool isFooterText(std::string_view line);
+
 // The two units of such a line (the shortest first unit that makes it one), if it is one.
 struct DividerUnits {
     std::string_view first, second;

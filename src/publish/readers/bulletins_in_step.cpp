@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <optional>
 
+#include "platform/files/file_reader.hpp"
 #include "publish/readers/line_reader.hpp"
+#include "publish/readers/quick_bulletins.hpp"
 
 namespace dezidu {
 
@@ -109,7 +112,8 @@ public:
         for (const auto& file : files) sides_.emplace_back(*file.lines, options.top);
     }
 
-    StepEnd run(const std::function<bool(const BulletinRow&)>& visit) {
+    // Hands on the rows from the one after `visited` on (those before are read, not handed on).
+    StepEnd run(const std::function<bool(const BulletinRow&)>& visit, int visited = 0) {
         StepEnd end;
         for (int number = 1;; ++number) {
             bool any = false;
@@ -118,7 +122,8 @@ public:
                 any |= side.has;
             }
             if (!any) break;
-            if (!visit(readRow(number))) {
+            auto row = readRow(number);
+            if (number > visited && !visit(row)) {
                 end.stopped = true;
                 break;
             }
@@ -223,6 +228,63 @@ private:
     std::vector<bool> lone_;
 };
 
+// The rows as the quick readings of the files give them (see quick_bulletins.hpp), as long as
+// they vouch for every file's bulletin and the bulletins agree.
+class QuickStep {
+public:
+    QuickStep(std::span<const SteppedFile> files, const SteppedOptions& options)
+        : options_(options), current_(files.size()) {
+        for (std::size_t i = 0; i < files.size(); ++i)
+            readers_.emplace_back(files[i].lines->source(), options.top, options.identities && i == 0);
+    }
+
+    // Whether the files can be read so: each from its start, its bytes handed on to no one.
+    static bool fits(std::span<const SteppedFile> files) {
+        return std::all_of(files.begin(), files.end(),
+                           [](const SteppedFile& f) { return f.lines->untouched() && !f.lines->observed(); });
+    }
+
+    // Hands on the rows it can; the end of the reading when that is all of them.
+    std::optional<StepEnd> run(const std::function<bool(const BulletinRow&)>& visit) {
+        BulletinRow row;
+        row.bulletins.resize(current_.size());
+        row.unclosed.assign(current_.size(), false);
+        for (int number = 1;; ++number) {
+            std::size_t held = 0;
+            for (std::size_t i = 0; i < readers_.size(); ++i) held += readers_[i].next(current_[i]) ? 1 : 0;
+            bool allAtRest = std::all_of(readers_.begin(), readers_.end(), [](const QuickBulletins& r) { return r.atRest(); });
+            if (held == 0 && allAtRest) return StepEnd{std::vector<int>(current_.size(), number - 1), false};
+            if (held < current_.size() || !agree()) {
+                visited_ = number - 1;
+                return std::nullopt;
+            }
+            row.number = number;
+            for (std::size_t i = 0; i < current_.size(); ++i) row.bulletins[i] = &current_[i].bulletin;
+            if (options_.identities) row.identity = current_.front().identity;
+            if (!visit(row)) return StepEnd{std::vector<int>(current_.size(), number), true};
+        }
+    }
+    // The rows handed on before it stopped.
+    int visited() const { return visited_; }
+
+private:
+    bool agree() const {
+        const auto& first = current_.front();
+        for (std::size_t i = 1; i < current_.size(); ++i) {
+            const auto& other = current_[i];
+            if (other.body != first.body || other.bulletin.bodyLines != first.bulletin.bodyLines ||
+                other.bulletin.date != first.bulletin.date || other.bulletin.subject != first.bulletin.subject)
+                return false;
+        }
+        return true;
+    }
+
+    SteppedOptions options_;
+    std::deque<QuickBulletins> readers_;
+    std::vector<QuickBulletin> current_;
+    int visited_ = 0;
+};
+
 }  // namespace
 
 std::string bulletinWords(int number, const IndexedBulletin& bulletin) {
@@ -236,7 +298,15 @@ std::string unclosedWords(int number, const IndexedBulletin& bulletin) {
 
 StepEnd readInStep(std::span<const SteppedFile> files, const SteppedOptions& options,
                    const std::function<bool(const BulletinRow&)>& visit) {
-    return StepReader(files, options).run(visit);
+    int visited = 0;
+    if (QuickStep::fits(files)) {
+        QuickStep quick(files, options);
+        if (auto end = quick.run(visit)) return *end;
+        // The careful reading from the start says what differs, or what the quick one could not tell.
+        visited = quick.visited();
+        for (const auto& file : files) file.lines->source().seek(0);
+    }
+    return StepReader(files, options).run(visit, visited);
 }
 
 }  // namespace dezidu

@@ -45,6 +45,12 @@ public:
     // Where the lines end: after the last line's end, or at byte 26.
     std::size_t linesEnd() const { return linesEnd_; }
 
+    // For a reading that takes the source's bytes itself (quick_bulletins.hpp), before any line
+    // is taken: the source, and whether the bytes are to be handed on.
+    ByteSource& source() { return source_; }
+    bool untouched() const { return lineNumber_ == 0 && end_ == 0 && !sourceDone_; }
+    bool observed() const { return static_cast<bool>(observer_); }
+
 private:
     bool fill();
 

@@ -19,6 +19,7 @@
 #include "publish/readers/bulletins_in_step.hpp"
 #include "publish/readers/line_reader.hpp"
 #include "publish/readers/news_source.hpp"
+#include "publish/readers/quick_bulletins.hpp"
 
 namespace dezidu {
 
@@ -125,15 +126,27 @@ private:
     std::size_t offset_, length_, left_ = 0;
 };
 
+// The bulletins of the runs taken out, read again from the old first file: quickly, and where
+// the quick reading cannot vouch for one, carefully from the start of the run.
 void tellTaken(FileReader& oldPlain, const std::vector<TakenRun>& runs,
                const std::function<void(int, const IndexedBulletin&)>& taken) {
+    QuickBulletin quick;
     for (const auto& run : runs) {
         StretchOf bytes(oldPlain, run.offset, run.length);
+        int number = run.firstNumber;
+        QuickBulletins reader(bytes, NewsTop::bulletins, false);
+        while (reader.next(quick)) taken(number++, quick.bulletin);
+        if (reader.atRest()) continue;
+        bytes.seek(0);
         LineReader lines(bytes);
         BulletinScanner scanner(lines);
-        int number = run.firstNumber;
-        for (auto step = scanner.next(); step != BulletinScanner::Step::rest; step = scanner.next())
-            if (step == BulletinScanner::Step::footer) taken(number++, scanner.bulletin());
+        int told = number;  // the bulletins before it are told
+        number = run.firstNumber;
+        for (auto step = scanner.next(); step != BulletinScanner::Step::rest; step = scanner.next()) {
+            if (step != BulletinScanner::Step::footer) continue;
+            if (number >= told) taken(number, scanner.bulletin());
+            ++number;
+        }
     }
 }
 

@@ -212,6 +212,27 @@ TEST(BulletinIndex, DividerLines) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(isDividerLine(c.line), c.divider);
     }
+    // The test by the line's period says what the search for its two units says: on lines of
+    // units of every small length, whole and with a byte changed, added or taken away.
+    int dividers = 0;
+    for (std::size_t a = 0; a <= 4; ++a) {
+        for (std::size_t b = 0; b <= 4; ++b) {
+            std::string first = std::string("=ab\x1b").substr(0, a), second = std::string("-a=c").substr(0, b);
+            std::string line = testing::repeated(first + second, 39) + first;
+            for (std::size_t at = 0; at <= line.size(); at += 7) {
+                std::string changed = line, added = line, shorter = line;
+                if (at < line.size()) changed[at] = changed[at] == '=' ? '-' : '=';
+                added.insert(at, "=");
+                if (at < line.size()) shorter.erase(at, 1);
+                for (const auto& l : {line, changed, added, shorter}) {
+                    SCOPED_TRACE(l);
+                    EXPECT_EQ(isDividerLine(l), dividerUnits(l).has_value());
+                    dividers += isDividerLine(l);
+                }
+            }
+        }
+    }
+    EXPECT_GT(dividers, 25);
 }
 
 }  // namespace

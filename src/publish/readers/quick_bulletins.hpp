@@ -1,0 +1,98 @@
+// The bulletins of one news file read at the speed of its bytes, for the files read in step: the
+// lines are found in a large read buffer and never copied, a divider is told by its period, and a
+// body is summed up in a digest of its text as the step reading compares bodies (each line
+// without its colours, with its line end). It finds what BulletinScanner finds, bulletin for
+// bulletin, as long as the file holds closed bulletins; it stops at the rest of the file (where no
+// bulletin begins) and at the first place it cannot vouch for: a block that does not close, a
+// line longer than the scanner keeps (NewsLine::kKept), a body line whose colours stand between a
+// CR and its LF. From such a place on, the careful reading (BulletinScanner) is the one to ask.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "publish/readers/bulletin_expiry.hpp"
+#include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/digest.hpp"
+
+namespace dezidu {
+
+class ByteSource;
+
+struct QuickBulletin {
+    IndexedBulletin bulletin;
+    std::uint64_t body = 0;     // digest of the body: two bodies alike have the same
+    BulletinIdentity identity;  // when asked for (see bulletin_expiry.hpp)
+};
+
+// A digest of 64 bits of a stream of bytes, the same however the stream is cut into pieces; fast
+// on long pieces (four lanes of 8 bytes). For comparisons within one run: it is stored nowhere.
+class TextDigest {
+public:
+    void add(const char* data, std::size_t count);
+    std::uint64_t value() const;
+
+private:
+    static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full;
+    void stripe(const unsigned char* data);
+
+    std::uint64_t lanes_[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
+    unsigned char pending_[32] = {};
+    std::size_t pendingSize_ = 0;
+    std::uint64_t total_ = 0;
+};
+
+class QuickBulletins {
+public:
+    // Reads `bytes` from where it stands. `identities`: work out each bulletin's identity.
+    QuickBulletins(ByteSource& bytes, NewsTop top, bool identities);
+
+    // The next closed bulletin; false where the reading stops.
+    bool next(QuickBulletin& bulletin);
+    // Where it stopped: at the rest of the file (true), or at a place it cannot vouch for.
+    bool atRest() const { return atRest_; }
+
+private:
+    struct Line {
+        std::size_t offset = 0, textEnd = 0, next = 0;  // in the file; the text ends before CR LF
+        bool empty() const { return textEnd == offset; }
+    };
+    enum class Found { line, none, tooLong };
+
+    // The line that begins at `at`, whole in the buffer, which keeps every byte from `keep` on.
+    Found find(std::size_t at, std::size_t keep, Line& line);
+    void refill(std::size_t keep);
+    std::size_t bufferEnd() const;
+    std::string_view text(const Line& line) const;
+    // Whether a heading begins with the line at `at` (its five lines kept from there on).
+    bool headingAt(std::size_t at, Line (&lines)[5]);
+    bool skipHead();
+    void passPlainLines(Line& line, int& number, int& bodyLines);
+    bool stop(bool atRest);
+    void digestBody(std::size_t upTo);
+    void addBodyText(std::string_view text);
+
+    ByteSource& bytes_;
+    bool identities_;
+    bool inHead_;
+    std::vector<char> buffer_;
+    std::size_t bufferStart_ = 0;  // the file offset of buffer_[0]
+    std::size_t have_ = 0;         // bytes in the buffer
+    std::size_t limit_;            // where the lines end (byte 26 or the end), once known
+    bool sourceDone_ = false;
+    std::size_t at_ = 0;  // where the next bulletin begins
+    int line_ = 1;        // and its line number
+    bool stopped_ = false, atRest_ = false;
+
+    // The body being read: digested up to `digestedTo_`, colours aside.
+    bool inBody_ = false;
+    std::size_t digestedTo_ = 0;
+    TextDigest body_;
+    Digest identity_;
+    char lastByte_ = '\n';  // the last byte of the body's text without its colours
+    bool unsure_ = false;   // a colour sequence between a CR and an LF
+};
+
+}  // namespace dezidu
