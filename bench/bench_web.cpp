@@ -2,7 +2,8 @@
 // the pair alone, at 1, 16 and 256 MiB of news per file: each publication runs in a process of
 // its own, the two in turn for several rounds; of each, the least and the median time and peak
 // memory (from wait4), and the ratio of the medians and of the least times (1.5x at most is the
-// aim). Each round starts from the same news files. Prints one "name value unit" line for each
+// aim). Each round starts from the same files, as a publication with the page and the feed left
+// them. Prints one "name value unit" line for each
 // figure.
 //
 //   bench_web [MiB per news file ...] [--rounds N] [--folder FOLDER]
@@ -62,10 +63,10 @@ struct Run {
 };
 
 // One publication in a child process: its time and its peak memory.
-Run publishInChild(bool web) {
+Run publishInChild(bool web, const char* text = "A bulletin of two lines,\r\nas the editor saves it.\r\n") {
     {
         std::ofstream body("dezidu.tmp", std::ios::binary);
-        body << "A bulletin of two lines,\r\nas the editor saves it.\r\n";
+        body << text;
     }
     auto started = Clock::now();
     pid_t child = fork();
@@ -115,10 +116,24 @@ struct Rounds {
     }
 };
 
-// The news files as each round finds them: copies of the pair written once.
+constexpr const char* kOutputs[] = {"news.txt", "news.ans", "news.html", "news.atom"};
+
+// The files as each round finds them: as the last publication left them, the page and the feed
+// beside the pair (links to the files kept aside, so that each is the very file it was).
 void restoreNews() {
+    for (const char* name : kOutputs) {
+        fs::remove(name);
+        fs::create_hard_link(std::string(name) + ".kept", name);
+    }
+}
+
+// Publishes one bulletin with the page and the feed over the news written, and keeps what it
+// leaves aside for the rounds.
+void prepareNews() {
     fs::copy_file("news.txt.orig", "news.txt", fs::copy_options::overwrite_existing);
     fs::copy_file("news.ans.orig", "news.ans", fs::copy_options::overwrite_existing);
+    publishInChild(true, "The bulletin posted before,\r\nthe one the rounds post over.\r\n");
+    for (const char* name : kOutputs) fs::rename(name, std::string(name) + ".kept");
 }
 
 }  // namespace
@@ -138,6 +153,7 @@ int main(int argc, char** argv) {
             BenchFolder folder(base);
             writeNewsFile("news.txt.orig", mib << 20, false);
             writeNewsFile("news.ans.orig", mib << 20, true);
+            prepareNews();
             auto name = "web_" + std::to_string(mib) + "mib_";
             Rounds pair, web;
             for (int round = 0; round < rounds; ++round) {

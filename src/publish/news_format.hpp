@@ -38,6 +38,9 @@ struct NewsWriting {
     // Told how much of the old news is copied: bytes so far, and in all.
     std::function<void(std::int64_t done, std::int64_t total)> copied;
     BodyForm form;
+    // For an output made from another format (see madeFrom): the news file of that format which
+    // the update replaces (host path; "" none). oldNews is then the output's own file.
+    std::string oldSource;
 };
 
 class NewsFormat {

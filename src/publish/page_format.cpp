@@ -6,7 +6,7 @@
 #include "publish/ansi_format.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "publish/web/news_page.hpp"
-#include "publish/web/web_file.hpp"
+#include "publish/web/page_file.hpp"
 
 namespace dezidu {
 
@@ -31,9 +31,8 @@ public:
     const NewsFormat* madeFrom() const override { return &ansiFormat(); }
     void writeFrom(Files& files, const Settings& settings, const std::string& source,
                    const NewsWriting& writing) const override {
-        writeWebFile(files, source, writing.workFile, writing.sendOnToDisk, [&](const NewsOpener& ansi, const auto& out) {
-            writeNewsPage(ansi, pageOptionsOf(settings), out);
-        });
+        writePageFile(files, {source, writing.workFile, writing.sendOnToDisk, writing.oldNews, writing.oldSource},
+                      pageOptionsOf(settings));
     }
 };
 

@@ -17,6 +17,7 @@
 #include "editor/recording_front_end.hpp"
 #include "publish/web/news_feed.hpp"
 #include "publish/web/news_page.hpp"
+#include "publish/web/page_stamp.hpp"
 #include "publish/expected_news.hpp"
 #include "shell/run.hpp"
 #include "support/program_run.hpp"
@@ -103,7 +104,7 @@ protected:
         ASSERT_EQ(readFile("news.txt"), kNewAscii);
         ASSERT_EQ(readFile("news.ans"), kNewAnsi);
         if (web) {
-            ASSERT_EQ(readFile("news.htm"), newPage());
+            ASSERT_EQ(withoutStamp(readFile("news.htm")), newPage());
             ASSERT_EQ(readFile("news.xml"), newFeed());
         }
         const auto& log = dry.log();
@@ -130,7 +131,7 @@ protected:
         EXPECT_TRUE(ansiNew || ansi == kOldAnsi) << "the ANSI news file is neither old nor new:\n" << ansi;
         EXPECT_EQ(asciiNew, ansiNew) << "one news file has the bulletin and the other not";
         if (web) {
-            auto page = readFile("news.htm");
+            auto page = withoutStamp(readFile("news.htm"));
             auto feed = readFile("news.xml");
             EXPECT_TRUE(page == kOldPage || page == newPage()) << "the web page is neither old nor new:\n" << page;
             EXPECT_TRUE(feed == kOldFeed || feed == newFeed()) << "the feed is neither old nor new:\n" << feed;
@@ -157,7 +158,7 @@ protected:
     std::string newPage() const {
         std::string page;
         writeNewsPage(kNewAnsi, pageOptionsOf(webSettings()), [&](std::string_view text) { page += text; });
-        return page;
+        return withoutStamp(page);
     }
     std::string newFeed() const {
         std::string feed;
@@ -330,7 +331,7 @@ void PublicationFaultTest::dyingAtEveryCall() {
             EXPECT_TRUE(ascii == kOldAscii || ascii == kNewAscii) << ascii.size() << " bytes:\n" << ascii;
             EXPECT_TRUE(ansi == kOldAnsi || ansi == kNewAnsi) << ansi.size() << " bytes:\n" << ansi;
             if (web) {
-                auto page = readFile("news.htm");
+                auto page = withoutStamp(readFile("news.htm"));
                 auto feed = readFile("news.xml");
                 EXPECT_TRUE(page == kOldPage || page == newPage()) << page.size() << " bytes:\n" << page;
                 EXPECT_TRUE(feed == kOldFeed || feed == newFeed()) << feed.size() << " bytes:\n" << feed;

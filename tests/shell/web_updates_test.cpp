@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "publish/published_news.hpp"
+#include "publish/web/page_stamp.hpp"
 #include "shell/command_runs.hpp"
 
 namespace dezidu::testing {
@@ -27,7 +28,7 @@ protected:
         auto feed = run({"export", "--feed", "-"});
         ASSERT_EQ(page.status, 0) << page.err;
         ASSERT_EQ(feed.status, 0) << feed.err;
-        EXPECT_EQ(readFile("news.html"), page.out);
+        EXPECT_EQ(withoutStamp(readFile("news.html")), withoutStamp(page.out));
         EXPECT_EQ(readFile("news.atom"), feed.out);
     }
 

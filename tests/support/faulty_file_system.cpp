@@ -257,6 +257,17 @@ int FaultyFileSystem::remove(const std::string& path) {
     return forward(Operation::remove, onPath(Operation::remove, path), path, -1, [&] { return real_.remove(path); });
 }
 
+long FaultyFileSystem::copyRange(int from, std::int64_t offset, int to, std::size_t count) {
+    return forward(Operation::copyRange,
+                   onDescriptor(Operation::copyRange, to, " " + std::to_string(count) + " from " + std::to_string(from)),
+                   pathOf(to), -1L, [&] { return real_.copyRange(from, offset, to, count); });
+}
+
+int FaultyFileSystem::statusOf(int fd, FileStatus& result) {
+    return forward(Operation::statusOf, onDescriptor(Operation::statusOf, fd), pathOf(fd), -1,
+                   [&] { return real_.statusOf(fd, result); });
+}
+
 int FaultyFileSystem::status(const std::string& path, FileStatus& result) {
     return forward(Operation::status, onPath(Operation::status, path), path, -1,
                    [&] { return real_.status(path, result); });

@@ -66,6 +66,8 @@ enum class Operation {
     markFolder,
     otherMark,
     startWriteBack,
+    statusOf,
+    copyRange,
 };
 
 // Every operation, with the word that starts its entries in the log.
@@ -95,12 +97,14 @@ constexpr OperationEntry kOperationTable[] = {
     {Operation::markFolder, "mark"},
     {Operation::otherMark, "marks"},
     {Operation::startWriteBack, "writeback"},
+    {Operation::statusOf, "fstat"},
+    {Operation::copyRange, "copyrange"},
 };
 // Each operation once, in the order of the enum, the last one included.
 constexpr bool tableHoldsEachOperation() {
     for (std::size_t i = 0; i < std::size(kOperationTable); ++i)
         if (static_cast<std::size_t>(kOperationTable[i].op) != i) return false;
-    return std::size(kOperationTable) == static_cast<std::size_t>(Operation::startWriteBack) + 1;
+    return std::size(kOperationTable) == static_cast<std::size_t>(Operation::copyRange) + 1;
 }
 static_assert(tableHoldsEachOperation(), "kOperationTable must list every Operation in order");
 
@@ -158,6 +162,8 @@ public:
     int close(int fd) override;
     int sync(int fd) override;
     int startWriteBack(int fd, std::int64_t offset, std::int64_t length) override;
+    long copyRange(int from, std::int64_t offset, int to, std::size_t count) override;
+    int statusOf(int fd, FileStatus& result) override;
     int setPermissions(int fd, unsigned permissions) override;
     int setOwner(int fd, unsigned owner, unsigned group) override;
     int renameNoReplace(const std::string& from, const std::string& to) override;

@@ -43,6 +43,7 @@ FileStatus fromStat(const struct stat& st) {
     s.inode = st.st_ino;
     s.owner = st.st_uid;
     s.group = st.st_gid;
+    s.modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
     return s;
 }
 
@@ -76,6 +77,13 @@ public:
         // A file system or a kernel without it: the sync at the end does all the writing.
         if (result < 0 && (errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL || errno == ESPIPE)) return 0;
         return result;
+    }
+    long copyRange(int from, std::int64_t offset, int to, std::size_t count) override {
+        off_t at = offset;
+        long n;
+        do n = ::copy_file_range(from, &at, to, nullptr, count, 0);
+        while (n < 0 && errno == EINTR);
+        return n;
     }
     int setPermissions(int fd, unsigned permissions) override { return ::fchmod(fd, permissions); }
     int setOwner(int fd, unsigned owner, unsigned group) override { return ::fchown(fd, owner, group); }
@@ -120,6 +128,12 @@ public:
     int status(const std::string& path, FileStatus& result) override {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0) return -1;
+        result = fromStat(st);
+        return 0;
+    }
+    int statusOf(int fd, FileStatus& result) override {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) return -1;
         result = fromStat(st);
         return 0;
     }

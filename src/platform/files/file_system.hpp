@@ -38,6 +38,7 @@ struct FileStatus {
     std::uint64_t inode = 0;
     unsigned owner = 0;  // user and group ids
     unsigned group = 0;
+    std::int64_t modified = 0;  // when the content last changed: nanoseconds since 1970
 };
 
 class FileSystem {
@@ -53,6 +54,11 @@ public:
     // waiting for them, so that a later sync has less left to do; it makes nothing durable. 0 too
     // where the system cannot start it (the sync then writes everything).
     virtual int startWriteBack(int fd, std::int64_t offset, std::int64_t length) = 0;
+    // Copies up to `count` bytes of the file open as `from`, from its byte `offset` on, to the
+    // file open for writing as `to`, at its position, inside the system (no bytes pass through
+    // the process): the bytes copied, 0 at the end of `from`. Fails with EXDEV, ENOSYS, EINVAL or
+    // EOPNOTSUPP where the system cannot copy so (the caller then reads and writes).
+    virtual long copyRange(int from, std::int64_t offset, int to, std::size_t count) = 0;
     virtual int setPermissions(int fd, unsigned permissions) = 0;
     virtual int setOwner(int fd, unsigned owner, unsigned group) = 0;
     virtual std::int64_t seek(int fd, std::int64_t offset) = 0;  // from the start
@@ -73,6 +79,7 @@ public:
     // end), that another descriptor holds; 0 when there is none.
     virtual std::int64_t otherMark(int fd, std::int64_t from, std::int64_t length) = 0;
     virtual int status(const std::string& path, FileStatus& result) = 0;      // follows links
+    virtual int statusOf(int fd, FileStatus& result) = 0;                      // of an open file
     virtual int linkStatus(const std::string& path, FileStatus& result) = 0;  // does not
     virtual std::optional<std::string> linkTarget(const std::string& path) = 0;
     virtual std::optional<std::vector<std::string>> list(const std::string& directory) = 0;

@@ -1,5 +1,6 @@
 #include "platform/files/owned_file.hpp"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/base/platform_error.hpp"
@@ -46,6 +47,52 @@ void OwnedFile::writeAll(std::string_view bytes, std::string_view step) { writeA
 
 void OwnedFile::startWriteBack(std::int64_t offset, std::int64_t length, std::string_view step) {
     if (fs_.startWriteBack(fd_, offset, length) != 0) fail(step);
+}
+
+void OwnedFile::appendCopyOf(OwnedFile& from, std::int64_t offset, std::int64_t length) {
+    constexpr std::size_t kMostAtOnce = std::size_t{1} << 30;
+    while (length > 0) {
+        long n = fs_.copyRange(from.fd_, offset, fd_, static_cast<std::size_t>(std::min<std::int64_t>(length, kMostAtOnce)));
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+        if (n < 0) fail("write");
+        if (n == 0) {
+            errno = EIO;  // the file is shorter than it was
+            from.fail("read");
+        }
+        offset += n;
+        length -= n;
+    }
+    if (length == 0) return;
+    if (fs_.seek(from.fd_, offset) != offset) from.fail("read");
+    std::string buffer(std::size_t{1} << 20, '\0');
+    while (length > 0) {
+        auto n = from.read(buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(length, static_cast<std::int64_t>(buffer.size()))));
+        if (n == 0) {
+            errno = EIO;
+            from.fail("read");
+        }
+        writeAll({buffer.data(), n});
+        length -= static_cast<std::int64_t>(n);
+    }
+}
+
+FileStatus OwnedFile::status(std::string_view step) {
+    FileStatus st;
+    if (fs_.statusOf(fd_, st) != 0) fail(step);
+    return st;
+}
+
+std::string OwnedFile::readAt(std::int64_t offset, std::size_t count, std::string_view step) {
+    if (fs_.seek(fd_, offset) != offset) fail(step);
+    std::string bytes(count, '\0');
+    std::size_t got = 0;
+    while (got < count) {
+        auto n = read(bytes.data() + got, count - got, step);
+        if (n == 0) break;
+        got += n;
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 void OwnedFile::sync(std::string_view step) {

@@ -33,6 +33,13 @@ public:
     // All of `bytes`; a write that takes none is a full disk.
     void writeAll(std::string_view bytes, std::string_view step = "write");
     void startWriteBack(std::int64_t offset, std::int64_t length, std::string_view step = "write");
+    // Appends `length` bytes of `from`, from its byte `offset` on, inside the system where it can
+    // (else read and written through a buffer). A file that ends before them fails as a read of it.
+    void appendCopyOf(OwnedFile& from, std::int64_t offset, std::int64_t length);
+    // Its status: the file open now, whatever its names.
+    FileStatus status(std::string_view step = "look at");
+    // The bytes from `offset` on, at most `count` of them (fewer only at its end).
+    std::string readAt(std::int64_t offset, std::size_t count, std::string_view step = "read");
     void sync(std::string_view step = "write to disk");
     void close(std::string_view step = "close");
     // Takes the file's exclusive lock (as FileSystem::lockFolder takes a folder's), held until it

@@ -90,6 +90,18 @@ public:
     bool ended() const { return ended_; }            // a byte 26 came
     std::int64_t rowsStarted() const { return rows_; }  // rows opened so far
     std::int64_t rowsHandedOn() const { return handedOn_; }
+    // Whether what comes next is drawn as from a fresh start: no sequence under way, the cursor
+    // in column 1 of the last row opened (or of the first, at the very start) with nothing drawn
+    // in it yet. Bytes of text, CR, LF, TAB, BS and SGR sequences drawn from here depend only on
+    // themselves and the rendition.
+    bool atFreshRow() const {
+        return parse_ == Parse::text && col_ == 0 && (rows_ == 0 || (row_ == rows_ - 1 && !lastRowDrawn_));
+    }
+    // The rendition the next glyph is drawn in, as one number (the same number, the same rendition).
+    int renditionCode() const {
+        return rendition_.foreground | rendition_.background << 3 | rendition_.bold << 6 | rendition_.blink << 7 |
+               rendition_.reverse << 8;
+    }
 
 private:
     enum class Parse : std::uint8_t { text, escape, escapeIntermediate, csi };

@@ -249,6 +249,8 @@ void writeOutputs(Files& files, const Settings& settings, const NewsWorkFiles& w
             NewsWriting writing;
             writing.workFile = output.name;
             writing.sendOnToDisk = output.moves;
+            writing.oldNews = output.news;
+            writing.oldSource = file.news;
             output.format->writeFrom(files, settings, file.name, writing);
         }
     }

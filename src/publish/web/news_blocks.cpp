@@ -173,6 +173,72 @@ private:
     bool cut_ = false;
 };
 
+// Whether bytes handed in pieces are only text, CR, LF, TAB, BS, BEL and SGR sequences the
+// interpreter carries out whole, and which parts of the rendition they were drawn in (see
+// renditionParts) were never set by them before a glyph was drawn.
+class TextAndColours {
+public:
+    void add(std::string_view bytes) {
+        for (std::size_t i = 0; i < bytes.size() && clean_; ++i) {
+            auto b = static_cast<unsigned char>(bytes[i]);
+            if (state_ == State::text) {
+                if (inherited_ == 0) {
+                    // Nothing is inherited any more: only the sequences matter.
+                    auto next = bytes.find_first_of("\x1b\x1a", i);
+                    if (next == std::string_view::npos) return;
+                    i = next;
+                    b = static_cast<unsigned char>(bytes[i]);
+                }
+                if (b == 0x1A) clean_ = false;
+                else if (b == 0x1B) state_ = State::escape;
+                else if (b != '\r' && b != '\n' && b != '\t' && b != '\b' && b != 7) depends_ |= inherited_;
+            } else if (state_ == State::escape) {
+                clean_ = b == '[';
+                state_ = State::parameters;
+                count_ = 0;
+                digits_ = 0;
+                number_ = 0;
+            } else if (b >= '0' && b <= '9') {
+                number_ = number_ * 10 + (b - '0');
+                clean_ = ++digits_ <= 3;
+            } else if (b == ';' || b == 'm') {
+                parameter();
+                if (b == 'm') state_ = State::text;
+            } else {
+                clean_ = false;
+            }
+        }
+    }
+    // At the end: a sequence cut short is not clean.
+    bool clean() const { return clean_ && state_ == State::text; }
+    // The parts of the rendition (renditionParts) that glyphs were drawn in before the bytes set them.
+    int dependsOn() const { return depends_; }
+    // The parts the bytes have not set.
+    int inherited() const { return inherited_; }
+
+private:
+    enum class State : std::uint8_t { text, escape, parameters };
+    enum Part { foreground = 1, background = 2, bold = 4, blink = 8, reverse = 16, all = 31 };
+
+    void parameter() {
+        int p = number_;
+        number_ = 0;
+        digits_ = 0;
+        if (++count_ > 16 || p == 38 || p == 48) clean_ = false;  // not carried out as it stands
+        else if (p == 0) inherited_ = 0;
+        else if (p == 1 || p == 22) inherited_ &= ~bold;
+        else if (p == 5 || p == 25) inherited_ &= ~blink;
+        else if (p == 7 || p == 27) inherited_ &= ~reverse;
+        else if ((p >= 30 && p <= 37) || p == 39) inherited_ &= ~foreground;
+        else if ((p >= 40 && p <= 47) || p == 49) inherited_ &= ~background;
+    }
+
+    State state_ = State::text;
+    bool clean_ = true;
+    int inherited_ = Part::all, depends_ = 0;
+    int number_ = 0, digits_ = 0, count_ = 0;
+};
+
 // The interpreter, fed from a reader of its own up to the offsets asked for.
 class Drawing {
 public:
@@ -183,18 +249,24 @@ public:
         while (interpreter_.offset() < offset && !interpreter_.ended()) {
             if (begin_ == end_ && !fill()) return;
             std::size_t n = std::min(end_ - begin_, offset - interpreter_.offset());
-            interpreter_.feed(std::string_view(buffer_.data() + begin_, n), listener);
+            feed(std::string_view(buffer_.data() + begin_, n), listener);
             begin_ += n;
         }
     }
     // Draws the rest and hands on the rows still open.
     void finish(AnsiListener& listener) {
         while (!interpreter_.ended() && (begin_ < end_ || fill())) {
-            interpreter_.feed(std::string_view(buffer_.data() + begin_, end_ - begin_), listener);
+            feed(std::string_view(buffer_.data() + begin_, end_ - begin_), listener);
             begin_ = end_;
         }
-        interpreter_.finish(listener);
+        finishHere(listener);
     }
+    // Hands on the rows still open, as if the file ended here.
+    void finishHere(AnsiListener& listener) { interpreter_.finish(listener); }
+    // From here on, the bytes drawn are looked at (see TextAndColours).
+    void watch() { watching_ = true; }
+    const TextAndColours& watched() const { return watched_; }
+    const AnsiInterpreter& interpreter() const { return interpreter_; }
     // The row a block that begins here begins on: the last row opened, the cursor's after a
     // line end, and the first one at the very start.
     std::int64_t rowHere() const { return interpreter_.offset() == 0 ? 0 : interpreter_.rowsStarted() - 1; }
@@ -206,12 +278,37 @@ private:
         end_ = source_->read(buffer_.data(), buffer_.size());
         return end_ > 0;
     }
+    void feed(std::string_view bytes, AnsiListener& listener) {
+        if (watching_) watched_.add(bytes);
+        interpreter_.feed(bytes, listener);
+    }
 
     std::unique_ptr<ByteSource> source_;
     AnsiInterpreter interpreter_;
     std::vector<char> buffer_;
     std::size_t begin_ = 0, end_ = 0;
+    bool watching_ = false;
+    TextAndColours watched_;
 };
+
+// Notes the interpreter's state where the first bulletin begins, and watches the bytes after it.
+void noteBulletinsBegin(Drawing& drawing, std::size_t offset, DrawnBulletins* found) {
+    if (!found || found->begin >= 0) return;
+    found->begin = static_cast<std::int64_t>(offset);
+    found->freshThere = drawing.interpreter().offset() == offset && drawing.interpreter().atFreshRow();
+    found->renditionThere = drawing.interpreter().renditionCode();
+    drawing.watch();
+}
+
+void noteEnd(Drawing& drawing, std::int64_t end, DrawnBulletins* found) {
+    if (!found) return;
+    found->end = end;
+    found->freshAtEnd = drawing.interpreter().atFreshRow() && !drawing.interpreter().ended();
+    found->renditionAtEnd = drawing.interpreter().renditionCode();
+    found->onlyTextAndColours = drawing.watched().clean();
+    found->dependsOn = drawing.watched().dependsOn();
+    found->inheritedAtEnd = drawing.watched().inherited();
+}
 
 // Hands the finished rows to their blocks. A block is begun when its first row comes (the first
 // block takes the rows above its own too), so that the block before it has all its rows; until
@@ -255,6 +352,11 @@ private:
 
 }  // namespace
 
+int renditionParts(int parts) {
+    return (parts & 1 ? 0x7 : 0) | (parts & 2 ? 0x38 : 0) | (parts & 4 ? 0x40 : 0) | (parts & 8 ? 0x80 : 0) |
+           (parts & 16 ? 0x100 : 0);
+}
+
 std::string bodyText(std::string_view lines) {
     std::string text;
     text.reserve(lines.size());
@@ -268,7 +370,10 @@ NewsOpener openerOf(std::string_view ansi) {
     return [ansi] { return std::unique_ptr<ByteSource>(std::make_unique<MemoryBytes>(ansi)); };
 }
 
-void drawNewsBlocks(const NewsOpener& open, AnsiOptions options, NewsTop top, NewsBlockListener& listener) {
+namespace {
+
+void drawBlocks(const NewsOpener& open, AnsiOptions options, NewsTop top, NewsBlockListener& listener,
+                DrawnBulletins* found, bool firstBulletinOnly) {
     auto scanned = open();
     LineReader lines(*scanned);
     BulletinScanner scanner(lines, top);
@@ -277,29 +382,58 @@ void drawNewsBlocks(const NewsOpener& open, AnsiOptions options, NewsTop top, Ne
     Drawing drawing(open, options);
     BlockRows blocks(listener);
     bool firstStep = true;
+    int bulletins = 0;
     for (;;) {
         auto step = scanner.next();
         if (firstStep && scanner.headLength() > 0) blocks.add(0, std::nullopt, true);
         firstStep = false;
         if (step == BulletinScanner::Step::bulletin) {
+            if (firstBulletinOnly && bulletins == 1) {
+                // The head and the first bulletin, up to where the second begins.
+                auto end = scanner.bulletin().offset;
+                drawing.drawTo(end, blocks);
+                noteEnd(drawing, static_cast<std::int64_t>(end), found);
+                drawing.finishHere(blocks);
+                blocks.finish(drawing.rows());
+                return;
+            }
             words.begin(scanner.bulletin().subject);
         } else if (step == BulletinScanner::Step::bodyLine) {
             words.bodyLine(scanner.bodyLine());
         } else if (step == BulletinScanner::Step::footer) {
             auto web = words.bulletin(scanner.bulletin());
             drawing.drawTo(scanner.bulletin().offset, blocks);
+            noteBulletinsBegin(drawing, scanner.bulletin().offset, found);
             blocks.add(drawing.rowHere(), std::move(web), false);
+            ++bulletins;
         } else {
+            if (firstBulletinOnly) {
+                found->end = -1;  // no second bulletin
+                return;
+            }
             std::size_t rest = step == BulletinScanner::Step::unclosed ? scanner.bulletin().offset : scanner.restOffset();
             if (rest < lines.linesEnd() && rest >= scanner.headLength()) {
                 drawing.drawTo(rest, blocks);
                 blocks.add(drawing.rowHere(), std::nullopt, false);
             }
             drawing.finish(blocks);
+            noteEnd(drawing, static_cast<std::int64_t>(drawing.interpreter().offset()), found);
             blocks.finish(drawing.rows());
             return;
         }
     }
+}
+
+}  // namespace
+
+void drawNewsBlocks(const NewsOpener& open, AnsiOptions options, NewsTop top, NewsBlockListener& listener,
+                    DrawnBulletins* found) {
+    drawBlocks(open, options, top, listener, found, false);
+}
+
+void drawFirstBulletin(const NewsOpener& open, AnsiOptions options, NewsTop top, NewsBlockListener& listener,
+                       DrawnBulletins& found) {
+    drawBlocks(open, options, top, listener, &found, true);
 }
 
 void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsTop top, NewsBlockListener& listener) {

@@ -43,10 +43,38 @@ public:
     virtual void blockEnds() = 0;
 };
 
+// What a drawing found of the bytes from the first bulletin on: whether each of them is drawn
+// there as it would be anywhere else that starts in the same rendition on a fresh row (see
+// AnsiInterpreter::atFreshRow), so that the blocks drawn of them may be taken over as they are.
+struct DrawnBulletins {
+    std::int64_t begin = -1;  // offset of the first bulletin; -1: none
+    bool freshThere = false;  // the interpreter was at a fresh row there
+    int renditionThere = 0;   // and in this rendition
+    // From there to `end` only text, CR, LF, TAB, BS, BEL and SGR sequences (ESC [ digits and
+    // semicolons m): nothing moves the cursor up, erases, or ends the picture.
+    bool onlyTextAndColours = true;
+    // The parts of the rendition there (renditionParts) that glyphs after it are drawn in before
+    // the bytes set them, and the parts they never set up to the end.
+    int dependsOn = 0;
+    int inheritedAtEnd = 0;
+    std::int64_t end = -1;  // where the drawing ended: the end of the file, or see drawFirstBulletin
+    bool freshAtEnd = false;
+    int renditionAtEnd = 0;
+};
+
+// The bits of AnsiInterpreter::renditionCode that hold the parts named by `parts`: 1 the
+// foreground, 2 the background, 4 bold, 8 blink, 16 reverse.
+int renditionParts(int parts);
+
 // Draws the coloured news as a caller's terminal does and hands each row to the block it begins
 // in: a block begins on the row the cursor is on when its first byte comes. A line end at the
 // very end opens no row of its own. `top` says where the bulletins begin (see bulletin_index.hpp).
-void drawNewsBlocks(const NewsOpener& open, AnsiOptions options, NewsTop top, NewsBlockListener& listener);
+void drawNewsBlocks(const NewsOpener& open, AnsiOptions options, NewsTop top, NewsBlockListener& listener,
+                    DrawnBulletins* found = nullptr);
+// As drawNewsBlocks, but only the head and the first bulletin, as if the news ended where the
+// next bulletin begins; found.end is there (-1 when no second bulletin follows the first).
+void drawFirstBulletin(const NewsOpener& open, AnsiOptions options, NewsTop top, NewsBlockListener& listener,
+                       DrawnBulletins& found);
 void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsTop top, NewsBlockListener& listener);
 
 // The first `most` bulletins of the coloured news (all of them when `most` is negative), newest

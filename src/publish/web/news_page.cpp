@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "config/settings.hpp"
 #include "platform/machine/cp437.hpp"
@@ -217,7 +219,11 @@ class PageWriter : public NewsBlockListener {
 public:
     PageWriter(TextOut& out, const PageOptions& options) : out_(out), rows_(options.ice) {}
 
+    // Where the first article begins on the page; -1: none yet.
+    std::int64_t firstArticleAt() const { return firstArticleAt_; }
+
     void bulletinBegins(const WebBulletin& bulletin) override {
+        if (firstArticleAt_ < 0) firstArticleAt_ = out_.written();
         std::string heading = bulletin.subject.empty() ? "(no subject)" : escaped(cp437ToUtf8(bulletin.subject));
         out_ << "<article id=\"" << ids_.next(bulletin) << "\">\n<h2 class=\"v\">" << heading << ", <time datetime=\""
              << isoDate(bulletin.date) << "\">" << formatDate(bulletin.date) << "</time></h2>\n";
@@ -261,6 +267,7 @@ private:
     TextOut& out_;
     RowWriter rows_;
     ArticleIds ids_;
+    std::int64_t firstArticleAt_ = -1;
     std::string line_;
     std::string closing_;
     const char* heading_ = "";
@@ -275,23 +282,189 @@ PageOptions pageOptionsOf(const Settings& settings) {
     return {settings.boardName, settings.ice, settings.keepHead ? NewsTop::head : NewsTop::bulletins};
 }
 
-void writeNewsPage(const NewsOpener& ansiNews, const PageOptions& options, const std::function<void(std::string_view)>& write) {
-    TextOut out(write);
+namespace {
+
+// What a page records at its end of what it was drawn from, for the next page.
+struct PageStamp {
+    bool ice = false;
+    int top = 0;
+    AnsiIdentity ansi;
+    std::int64_t from = 0;  // where the first bulletin begins in the ANSI file
+    int rendition = 0;      // of the interpreter there
+    int parts = 0;          // the parts of it the drawing after it depends on (renditionParts)
+    // From there on, every byte is text or a colour and the interpreter was at a fresh row there:
+    // the blocks drawn of them are drawn the same wherever they stand (and after the same rendition).
+    bool carry = false;
+    std::int64_t articlesBegin = 0, articlesEnd = 0;  // on the page: the first article up to </main>
+};
+
+constexpr std::string_view kStampStart = "<!-- dezidu page 1 ";
+constexpr std::string_view kMainEnd = "</main>\n";
+constexpr std::string_view kPageEnd = " -->\n</body>\n</html>\n";
+// The stamp fits in the last bytes of the page.
+constexpr std::size_t kStampRoom = 512;
+
+std::string stampText(const PageStamp& stamp) {
+    char text[kStampRoom];
+    std::snprintf(text, sizeof text, "ice %d top %d ansi %llu %llu %lld %lld from %lld rendition %d parts %d carry %d articles %lld %lld",
+                  stamp.ice ? 1 : 0, stamp.top, static_cast<unsigned long long>(stamp.ansi.device),
+                  static_cast<unsigned long long>(stamp.ansi.inode), static_cast<long long>(stamp.ansi.size),
+                  static_cast<long long>(stamp.ansi.modified), static_cast<long long>(stamp.from), stamp.rendition, stamp.parts,
+                  stamp.carry ? 1 : 0, static_cast<long long>(stamp.articlesBegin), static_cast<long long>(stamp.articlesEnd));
+    return std::string(kStampStart) + text;
+}
+
+// The stamp at the end of an earlier page, when the page ends as Dezidu ends one and its size is
+// the size the stamp gives it.
+std::optional<PageStamp> stampOf(EarlierPage& page) {
+    auto size = page.size();
+    auto tailAt = std::max<std::int64_t>(0, size - static_cast<std::int64_t>(kStampRoom));
+    auto tail = page.read(tailAt, kStampRoom);
+    if (static_cast<std::int64_t>(tail.size()) != size - tailAt || !tail.ends_with(kPageEnd)) return std::nullopt;
+    auto at = tail.rfind(kStampStart);
+    if (at == std::string::npos || at < kMainEnd.size() || tail.compare(at - kMainEnd.size(), kMainEnd.size(), kMainEnd) != 0)
+        return std::nullopt;
+    std::string fields = tail.substr(at + kStampStart.size(), tail.size() - kPageEnd.size() - at - kStampStart.size());
+    PageStamp stamp;
+    int ice = 0, carry = 0, used = 0;
+    unsigned long long device = 0, inode = 0;
+    long long ansiSize = 0, modified = 0, from = 0, begin = 0, end = 0;
+    if (std::sscanf(fields.c_str(), "ice %d top %d ansi %llu %llu %lld %lld from %lld rendition %d parts %d carry %d articles %lld %lld%n",
+                    &ice, &stamp.top, &device, &inode, &ansiSize, &modified, &from, &stamp.rendition, &stamp.parts, &carry,
+                    &begin, &end, &used) != 12 ||
+        static_cast<std::size_t>(used) != fields.size())
+        return std::nullopt;
+    stamp.ice = ice != 0;
+    stamp.carry = carry != 0;
+    stamp.ansi = {device, inode, ansiSize, modified};
+    stamp.from = from;
+    stamp.articlesBegin = begin;
+    stamp.articlesEnd = end;
+    // The articles end right before the stamp's own </main>.
+    if (end + static_cast<std::int64_t>(kMainEnd.size()) != tailAt + static_cast<std::int64_t>(at) || begin <= 0 || begin >= end)
+        return std::nullopt;
+    return stamp;
+}
+
+// Takes the first bulletin's words, and nothing else.
+class FirstBulletin : public NewsBlockListener {
+public:
+    void bulletinBegins(const WebBulletin& bulletin) override {
+        if (bulletins++ == 0) first = bulletin;
+    }
+    void handMadeTextBegins(bool) override {}
+    void row(std::span<const Cell, kAnsiColumns>) override {}
+    void blockEnds() override {}
+
+    int bulletins = 0;
+    WebBulletin first;
+};
+
+constexpr std::string_view kArticleStart = "<article id=\"";
+
+// Whether the ids of the earlier page's articles stay what they are below a new first article of
+// the id `id`: a bulletin repeating one above it on the same day is counted (web_names.hpp), so
+// an article of that day with the same date and digest would change its number.
+bool idsStayBelow(EarlierPage& page, const PageStamp& stamp, const std::string& id) {
+    constexpr std::size_t kChunk = 1 << 20;
+    std::int64_t at = stamp.articlesBegin;
+    std::string bytes = page.read(at, kChunk);
+    std::size_t next = 0;
+    if (!bytes.starts_with(kArticleStart)) return false;
+    constexpr std::size_t kDateAndDigest = 1 + 8 + 1 + 16;  // n YYYYMMDD - digest
+    for (;;) {
+        auto found = bytes.find(kArticleStart, next);
+        if (found == std::string::npos || found + kArticleStart.size() + kDateAndDigest > bytes.size()) {
+            // Read on from the last article found (or what may be the start of one).
+            std::size_t keep = found == std::string::npos ? std::min(bytes.size(), kArticleStart.size()) : bytes.size() - found;
+            at += static_cast<std::int64_t>(bytes.size() - keep);
+            if (at >= stamp.articlesEnd) return true;
+            auto more = page.read(at + static_cast<std::int64_t>(keep), kChunk);
+            if (more.empty()) return true;
+            bytes = bytes.substr(bytes.size() - keep) + more;
+            next = 0;
+            continue;
+        }
+        if (at + static_cast<std::int64_t>(found) >= stamp.articlesEnd) return true;
+        std::string_view old(bytes.data() + found + kArticleStart.size(), kDateAndDigest);
+        if (old.substr(0, 9) != std::string_view(id).substr(0, 9)) return true;  // another day: counted anew
+        if (old == std::string_view(id).substr(0, kDateAndDigest)) return false;
+        next = found + kArticleStart.size();
+    }
+}
+
+struct CarriedArticles {
+    PageStamp stamp;
+    bool newFirstClean = false;  // the new first bulletin is text and colours, begun at a fresh row
+    int parts = 0;               // what the drawing from the new first bulletin on depends on
+};
+
+// The earlier page's articles, when the news below the new first bulletin is byte for byte what
+// the earlier page drew them from, drawn the same here: after the same rendition, at a fresh row.
+std::optional<CarriedArticles> carriedFrom(EarlierPage& page, const NewsOpener& ansiNews, const PageOptions& options) {
+    auto stamp = stampOf(page);
+    if (!stamp || !stamp->carry || stamp->ice != options.ice || stamp->top != static_cast<int>(options.top)) return std::nullopt;
+    if (!(page.oldAnsi() == stamp->ansi)) return std::nullopt;
+    FirstBulletin first;
+    DrawnBulletins found;
+    drawFirstBulletin(ansiNews, AnsiOptions{options.ice, true}, options.top, first, found);
+    if (found.end < 0 || first.bulletins != 1 || !found.freshAtEnd ||
+        ((found.renditionAtEnd ^ stamp->rendition) & renditionParts(stamp->parts)) != 0)
+        return std::nullopt;
+    if (!page.sameAnsiTail(found.end, stamp->from)) return std::nullopt;
+    if (!idsStayBelow(page, *stamp, ArticleIds().next(first.first))) return std::nullopt;
+    return CarriedArticles{*stamp, found.freshThere && found.onlyTextAndColours,
+                           found.dependsOn | (stamp->parts & found.inheritedAtEnd)};
+}
+
+void writeHead(TextOut& out, const PageOptions& options) {
     std::string title = options.boardName.empty() ? "News" : escaped(cp437ToUtf8(options.boardName)) + " news";
     out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<meta name=\"generator\" content=\"Dezidu\">\n<title>"
         << title << "</title>\n<style>\n" << styleSheet() << "\n</style>\n</head>\n<body>\n<main>\n<h1 class=\"v\">"
         << title << "</h1>\n";
-    PageWriter page(out, options);
-    drawNewsBlocks(ansiNews, AnsiOptions{options.ice, true}, options.top, page);
-    out << "</main>\n</body>\n</html>\n";
-    out.flush();
 }
 
-}  // namespace dezidu
+}  // namespace
 
-namespace dezidu {
+void writeNewsPage(const NewsOpener& ansiNews, const PageOptions& options, const PageOut& out,
+                   const std::optional<AnsiIdentity>& drawnFrom, EarlierPage* earlier) {
+    auto carried = earlier ? carriedFrom(*earlier, ansiNews, options) : std::nullopt;
+    TextOut text(out.write);
+    writeHead(text, options);
+    PageWriter page(text, options);
+    DrawnBulletins found;
+    PageStamp stamp;
+    if (carried) {
+        drawFirstBulletin(ansiNews, AnsiOptions{options.ice, true}, options.top, page, found);
+        text.flush();
+        auto length = carried->stamp.articlesEnd - carried->stamp.articlesBegin;
+        out.copyEarlier(carried->stamp.articlesBegin, length);
+        text.skip(length);
+        stamp.carry = carried->newFirstClean;
+        stamp.parts = carried->parts;
+    } else {
+        drawNewsBlocks(ansiNews, AnsiOptions{options.ice, true}, options.top, page, &found);
+        stamp.carry = found.begin >= 0 && found.freshThere && found.onlyTextAndColours;
+        stamp.parts = found.dependsOn;
+    }
+    stamp.ice = options.ice;
+    stamp.top = static_cast<int>(options.top);
+    stamp.from = found.begin;
+    stamp.rendition = found.renditionThere;
+    stamp.articlesBegin = page.firstArticleAt();
+    stamp.articlesEnd = text.written();
+    if (drawnFrom) stamp.ansi = *drawnFrom;
+    else stamp.carry = false;
+    if (stamp.articlesBegin < 0) stamp.carry = false;
+    text << kMainEnd << stampText(stamp) << kPageEnd;
+    text.flush();
+}
+
+void writeNewsPage(const NewsOpener& ansiNews, const PageOptions& options, const std::function<void(std::string_view)>& write) {
+    writeNewsPage(ansiNews, options, PageOut{write, {}}, std::nullopt, nullptr);
+}
 
 void writeNewsPage(std::string_view ansiNews, const PageOptions& options, const std::function<void(std::string_view)>& write) {
     writeNewsPage(openerOf(ansiNews), options, write);

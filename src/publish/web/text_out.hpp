@@ -14,11 +14,13 @@ public:
     TextOut& operator=(const TextOut&) = delete;
 
     TextOut& operator<<(std::string_view text) {
+        handed_ += text.size();
         buffer_ += text;
         if (buffer_.size() >= kGathered) flush();
         return *this;
     }
     TextOut& operator<<(char c) {
+        ++handed_;
         buffer_ += c;
         return *this;
     }
@@ -29,10 +31,15 @@ public:
         buffer_.clear();
     }
 
+    // The bytes written so far, gathered or handed on, and those `skip` adds as if they were.
+    std::int64_t written() const { return handed_; }
+    void skip(std::int64_t bytes) { handed_ += bytes; }
+
 private:
     static constexpr std::size_t kGathered = 256 * 1024;
     std::function<void(std::string_view)> write_;
     std::string buffer_;
+    std::int64_t handed_ = 0;
 };
 
 // `text` with &, <, > and " written as character references, for HTML and XML.
