@@ -10,11 +10,15 @@
 // whatever else the machine runs). In the pseudo-terminal it is the processor time the program
 // used for N keys sent one at a time, each after the screen settled from the one before, / N.
 //
-//   bench_editor [keys per call, default 1000]
+// Beside them, GNU nano (where it is installed) given the same keys on a file of the same lines.
+//
+//   bench_editor [keys per call, default 1000] [--pty-only]
+// --pty-only: only the figures of the real program (and nano's) in the pseudo-terminal.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -121,33 +125,60 @@ std::string typedWords(int count) {
     return keys;
 }
 
-// The real program in an 80x25 pseudo-terminal (xterm-256color), in the bulletin editor on a
-// text of 300 lines: the processor time of each key, for typed characters and for Down.
-void printRealProgramFigures(int keys) {
-    bench::TemporaryFolder folder;
-    bench::prepareBoardFolder(folder.path());
-    bench::PtySession dezidu({bench::deziduBinary().string()}, folder.path(), 25, 80, "xterm-256color");
-    bench::reachBulletinEditor(dezidu, "Benchmark");
-    for (int line = 1; line <= 300; ++line) dezidu.send("Bulletin line " + std::to_string(line) + ": the sysop had something to say.\r");
-    dezidu.readUntilQuiet(500ms, 120s);
-    dezidu.send(std::string(bench::xterm::home) + std::string(bench::xterm::home));
-    dezidu.readUntilQuiet();
+std::string benchLine(int line) { return "Bulletin line " + std::to_string(line) + ": the sysop had something to say."; }
+
+// The processor time of each key in a program under a pseudo-terminal, the keys sent one at a
+// time, each after the screen settled from the one before: typed characters (words and blanks,
+// inside a line) and Down (the cursor moving, the window scrolling). Printed as
+// editor_type_<who>_in_pty and editor_down_<who>_in_pty.
+void printKeyFigures(bench::PtySession& session, const std::string& who, int keys) {
     auto cpuSeconds = [&] {
-        auto use = dezidu.cpu();
+        auto use = session.cpu();
         return use.preciseSeconds >= 0 ? use.preciseSeconds : use.seconds;
     };
     auto perKey = [&](const std::string& name, auto keyOf) {
         double before = cpuSeconds();
         for (int i = 0; i < keys; ++i) {
-            dezidu.send(keyOf(i));
-            dezidu.readUntilQuiet(30ms);
+            session.send(keyOf(i));
+            session.readUntilQuiet(30ms);
         }
         bench::printFigure(name, (cpuSeconds() - before) / keys * 1e6, "us/key", 1);
     };
     const std::string words = "the quick brown fox jumps over the lazy dog ";
-    perKey("editor_type_real_program_in_pty", [&](int i) { return std::string(1, words[static_cast<std::size_t>(i) % words.size()]); });
-    perKey("editor_down_real_program_in_pty", [](int) { return std::string(bench::xterm::down); });
-    dezidu.terminate();
+    perKey("editor_type_" + who + "_in_pty", [&](int i) { return std::string(1, words[static_cast<std::size_t>(i) % words.size()]); });
+    perKey("editor_down_" + who + "_in_pty", [](int) { return std::string(bench::xterm::down); });
+}
+
+// The real program in an 80x25 pseudo-terminal (xterm-256color), in the bulletin editor on a
+// text of 300 lines, the cursor at the start of the text; then nano on a file of the same lines.
+void printRealProgramFigures(int keys) {
+    bench::TemporaryFolder folder;
+    bench::prepareBoardFolder(folder.path());
+    {
+        bench::PtySession dezidu({bench::deziduBinary().string()}, folder.path(), 25, 80, "xterm-256color");
+        bench::reachBulletinEditor(dezidu, "Benchmark");
+        for (int line = 1; line <= 300; ++line) dezidu.send(benchLine(line) + "\r");
+        dezidu.readUntilQuiet(500ms, 120s);
+        dezidu.send(std::string(bench::xterm::home) + std::string(bench::xterm::home));
+        dezidu.readUntilQuiet();
+        printKeyFigures(dezidu, "real_program", keys);
+        dezidu.terminate();
+    }
+    auto nano = bench::findOnPath("nano");
+    if (nano.empty()) {
+        std::printf("# GNU nano is not installed: its figures are left out\n");
+        return;
+    }
+    {
+        std::ofstream file(folder.path() / "bulletin.txt", std::ios::binary);
+        for (int line = 1; line <= 300; ++line) file << benchLine(line) << '\n';
+    }
+    bench::PtySession session({nano.string(), "--ignorercfiles", "--breaklonglines", "--fill=71", "bulletin.txt"},
+                              folder.path(), 25, 80, "xterm-256color");
+    if (!session.waitFor("bulletin.txt", 10s)) throw std::runtime_error("nano did not show its screen within 10 s");
+    session.readUntilQuiet();
+    printKeyFigures(session, "nano", keys);
+    session.terminate();
 }
 
 struct SizeCase {
@@ -159,7 +190,12 @@ struct SizeCase {
 }  // namespace
 
 int main(int argc, char** argv) {
-    int n = argc > 1 ? std::atoi(argv[1]) : 1000;
+    int n = 1000;
+    bool ptyOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--pty-only") ptyOnly = true;
+        else n = std::atoi(argv[i]);
+    }
     if (n <= 0) {
         std::fprintf(stderr, "bench_editor: the number of keys must be positive\n");
         return 2;
@@ -170,6 +206,10 @@ int main(int argc, char** argv) {
     const std::string ctrlY(1, ascii::CtrlY), ctrlU(1, ascii::CtrlU), enter(1, ascii::Enter);
     constexpr int kMidLine = 30;
     try {
+        if (ptyOnly) {
+            printRealProgramFigures(std::min(n, 300));
+            return 0;
+        }
         // One call whose time is not kept, so that the first figure finds the caches and the
         // allocator as the others do.
         timeCall(makeText(sizes[0].bytes), kMidLine, typedWords(n), {n, 2L * n});

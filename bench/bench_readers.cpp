@@ -8,7 +8,8 @@
 // Prints one "name value unit" line for each figure: the minimum and the median of each, the
 // ratio of the medians beside its goal, and the time per MiB (linear: the same at every size).
 //
-//   bench_readers [MiB ...] (default 1 16 256) [--rounds N] [--folder DIR]
+//   bench_readers [MiB ...] (default 1 16 256) [--rounds N] [--folder DIR] [--view-only]
+// --view-only: the view figures alone (view beside less), without check, remove and trim.
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -174,7 +175,7 @@ void report(const std::string& name, const Figures& command, const std::string& 
     printFigure(name + "_time_per_mib", command.median() / mib * 1000, "ms/MiB");
 }
 
-void benchSize(std::uintmax_t mib, int rounds, const fs::path& base) {
+void benchSize(std::uintmax_t mib, int rounds, const fs::path& base, bool viewOnly) {
     TemporaryFolder scratch;
     fs::path folder = scratch.path();
     prepareBoardFolder(folder);
@@ -195,8 +196,13 @@ void benchSize(std::uintmax_t mib, int rounds, const fs::path& base) {
     for (int round = 0; round < rounds; ++round) {
         view.samples.push_back(firstScreen({dezidu, "view", "NEWS.ANS"}, folder, pair.marker));
         less.samples.push_back(firstScreen({lessBinary, "-R", "NEWS.ANS"}, folder, pair.marker));
+        if (viewOnly) continue;
         check.samples.push_back(runProcess({dezidu, "check"}, folder));
         wc.samples.push_back(runProcess({"wc", "-l", "NEWS.TXT", "NEWS.ANS"}, folder));
+    }
+    if (viewOnly) {
+        report("view_" + size, view, "less", less, 2.0, 16, fileMiB / 2);
+        return;
     }
     // Each remove takes out the newest bulletin: the files stay as large.
     for (int round = 0; round < rounds; ++round) {
@@ -229,15 +235,17 @@ int main(int argc, char** argv) {
     std::vector<std::uintmax_t> sizes;
     int rounds = 5;
     fs::path base = fs::temp_directory_path();
+    bool viewOnly = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
         else if (arg == "--folder" && i + 1 < argc) base = argv[++i];
+        else if (arg == "--view-only") viewOnly = true;
         else sizes.push_back(std::strtoull(argv[i], nullptr, 10));
     }
     if (sizes.empty()) sizes = {1, 16, 256};
     try {
-        for (auto mib : sizes) benchSize(mib, mib >= 256 ? std::min(rounds, 3) : rounds, base);
+        for (auto mib : sizes) benchSize(mib, mib >= 256 ? std::min(rounds, 3) : rounds, base, viewOnly);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_readers: %s\n", e.what());
         return 1;

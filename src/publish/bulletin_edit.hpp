@@ -33,6 +33,26 @@ struct BulletinEdit {
     BodyForm form{};
 };
 
+// Bulletin `number` as the news files hold it, read in step as far as it (the files stay open
+// only while they are read): each file's block of it, its body as text, and where the files
+// part before it or how many bulletins they hold when they hold fewer.
+struct BulletinInFiles {
+    int partsAt = 0;      // the bulletin (from 1) where the files part, at or before `number`; 0: none
+    std::string parting;  // where and what differs, in words (UTF-8)
+    int count = 0;        // the bulletins they hold alike, when they hold fewer than `number`
+    bool found = false;
+    std::vector<IndexedBulletin> inEach;  // of each file: bulletin `number`
+    std::vector<std::size_t> tops;        // of each file: where its first bulletin begins
+    BulletinIdentity identity;            // of the first file's
+    std::string body;         // of the first file, as it holds it
+    std::string colouredBody;  // of the first file whose format carries colours; empty without one
+};
+
+// Reads it from the news files an update replaces when `work` is given, else from the news
+// paths. A file that cannot be read throws PlatformError.
+BulletinInFiles readBulletinInFiles(Files& files, NewsFormats formats, const Settings& settings, int number,
+                                    const NewsWorkFiles* work = nullptr);
+
 // The block the edit writes for the bulletin (dated `date` unless redated) into a news file of
 // `format`.
 std::string editedBlock(const NewsFormat& format, const Settings& settings, const BulletinEdit& edit,

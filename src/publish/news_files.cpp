@@ -3,12 +3,13 @@
 #include "config/settings.hpp"
 #include "platform/files/file_lookup.hpp"
 #include "platform/files/files.hpp"
-#include "platform/files/host_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/calendar_date.hpp"
 #include "platform/machine/pc_colours.hpp"
 #include "publish/colour_table.hpp"
 #include "publish/readers/bulletin_index.hpp"
+#include "publish/readers/line_reader.hpp"
+#include "publish/readers/news_source.hpp"
 #include "publish/pipe_codes.hpp"
 
 namespace dezidu {
@@ -21,6 +22,16 @@ namespace {
 // it is first made with; it is not created before the new one is put in place. The working file is new,
 // readable by its owner only (it holds the old news, which others may not be allowed to read),
 // and may go on to the disk while it is built, so that syncing it before it is put in place is quick.
+// The bytes of the head above the bulletins of the news file at `newsPath` (see
+// bulletin_index.hpp), read as a stream: its lines up to the first heading, not the whole file.
+std::size_t headLengthOf(Files& files, const std::string& newsPath) {
+    auto file = openNewsFile(files.fileSystem(), files.hostPath(newsPath), newsPath);
+    LineReader lines(*file);
+    BulletinScanner scanner(lines, NewsTop::head);
+    scanner.next();
+    return scanner.headLength();
+}
+
 struct BuildFiles {
     Files& files;
     int previousNews;  // 0: none yet
@@ -35,10 +46,9 @@ struct BuildFiles {
 
     // With head = keep: the head of the old news (see bulletin_index.hpp), byte for byte, ended
     // by a line end if it has none, so that the new bulletin goes right below it.
-    void copyHead(const NewsFormat& format, const std::string& newsPath) {
+    void copyHead(const std::string& newsPath) {
         if (!previousNews) return;
-        auto old = readHostFile(files.fileSystem(), files.hostPath(newsPath));
-        auto head = files.readBytes(previousNews, format.readBulletins(old, NewsTop::head).headLength);
+        auto head = files.readBytes(previousNews, headLengthOf(files, newsPath));
         files.write(built, head);
         if (!head.empty() && head.back() != '\n') files.writeLineEnd(built);
     }
@@ -152,7 +162,7 @@ void buildNews(Files& files, const NewsFormat& format, const Settings& settings,
     auto block = bulletinBlock(format, settings, heading, body, writing.form);
     const auto& oldNews = writing.oldNews.empty() ? format.newsPath(settings) : writing.oldNews;
     BuildFiles f(files, oldNews, writing.workFile, writing.sendOnToDisk);
-    if (settings.keepHead) f.copyHead(format, oldNews);
+    if (settings.keepHead) f.copyHead(oldNews);
     files.write(f.built, block);
     f.copyPreviousNews(writing.copied);
     f.close();

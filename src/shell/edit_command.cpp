@@ -49,25 +49,17 @@ struct Current {
 
 // The body's lines as typed: the blank the editor starts a text with, which ends the last line,
 // is left out (typing the lines again puts it back); with pipe codes, the codes of its colours.
-Current currentBulletin(const ReadNewsFiles& all, int number, const Settings& settings, bool codes) {
-    auto index = static_cast<std::size_t>(number) - 1;
-    const auto& first = all.files.front();
+Current currentBulletin(const BulletinInFiles& held, const Settings& settings, bool codes) {
     Current current;
-    current.bulletin = first.index.bulletins[index];
-    current.identity = identityOf(first.bytes, current.bulletin);
-    auto bodyOf = [&](const ReadNewsFile& file) {
-        const auto& b = file.index.bulletins[index];
-        return std::string_view(file.bytes).substr(b.bodyOffset, b.bodyLength);
-    };
+    current.bulletin = held.inEach.front();
+    current.identity = held.identity;
     // The colours are in the file of the first format that carries them.
-    std::string_view colouredBody;
-    for (const auto& file : all.files)
-        if (file.format->carriesColours() && colouredBody.empty()) colouredBody = bodyOf(file);
+    std::string_view colouredBody = held.colouredBody;
     auto textColour = colourEntry(settings.textColour);
     if (!textColour.empty() && colouredBody.substr(0, textColour.size()) == textColour)
         colouredBody.remove_prefix(textColour.size());
     current.coloured = colouredBody.find('\x1b') != std::string_view::npos;
-    auto lines = codes || current.coloured ? pipeCodedLines(linesOf(colouredBody)) : linesOf(bodyOf(first));
+    auto lines = codes || current.coloured ? pipeCodedLines(linesOf(colouredBody)) : linesOf(held.body);
     if (!lines.empty() && !lines.back().empty() && lines.back().back() == ' ') lines.back().pop_back();
     for (const auto& line : lines) current.text += cp437ToUtf8(line) + "\n";
     return current;
@@ -112,12 +104,11 @@ private:
     std::string file_;
 };
 
-void refuseOutOfStep(const ReadNewsFiles& all, int number) {
-    if (all.partsAt != 0 && all.partsAt <= number) throw CommandFailure(all.parting + "; " + kUndone);
-    auto count = all.partsAt != 0 ? all.partsAt - 1 : static_cast<int>(all.files.front().index.bulletins.size());
-    if (number > count)
+void refuseOutOfStep(const BulletinInFiles& held, int number) {
+    if (held.partsAt != 0) throw CommandFailure(held.parting + "; " + kUndone);
+    if (!held.found)
         throw CommandFailure("there is no bulletin " + std::to_string(number) + ": the news files hold " +
-                             std::to_string(count) + "; " + kUndone);
+                             std::to_string(held.count) + "; " + kUndone);
 }
 
 }  // namespace
@@ -130,10 +121,11 @@ int runEditCommand(const ParsedCommand& command, CommandContext& context) {
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
     auto formats = newsFormats();
-    auto all = readNewsFiles(files, formats, settings);
-    refuseOutOfStep(all, number);
+    // Only the bulletin edited is held: the files are read in step as far as it.
+    auto held = readBulletinInFiles(files, formats, settings, number);
+    refuseOutOfStep(held, number);
     bool codes = command.has("codes") || settings.pipeCodes;
-    auto current = currentBulletin(all, number, settings, codes);
+    auto current = currentBulletin(held, settings, codes);
     codes = codes || current.coloured;
 
     BulletinEdit edit;

@@ -63,11 +63,13 @@ std::int64_t topAfter(const std::string& key, std::int64_t top, AnsiPages& pages
 }
 
 // The next key; while none waits, the file is read on and the status line kept up to date.
+// The screen is shown before the keyboard is first looked at: the first screen goes out at once,
+// and curses, whose first look at the keys would draw its own blank screen, has drawn already.
 std::string nextKey(Platform& machine, const NewsView& view, std::int64_t top) {
     for (;;) {
+        machine.present();
         std::string key = machine.keyboard.poll();
         if (!key.empty() || view.pages->complete()) return key.empty() ? machine.keyboard.waitForKey() : key;
-        machine.present();
         view.pages->indexMore(kReadOnPiece);
         drawStatus(machine.screen, viewerStatusLine(view, top));
     }

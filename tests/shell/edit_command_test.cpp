@@ -6,6 +6,7 @@
 #include "publish/published_news.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "shell/command_runs.hpp"
+#include "support/heap_use.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -210,6 +211,26 @@ TEST_F(EditCommandTest, TheLastDayStaysThroughEditsOfItAndOfOthers) {
     EXPECT_EQ(linesOf(readFile("dezidu.exp")).size(), 2u) << readFile("dezidu.exp");
     today = {1997, 2, 4};
     EXPECT_EQ(run({"trim", "--expired"}).out, "Removed 1  1997-02-01  Expiring soon\n");
+}
+
+// An edit of a bulletin on top of many megabytes of old news holds the bulletin, not the files.
+TEST_F(EditCommandTest, AnEditOfLargeNewsHoldsLittle) {
+    std::string old;
+    for (int line = 0; old.size() < (16u << 20); ++line) old += "Old news line " + std::to_string(line) + "\r\n";
+    writeFile("NEWS.TXT", plain + old);
+    writeFile("NEWS.ANS", coloured + old);
+    for (auto options : {std::vector<std::string>{}, {"--redate"}}) {
+        auto arguments = std::vector<std::string>{"edit", "3", "-s", "Edited"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        arguments.push_back("-");
+        std::size_t before = heapInUse();
+        resetHeapPeak();
+        auto result = run(arguments, "A short body.\n");
+        EXPECT_LT(heapPeak() - before, 4u << 20);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(readFile("NEWS.ANS").ends_with(coloured.substr(coloured.size() - 40) + old));
+    }
+    EXPECT_EQ(linesOf(run({"list"}).out)[0], "  1  1997-02-01  Edited");
 }
 
 }  // namespace

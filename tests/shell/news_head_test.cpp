@@ -4,6 +4,7 @@
 
 #include "publish/readers/bulletin_index.hpp"
 #include "shell/command_runs.hpp"
+#include "support/heap_use.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -84,6 +85,25 @@ TEST_F(NewsHeadTest, WithoutTheSettingANewBulletinGoesOnTopOfEverything) {
     EXPECT_EQ(index.bulletins[0].offset, 0u);
     EXPECT_EQ(plain.substr(index.restOffset), kPlainHead);
     EXPECT_EQ(readFile("NEWS.ANS").substr(indexBulletins(readFile("NEWS.ANS")).restOffset), kAnsiHead);
+}
+
+// The head is found from the lines above the first bulletin alone: a post below the head of many
+// megabytes of news holds no more of them in memory than one without a head.
+TEST_F(NewsHeadTest, APostBelowTheHeadOfLargeNewsHoldsLittle) {
+    writeFile("dezidu.cfg", kSettings + "head = keep\r\n");
+    post("One");
+    auto plain = readFile("NEWS.TXT"), coloured = readFile("NEWS.ANS");
+    std::string old(16u << 20, 'x');
+    for (std::size_t at = 70; at < old.size(); at += 72) old.replace(at, 2, "\r\n");
+    old += "\r\n";
+    writeFile("NEWS.TXT", plain + old);
+    writeFile("NEWS.ANS", coloured + old);
+    std::size_t before = heapInUse();
+    resetHeapPeak();
+    post("Two");
+    EXPECT_LT(heapPeak() - before, 4u << 20);
+    expectBelowTheHeads({"Two", "One"});
+    EXPECT_TRUE(readFile("NEWS.ANS").ends_with(old));
 }
 
 }  // namespace

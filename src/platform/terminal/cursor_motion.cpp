@@ -32,16 +32,16 @@ bool clearOfMargins(int from, int to, const Margins& margins) {
 
 }  // namespace
 
-CursorMotion::CursorMotion(const TerminalDescription& terminal, bool lineFeedReturns)
-    : terminal_(terminal), lineFeedReturns_(lineFeedReturns) {}
+CursorMotion::CursorMotion(const TerminalDescription& terminal, FilledCapabilities& filled, bool lineFeedReturns)
+    : terminal_(terminal), filled_(filled), lineFeedReturns_(lineFeedReturns) {}
 
-std::size_t CursorMotion::wireSize(const std::string& bytes) const {
+std::size_t CursorMotion::wireSize(std::string_view bytes) const {
     return bytes.size() + (lineFeedReturns_ ? static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) : 0);
 }
 
 std::string CursorMotion::to(const CursorPlace& from, int row, int col, const Margins& margins, const Rewrite& rewrite) const {
     if (from.known) return between(from.row, from.col, row, col, margins, rewrite);
-    std::string best = withParameters(terminal_.cursorAddress, row - 1, col - 1);
+    std::string best = filled_(terminal_.cursorAddress, row - 1, col - 1);
     if (!from.rowKnown) return best;
     // Where only the row is known, a carriage return makes the column known, or the column is
     // set outright.
@@ -50,7 +50,7 @@ std::string CursorMotion::to(const CursorPlace& from, int row, int col, const Ma
         if (best.empty() || wireSize(fromStart) < wireSize(best)) best = fromStart;
     }
     std::string down = vertical(from.row, row, margins);
-    std::string column = withParameters(terminal_.columnAddress, col - 1);
+    std::string column = filled_(terminal_.columnAddress, col - 1);
     if ((!down.empty() || from.row == row) && !column.empty() && (best.empty() || wireSize(down + column) < wireSize(best)))
         best = down + column;
     return best;
@@ -64,14 +64,14 @@ std::string CursorMotion::vertical(int from, int to, const Margins& margins) con
     bool relative = clearOfMargins(from, to, margins);
     if (rows < 0) {
         keepShorter(best, found, repeated(terminal_.up1, -rows), relative && !terminal_.up1.empty() && -rows <= 4);
-        keepShorter(best, found, withParameters(terminal_.up, -rows), relative && !terminal_.up.empty());
+        keepShorter(best, found, filled_(terminal_.up, -rows), relative && !terminal_.up.empty());
     } else {
         // A line feed keeps the column only where the output does not make it CR LF.
         bool keeps = !(lineFeedReturns_ && terminal_.down1 == "\n");
         keepShorter(best, found, repeated(terminal_.down1, rows), relative && keeps && !terminal_.down1.empty() && rows <= 4);
-        keepShorter(best, found, withParameters(terminal_.down, rows), relative && !terminal_.down.empty());
+        keepShorter(best, found, filled_(terminal_.down, rows), relative && !terminal_.down.empty());
     }
-    keepShorter(best, found, withParameters(terminal_.rowAddress, to - 1), !terminal_.rowAddress.empty());
+    keepShorter(best, found, filled_(terminal_.rowAddress, to - 1), !terminal_.rowAddress.empty());
     return best;
 }
 
@@ -79,7 +79,7 @@ std::string CursorMotion::between(int fromRow, int fromCol, int row, int col, co
                                   const Rewrite& rewrite) const {
     std::string best;
     bool found = false;
-    keepShorter(best, found, withParameters(terminal_.cursorAddress, row - 1, col - 1), !terminal_.cursorAddress.empty());
+    keepShorter(best, found, filled_(terminal_.cursorAddress, row - 1, col - 1), !terminal_.cursorAddress.empty());
     int rows = row - fromRow;
     if (rows == 0) {
         if (fromCol == col) return {};
@@ -116,13 +116,13 @@ std::string CursorMotion::horizontal(int row, int from, int to, const Rewrite& r
     int count = to - from;
     if (count > 0) {
         keepShorter(best, found, repeated(terminal_.right1, count), !terminal_.right1.empty() && count <= 4);
-        keepShorter(best, found, withParameters(terminal_.right, count), !terminal_.right.empty());
+        keepShorter(best, found, filled_(terminal_.right, count), !terminal_.right.empty());
         if (auto again = rewrite(row, from, to)) keepShorter(best, found, *again);
     } else {
         keepShorter(best, found, repeated(terminal_.left1, -count), !terminal_.left1.empty() && -count <= 4);
-        keepShorter(best, found, withParameters(terminal_.left, -count), !terminal_.left.empty());
+        keepShorter(best, found, filled_(terminal_.left, -count), !terminal_.left.empty());
     }
-    keepShorter(best, found, withParameters(terminal_.columnAddress, to - 1), !terminal_.columnAddress.empty());
+    keepShorter(best, found, filled_(terminal_.columnAddress, to - 1), !terminal_.columnAddress.empty());
     if (!terminal_.carriageReturn.empty() && count < 0) {
         if (to == 1) keepShorter(best, found, terminal_.carriageReturn);
         else if (auto again = rewrite(row, 1, to)) keepShorter(best, found, terminal_.carriageReturn + *again);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/terminal/terminal_description.hpp"
 
@@ -31,15 +32,16 @@ public:
     // way along the row; empty where they cannot be.
     using Rewrite = std::function<std::optional<std::string>(int row, int from, int to)>;
 
-    // `lineFeedReturns`: the terminal's output turns each line feed into CR LF (ONLCR).
-    CursorMotion(const TerminalDescription& terminal, bool lineFeedReturns);
+    // `lineFeedReturns`: the terminal's output turns each line feed into CR LF (ONLCR). The
+    // capabilities are filled in through `filled`, which serves `terminal`.
+    CursorMotion(const TerminalDescription& terminal, FilledCapabilities& filled, bool lineFeedReturns);
 
     // The bytes from `from` to (row, col); "" when the cursor is there already.
     std::string to(const CursorPlace& from, int row, int col, const Margins& margins, const Rewrite& rewrite) const;
     // The shortest move from one row to another that keeps the column ("" when there is none).
     std::string vertical(int from, int to, const Margins& margins) const;
     // How many bytes reach the terminal for `bytes`, after the output's own translation.
-    std::size_t wireSize(const std::string& bytes) const;
+    std::size_t wireSize(std::string_view bytes) const;
     bool lineFeedReturns() const { return lineFeedReturns_; }
 
 private:
@@ -47,6 +49,7 @@ private:
     std::string horizontal(int row, int from, int to, const Rewrite& rewrite) const;
 
     const TerminalDescription& terminal_;
+    FilledCapabilities& filled_;
     bool lineFeedReturns_;
 };
 

@@ -69,8 +69,8 @@ std::string PenChanges::to(const std::optional<Pen>& now, const Look& look, Pen&
     if (want.bold && !from.bold) bytes += terminal_.bold;
     if (want.blink && !from.blink) bytes += terminal_.blink;
     if (want.reverse && !from.reverse) bytes += terminal_.reverse;
-    if (want.fg != from.fg) bytes += withParameters(terminal_.foreground, want.fg);
-    if (want.bg != from.bg) bytes += withParameters(terminal_.background, want.bg);
+    if (want.fg != from.fg) bytes += filled_(terminal_.foreground, want.fg);
+    if (want.bg != from.bg) bytes += filled_(terminal_.background, want.bg);
     result = want;
     return joinedRenditions(bytes);
 }

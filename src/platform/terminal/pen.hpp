@@ -23,7 +23,8 @@ struct Pen {
 
 class PenChanges {
 public:
-    explicit PenChanges(const TerminalDescription& terminal) : terminal_(terminal) {}
+    // The colours are filled in through `filled`, which serves `terminal`.
+    PenChanges(const TerminalDescription& terminal, FilledCapabilities& filled) : terminal_(terminal), filled_(filled) {}
 
     // The bytes from pen `now` (empty: not known) to the pen a cell of `look` needs, which is
     // put in `result`; a blank keeps the foreground, bold and blink it finds. The character set
@@ -36,6 +37,7 @@ public:
 
 private:
     const TerminalDescription& terminal_;
+    FilledCapabilities& filled_;
 };
 
 }  // namespace dezidu

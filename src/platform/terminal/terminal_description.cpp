@@ -118,4 +118,21 @@ std::string withParameters(const std::string& capability, int first, int second)
     return text ? withoutPadding(text) : std::string{};
 }
 
+std::size_t FilledCapabilities::KeyHash::operator()(const Key& key) const noexcept {
+    std::size_t hash = std::hash<const void*>()(key.capability);
+    hash ^= std::hash<int>()(key.first) + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
+    hash ^= std::hash<int>()(key.second) + 0x9e3779b97f4a7c15u + (hash << 6) + (hash >> 2);
+    return hash;
+}
+
+const std::string& FilledCapabilities::filled(const std::string& capability, int first, int second) {
+    Filled& entry = filled_[Key{&capability, first, second}];
+    if (!entry.known || entry.capability != capability) {
+        entry.known = true;
+        entry.capability = capability;
+        entry.bytes = second == kNone ? withParameters(capability, first) : withParameters(capability, first, second);
+    }
+    return entry.bytes;
+}
+
 }  // namespace dezidu

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <string>
+#include <unordered_map>
 
 namespace dezidu {
 
@@ -48,5 +50,35 @@ struct TerminalDescription {
 // A capability with its parameters filled in (tparm); "" for a missing capability.
 std::string withParameters(const std::string& capability, int first);
 std::string withParameters(const std::string& capability, int first, int second);
+
+// withParameters, each string worked out once: a frame asks for the same few moves, counts and
+// colours again and again, and tparm prints every one. The capabilities are those of one
+// description, which outlives the cache: a string is known by its place in memory (and its text).
+class FilledCapabilities {
+public:
+    const std::string& operator()(const std::string& capability, int first) { return filled(capability, first, kNone); }
+    const std::string& operator()(const std::string& capability, int first, int second) {
+        return filled(capability, first, second);
+    }
+
+private:
+    static constexpr int kNone = std::numeric_limits<int>::min();
+    struct Key {
+        const std::string* capability;
+        int first, second;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const noexcept;
+    };
+    struct Filled {
+        bool known = false;
+        std::string capability;  // the text it was filled from
+        std::string bytes;
+    };
+    const std::string& filled(const std::string& capability, int first, int second);
+
+    std::unordered_map<Key, Filled, KeyHash> filled_;
+};
 
 }  // namespace dezidu

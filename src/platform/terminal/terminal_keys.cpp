@@ -127,9 +127,17 @@ TerminalKeys::Event TerminalKeys::next(std::optional<Clock::time_point> deadline
             ready_.pop_front();
             return event;
         }
-        if (auto event = fromCurses()) {
-            if (event->kind == Event::Kind::key && event->key.empty()) continue;
-            return *event;
+        // Curses is asked only when the terminal has sent bytes, or when it may hold something
+        // of its own (a byte given back to it, the news of a new size after a wake): a look at
+        // the count of bytes waiting costs less than a read that finds none.
+        int waiting = bytesWaiting();
+        if (waiting > 0 || cursesMayHold_) {
+            cursesMayHold_ = false;
+            if (auto event = fromCurses(waiting)) {
+                inputWasReadable_ = false;
+                if (event->kind == Event::Kind::key && event->key.empty()) continue;
+                return *event;
+            }
         }
         // The terminal went away without a hang-up signal: end as after one, rather than wake
         // again and again on an input that has nothing more to give.
@@ -142,16 +150,18 @@ TerminalKeys::Event TerminalKeys::next(std::optional<Clock::time_point> deadline
         }
         auto end = waitForReadable(STDIN_FILENO, limit);
         inputWasReadable_ = end == WaitEnd::readable;
+        if (end == WaitEnd::signalled) cursesMayHold_ = true;
         if (end == WaitEnd::timedOut) return {};
     }
 }
 
 // What curses has now, or gets within the escape delay for the rest of a sequence; nothing when
-// it has nothing at all.
-std::optional<TerminalKeys::Event> TerminalKeys::fromCurses() {
-    wtimeout(stdscr, 0);
+// it has nothing at all. With `waiting` bytes sent by the terminal, curses reads at once (it
+// looks for input first only where it may find none).
+std::optional<TerminalKeys::Event> TerminalKeys::fromCurses(int waiting) {
+    wtimeout(stdscr, waiting > 0 ? -1 : 0);
     // An Esc that came with more bytes in one burst is the start of something longer.
-    bool burst = bytesWaiting() >= 2;
+    bool burst = waiting >= 2;
     int got = wgetch(stdscr);
     if (got == ERR) return std::nullopt;
     if (got == KEY_RESIZE) return Event{Event::Kind::resized, {}};
@@ -172,7 +182,7 @@ void TerminalKeys::decodeFrom(int byte) {
         int more = wgetch(stdscr);
         if (more == ERR || more > 0xFF || (utf8_ && more < 0x80)) {
             // A key or a plain character after a cut-short character is read on its own.
-            if (more != ERR) ungetch(more);
+            if (more != ERR) giveBack(more);
             decoder_.endOfBytes();
             break;
         }
@@ -219,8 +229,13 @@ std::optional<std::string> TerminalKeys::keyAfterEscape(bool burst) {
         if (auto scanCode = altScanCode(next)) return extendedKey(*scanCode);
         if (next >= 32 && next < 127) return std::string{};
     }
-    ungetch(next);
+    giveBack(next);
     return std::nullopt;
+}
+
+void TerminalKeys::giveBack(int key) {
+    ungetch(key);
+    cursesMayHold_ = true;
 }
 
 }  // namespace dezidu

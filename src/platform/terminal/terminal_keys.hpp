@@ -38,17 +38,19 @@ public:
     Event next(std::optional<Clock::time_point> deadline);
 
 private:
-    std::optional<Event> fromCurses();
+    std::optional<Event> fromCurses(int waiting);
     void decodeFrom(int byte);
     void takeDecoded();
     void takeCharacter(char32_t ch);
     std::optional<std::string> keyAfterEscape(bool burst);
+    void giveBack(int key);  // to curses, which gives it first at the next read
 
     InputDecoder decoder_;
     bool utf8_;
     int escapeDelay_;
     std::deque<std::string> ready_;  // keys decoded and not yet handed out
-    bool inputWasReadable_ = false;
+    bool inputWasReadable_ = false;  // the last wait ended on input, and nothing was read since
+    bool cursesMayHold_ = true;      // curses may have a key without a byte waiting
 };
 
 }  // namespace dezidu

@@ -35,15 +35,16 @@ TerminalRenderer::TerminalRenderer(TerminalDescription terminal, bool utf8, bool
           return std::move(terminal);
       }()),
       looks_(terminal_, utf8),
-      pens_(terminal_),
-      motion_(terminal_, lineFeedReturns) {
+      pens_(terminal_, filled_),
+      motion_(terminal_, filled_, lineFeedReturns) {
     screenCleared(kScreenRows, kScreenCols);
 }
 
 void TerminalRenderer::screenCleared(int lines, int cols) {
     lines_ = lines;
     cols_ = cols;
-    state_.shown.fill(Look{});
+    std::fill(state_.shown.begin(), state_.shown.end(), Look{});
+    rowShown_.fill(false);
     state_.pen = Pen{};
     state_.cursor = {};
     state_.margins = fullScreen();
@@ -68,21 +69,31 @@ std::string TerminalRenderer::handBack() {
 std::string TerminalRenderer::render(const ScreenMemory& screen, const CursorState& cursor) {
     state_.out.clear();
     goal_ = cursor.visible ? std::optional<ScreenPos>(cursor.pos) : std::nullopt;
-    Screen want;
+    Screen& want = want_;
     std::array<bool, kScreenRows + 1> same{};
     int changedRows = 0;
+    const auto& bytes = screen.bytes();
     for (int row = 1; row <= kScreenRows; ++row) {
-        same[row] = true;
-        for (int col = 1; col <= kScreenCols; ++col) {
-            auto at = static_cast<std::size_t>((row - 1) * kScreenCols + col - 1);
-            want[at] = lookOf(screen.cell(row, col));
-            if (same[row] && !showsSame(want[at], state_.shown[at])) same[row] = false;
+        auto first = bytes.begin() + (row - 1) * 2 * kScreenCols, last = first + 2 * kScreenCols;
+        auto kept = lastBytes_.begin() + (first - bytes.begin());
+        if (rowShown_[row] && std::equal(first, last, kept)) {
+            same[row] = true;
+            continue;
         }
-        changedRows += !same[row];
+        std::copy(first, last, kept);
+        bool rowSame = true;
+        for (std::size_t at = static_cast<std::size_t>((row - 1) * kScreenCols), end = at + kScreenCols; at < end; ++at) {
+            want[at] = looks_.lookOf({bytes[2 * at], bytes[2 * at + 1]});
+            rowSame = rowSame && showsSame(want[at], state_.shown[at]);
+        }
+        same[row] = rowSame;
+        changedRows += !rowSame;
     }
     auto scroll = changedRows >= 3 ? scrollWorthIt(want, same) : std::nullopt;
     if (!scroll) {
-        paintRows(want, 1, kScreenRows);
+        // A row the terminal shows as it is wanted needs nothing.
+        for (int row = 1; row <= kScreenRows; ++row)
+            if (!same[row]) paintRows(want, row, row);
     } else {
         // The scroll first, or the rows above it first (the cursor may be there already, as
         // where Enter splits a line).
@@ -97,25 +108,55 @@ std::string TerminalRenderer::render(const ScreenMemory& screen, const CursorSta
         if (costToGoal(scrollFirst) < costToGoal(state_)) state_ = std::move(scrollFirst);
     }
     if (cursor.visible) moveTo(cursor.pos.row, cursor.pos.col);
+    // A row not drawn is shown as before; a row drawn, or moved by a scroll, as far as the
+    // terminal could draw it.
+    for (int row = 1; row <= kScreenRows; ++row) rowShown_[row] = (same[row] && !scroll) || rowShowsWant(row);
     return std::move(state_.out);
 }
 
+bool TerminalRenderer::rowShowsWant(int row) const {
+    auto first = static_cast<std::size_t>((row - 1) * kScreenCols);
+    for (std::size_t at = first; at < first + kScreenCols; ++at)
+        if (!showsSame(want_[at], state_.shown[at])) return false;
+    return true;
+}
+
 // The bytes of a way of drawing, with the move to where the cursor is to be shown after it.
-std::size_t TerminalRenderer::costToGoal(const State& state) const {
-    std::size_t cost = motion_.wireSize(state.out);
-    if (!goal_ || (state.cursor.known && state.cursor.row == goal_->row && state.cursor.col == goal_->col)) return cost;
+std::size_t TerminalRenderer::costToGoal(const State& state) const { return costToGoal(state.out, state.cursor, state.margins); }
+
+std::size_t TerminalRenderer::costToGoal(std::string_view bytes, const CursorPlace& cursor, const Margins& margins) const {
+    std::size_t cost = motion_.wireSize(bytes);
+    if (!goal_ || (cursor.known && cursor.row == goal_->row && cursor.col == goal_->col)) return cost;
     // Cells written again as a way along the row are left out of the reckoning.
     auto noRewrite = [](int, int, int) { return std::optional<std::string>{}; };
-    return cost + motion_.wireSize(motion_.to(state.cursor, goal_->row, goal_->col, state.margins, noRewrite));
+    return cost + motion_.wireSize(motion_.to(cursor, goal_->row, goal_->col, margins, noRewrite));
+}
+
+void TerminalRenderer::setWire(Wire wire) {
+    state_.pen = wire.pen;
+    state_.cursor = wire.cursor;
+    state_.margins = wire.margins;
+    state_.out = std::move(wire.out);
+}
+
+TerminalRenderer::RowDraw TerminalRenderer::rowDraw(int row, std::size_t from) const {
+    RowDraw draw{{}, state_.pen, state_.cursor, state_.margins, state_.out.substr(from)};
+    std::copy_n(state_.shown.begin() + (row - 1) * kScreenCols, kScreenCols, draw.cells.begin());
+    return draw;
+}
+
+void TerminalRenderer::putBack(int row, std::size_t from, const RowDraw& draw) {
+    std::copy(draw.cells.begin(), draw.cells.end(), state_.shown.begin() + (row - 1) * kScreenCols);
+    state_.pen = draw.pen;
+    state_.cursor = draw.cursor;
+    state_.margins = draw.margins;
+    state_.out.resize(from);
+    state_.out += draw.added;
 }
 
 // The rows from `first` to `last` that the terminal does not show as `want` has them.
 void TerminalRenderer::paintRows(const Screen& want, int first, int last) {
-    for (int row = first; row <= last; ++row) {
-        Row wanted;
-        std::copy_n(want.begin() + (row - 1) * kScreenCols, kScreenCols, wanted.begin());
-        renderRow(row, wanted);
-    }
+    for (int row = first; row <= last; ++row) renderRow(row, RowView(want.data() + (row - 1) * kScreenCols, kScreenCols));
 }
 
 // --- Scrolling -----------------------------------------------------------------------------
@@ -177,19 +218,19 @@ void TerminalRenderer::scroll(const Screen& want, const ScrollMove& move) {
         if (blanks[most] > 0) setPen(blank);
     }
     Look fill = eraseFill();
-    State start = state_;
+    Wire start = wire();
     bool inRegion = scrollInRegion(top, bottom, rows, up);
-    State region = std::move(state_);
-    state_ = start;
+    Wire region = wire();
+    setWire(start);
     bool byLines = scrollByLines(top, bottom, rows, up);
     // A region set now serves the scrolls after it too: its own bytes are not counted against it.
     std::size_t regionCost = motion_.wireSize(region.out);
     if (mayKeepMargins() && !(start.margins == region.margins)) {
-        regionCost -= std::min(regionCost, withParameters(terminal_.scrollRegion, top - 1, bottom - 1).size());
+        regionCost -= std::min(regionCost, filled_(terminal_.scrollRegion, top - 1, bottom - 1).size());
     }
-    if (!byLines || (inRegion && regionCost <= motion_.wireSize(state_.out))) state_ = std::move(region);
+    if (!byLines || (inRegion && regionCost <= motion_.wireSize(state_.out))) setWire(std::move(region));
     if (!inRegion && !byLines) {
-        state_ = std::move(start);
+        setWire(std::move(start));
         return;
     }
     for (int col = 1; col <= kScreenCols; ++col) {
@@ -205,7 +246,7 @@ void TerminalRenderer::scroll(const Screen& want, const ScrollMove& move) {
 bool TerminalRenderer::setMargins(const Margins& margins) {
     if (state_.margins == margins) return true;
     if (terminal_.scrollRegion.empty()) return false;
-    state_.out += withParameters(terminal_.scrollRegion, margins.top - 1, margins.bottom - 1);
+    state_.out += filled_(terminal_.scrollRegion, margins.top - 1, margins.bottom - 1);
     state_.margins = margins;
     state_.cursor.known = state_.cursor.rowKnown = false;
     return true;
@@ -217,13 +258,13 @@ bool TerminalRenderer::setMargins(const Margins& margins) {
 bool TerminalRenderer::scrollInRegion(int top, int bottom, int rows, bool up) {
     if (terminal_.cursorAddress.empty() || !setMargins({top, bottom})) return false;
     const std::string& one = up ? terminal_.scrollForward : terminal_.scrollReverse;
-    std::string many = withParameters(up ? terminal_.scrollForwardN : terminal_.scrollReverseN, rows);
+    std::string many = filled_(up ? terminal_.scrollForwardN : terminal_.scrollReverseN, rows);
     std::string ones = one.empty() ? std::string{} : repeated(one, rows);
-    std::string lines = withParameters(up ? terminal_.deleteLines : terminal_.insertLines, rows);
+    std::string lines = filled_(up ? terminal_.deleteLines : terminal_.insertLines, rows);
     const std::string& line1 = up ? terminal_.deleteLine1 : terminal_.insertLine1;
     if (!line1.empty() && (lines.empty() || repeated(line1, rows).size() < lines.size())) lines = repeated(line1, rows);
     // From the edge the rows leave by: a line feed scrolls at the bottom, a reverse at the top.
-    State atEdge = state_;
+    Wire atEdge = wire();
     bool byEdge = !ones.empty() || !many.empty();
     if (byEdge) {
         moveToRow(up ? bottom : top);
@@ -234,15 +275,15 @@ bool TerminalRenderer::scrollInRegion(int top, int bottom, int rows, bool up) {
         if (useOnes && one == "\n" && motion_.lineFeedReturns()) state_.cursor.col = 1;
         else if (!useOnes) state_.cursor.known = false;
     }
-    State edge = std::move(state_);
-    state_ = atEdge;
+    Wire edge = wire();
+    setWire(std::move(atEdge));
     bool byLines = !lines.empty();
     if (byLines) {
         moveToRow(top);
         state_.out += lines;
         state_.cursor.known = false;
     }
-    if (!byLines || (byEdge && motion_.wireSize(edge.out) <= motion_.wireSize(state_.out))) state_ = std::move(edge);
+    if (!byLines || (byEdge && motion_.wireSize(edge.out) <= motion_.wireSize(state_.out))) setWire(std::move(edge));
     if (!byEdge && !byLines) return false;
     if (!mayKeepMargins()) setMargins(fullScreen());
     return true;
@@ -260,7 +301,7 @@ bool TerminalRenderer::scrollByLines(int top, int bottom, int rows, bool up) {
 
 bool TerminalRenderer::rowsOperation(int row, int rows, bool insert) {
     const std::string& one = insert ? terminal_.insertLine1 : terminal_.deleteLine1;
-    std::string bytes = withParameters(insert ? terminal_.insertLines : terminal_.deleteLines, rows);
+    std::string bytes = filled_(insert ? terminal_.insertLines : terminal_.deleteLines, rows);
     std::string ones = one.empty() ? std::string{} : repeated(one, rows);
     if (bytes.empty() || (!ones.empty() && ones.size() < bytes.size())) bytes = ones;
     if (bytes.empty()) return false;
@@ -274,7 +315,7 @@ bool TerminalRenderer::rowsOperation(int row, int rows, bool insert) {
 // --- Rows and their cells ------------------------------------------------------------------
 
 // A row drawn cell by cell, or after inserting or deleting characters where that is shorter.
-void TerminalRenderer::renderRow(int row, const Row& want) {
+void TerminalRenderer::renderRow(int row, RowView want) {
     int first = 0, last = 0;
     for (int col = 1; col <= kScreenCols; ++col)
         if (!showsSame(shownAt(row, col), want[col - 1])) {
@@ -287,23 +328,33 @@ void TerminalRenderer::renderRow(int row, const Row& want) {
         paintRow(row, want);
         return;
     }
-    State before = state_;
+    // Each way is drawn from the same start; only this row, the pen, the cursor and the bytes
+    // added from `from` on differ between them.
+    const std::size_t from = state_.out.size();
+    const RowDraw before = rowDraw(row, from);
+    auto cost = [&] { return costToGoal(std::string_view(state_.out).substr(from), state_.cursor, state_.margins); };
     paintRow(row, want);
-    State best = std::move(state_);
+    RowDraw best = rowDraw(row, from);
+    std::size_t bestCost = cost();
     // Where erasing may not fill in the current background, the pen may be made plain first, so
     // that the cells shifted in are known blanks.
     for (bool plainFirst : {false, true}) {
         if (plainFirst && terminal_.backgroundColourErase) break;
         for (const auto& shift : shifts) {
-            state_ = before;
+            putBack(row, from, before);
             if (plainFirst && (!state_.pen || !(*state_.pen == Pen{}))) {
                 state_.out += pens_.reset(state_.pen);
                 state_.pen = Pen{};
             }
-            if (applyShifts(row, shift) && (paintRow(row, want), costToGoal(state_) < costToGoal(best))) best = std::move(state_);
+            if (!applyShifts(row, shift)) continue;
+            paintRow(row, want);
+            if (std::size_t now = cost(); now < bestCost) {
+                best = rowDraw(row, from);
+                bestCost = now;
+            }
         }
     }
-    state_ = std::move(best);
+    putBack(row, from, best);
 }
 
 // The ways of moving part of the row with inserts and deletes that leave less to draw, where the
@@ -311,7 +362,7 @@ void TerminalRenderer::renderRow(int row, const Row& want) {
 // (deleted) by one to four cells. Moving the rest of the row would move what stands after the
 // text too (a frame): a delete further on (or an insert, after a delete) takes it back, at the
 // column after the moved text that leaves the fewest cells to draw.
-std::vector<std::vector<TerminalRenderer::Shift>> TerminalRenderer::shiftsFor(int row, const Row& want, int first,
+std::vector<std::vector<TerminalRenderer::Shift>> TerminalRenderer::shiftsFor(int row, RowView want, int first,
                                                                               int last) const {
     std::vector<std::vector<Shift>> ways;
     // The rows beyond the screen's 80 columns would move as well.
@@ -319,28 +370,6 @@ std::vector<std::vector<TerminalRenderer::Shift>> TerminalRenderer::shiftsFor(in
     bool canInsert = !terminal_.insertChars.empty() || !terminal_.insertChar1.empty();
     bool canDelete = !terminal_.deleteChars.empty() || !terminal_.deleteChar1.empty();
     if (!canInsert && !canDelete) return ways;
-    Row shownRow;
-    for (int col = 1; col <= kScreenCols; ++col) shownRow[col - 1] = shownAt(row, col);
-    auto mismatches = [&](const std::vector<Shift>& shifts) {
-        Row shown = shownRow;
-        for (const auto& shift : shifts) shiftCells(shown, shift.col, shift.count, shift.insert, Look{});
-        int count = 0;
-        for (int col = 1; col <= kScreenCols; ++col) count += !showsSame(shown[col - 1], want[col - 1]);
-        return count;
-    };
-    auto withMend = [&](std::vector<Shift> shifts, bool insertMend, bool mendFirst) {
-        std::vector<Shift> best;
-        int fewest = mismatches(shifts);
-        for (int col = first + 1; col <= kScreenCols; ++col) {
-            std::vector<Shift> tried = shifts;
-            Shift mend{col, shifts[0].count, insertMend};
-            if (mendFirst) tried.insert(tried.begin(), mend);
-            else tried.push_back(mend);
-            int count = mismatches(tried);
-            if (count < fewest) fewest = count, best = tried;
-        }
-        return best;
-    };
     for (int count = 1; count <= 4 && count < last - first; ++count) {
         bool inserted = canInsert, deleted = canDelete;
         for (int col = first + count; col <= last && inserted; ++col)
@@ -349,20 +378,62 @@ std::vector<std::vector<TerminalRenderer::Shift>> TerminalRenderer::shiftsFor(in
             deleted = showsSame(want[col - 1], shownAt(row, col + count));
         if (inserted) {
             ways.push_back({{first, count, true}});
-            if (canDelete) {
-                auto mended = withMend(ways.back(), false, true);
-                if (!mended.empty()) ways.push_back(mended);
-            }
+            if (canDelete)
+                if (auto mend = bestMend(row, want, first, count, true)) ways.push_back({{*mend, count, false}, {first, count, true}});
         }
         if (deleted) {
             ways.push_back({{first, count, false}});
-            if (canInsert) {
-                auto mended = withMend(ways.back(), true, false);
-                if (!mended.empty()) ways.push_back(mended);
-            }
+            if (canInsert)
+                if (auto mend = bestMend(row, want, first, count, false)) ways.push_back({{first, count, false}, {*mend, count, true}});
         }
     }
     return ways;
+}
+
+// The column of the shift that takes back what `count` cells inserted (or deleted) at `first`
+// moved beyond the text: a delete before the insert (an insert after the delete) at the column
+// after `first` that leaves the fewest cells unlike `want`, where some leave fewer than the
+// first shift alone. The cells shifted in are counted as plain blanks.
+//
+// Each way is one of a few runs of the old row: unmoved, moved by `count`, or blanks. The cells
+// of each run that differ from `want` are counted once, as running sums, so that every column is
+// weighed at once.
+std::optional<int> TerminalRenderer::bestMend(int row, RowView want, int first, int count, bool inserted) const {
+    const Look blankLook{};
+    // Running sums over columns 1..80 of the cells unlike `want`: the old row unmoved, the old
+    // row as the first shift moves it, and blanks.
+    std::array<int, kScreenCols + 1> kept{}, moved{}, blank{};
+    for (int col = 1; col <= kScreenCols; ++col) {
+        const Look& wanted = want[col - 1];
+        kept[col] = kept[col - 1] + !showsSame(shownAt(row, col), wanted);
+        blank[col] = blank[col - 1] + !showsSame(blankLook, wanted);
+        bool differs = false;
+        if (inserted) differs = col - count >= first && !showsSame(shownAt(row, col - count), wanted);
+        else differs = !showsSame(col + count <= kScreenCols ? shownAt(row, col + count) : blankLook, wanted);
+        moved[col] = moved[col - 1] + differs;
+    }
+    auto sum = [](const std::array<int, kScreenCols + 1>& sums, int from, int to) {
+        to = std::min(to, kScreenCols);
+        return from > to ? 0 : sums[to] - sums[from - 1];
+    };
+    int before = sum(kept, 1, first - 1);
+    // An insert: blanks at `first`, then the old row moved right; after a delete at `mend`, the
+    // old row from `mend + count` on is where it was. A delete: the old row moved left from
+    // `first`; after an insert at `mend`, blanks there and the old row where it was.
+    int shiftIn = inserted ? sum(blank, first, first + count - 1) : 0;
+    int alone = before + shiftIn + sum(moved, inserted ? first + count : first, kScreenCols);
+    auto withMend = [&](int mend) {
+        if (inserted) return before + shiftIn + sum(moved, first + count, mend + count - 1) + sum(kept, mend + count, kScreenCols);
+        return before + sum(moved, first, mend - 1) + sum(blank, mend, mend + count - 1) + sum(kept, mend + count, kScreenCols);
+    };
+    std::optional<int> best;
+    int fewest = alone;
+    for (int mend = first + 1; mend <= kScreenCols; ++mend)
+        if (int differing = withMend(mend); differing < fewest) {
+            fewest = differing;
+            best = mend;
+        }
+    return best;
 }
 
 // Inserts and deletes characters as `shifts` say, one after the other.
@@ -370,7 +441,7 @@ bool TerminalRenderer::applyShifts(int row, const std::vector<Shift>& shifts) {
     for (const auto& shift : shifts) {
         const std::string& many = shift.insert ? terminal_.insertChars : terminal_.deleteChars;
         const std::string& one = shift.insert ? terminal_.insertChar1 : terminal_.deleteChar1;
-        std::string bytes = withParameters(many, shift.count);
+        std::string bytes = filled_(many, shift.count);
         if (shift.count == 1 && !one.empty() && (bytes.empty() || one.size() < bytes.size())) bytes = one;
         if (bytes.empty()) return false;
         moveTo(row, shift.col);
@@ -384,7 +455,7 @@ bool TerminalRenderer::applyShifts(int row, const std::vector<Shift>& shifts) {
     return true;
 }
 
-void TerminalRenderer::paintRow(int row, const Row& want) {
+void TerminalRenderer::paintRow(int row, RowView want) {
     bool corner = row == lines_ && cols_ == kScreenCols && terminal_.autoMargins && !terminal_.eatsNewlineAtMargin;
     int lastCol = corner ? kScreenCols - 1 : kScreenCols;
     for (int col = 1; col <= lastCol; ++col) {
@@ -406,7 +477,7 @@ void TerminalRenderer::paintRow(int row, const Row& want) {
 }
 
 // From `col`, blanks of one background: written as blanks, or erased where that is shorter.
-void TerminalRenderer::paintBlankRun(int row, const Row& want, int col, int lastCol) {
+void TerminalRenderer::paintBlankRun(int row, RowView want, int col, int lastCol) {
     const Look& blank = want[col - 1];
     int runEnd = col, lastDiffering = col;
     while (runEnd < kScreenCols && showsSame(want[runEnd], blank)) {
@@ -426,7 +497,7 @@ void TerminalRenderer::paintBlankRun(int row, const Row& want, int col, int last
         int erasedTo = 0;
         bool toEnd = runEnd == kScreenCols && (cols_ == kScreenCols || blank.bg == Look::kDefault);
         if (toEnd && !terminal_.clearToEndOfLine.empty()) erase = terminal_.clearToEndOfLine, erasedTo = kScreenCols;
-        std::string chars = withParameters(terminal_.eraseChars, count);
+        std::string chars = filled_(terminal_.eraseChars, count);
         if (!chars.empty() && (erase.empty() || chars.size() < erase.size())) erase = chars, erasedTo = lastDiffering;
         // An erase leaves the cursor where it is; blanks written take it past them, which the
         // cells still to draw on the row may want.
@@ -448,8 +519,8 @@ void TerminalRenderer::paintBlankRun(int row, const Row& want, int col, int last
 
 // The last cell of the last row, on a terminal that would scroll after it: drawn one column to
 // the left and pushed into place by inserting the cell before it.
-void TerminalRenderer::paintCorner(int row, const Row& want) {
-    std::string insert = terminal_.insertChar1.empty() ? withParameters(terminal_.insertChars, 1) : terminal_.insertChar1;
+void TerminalRenderer::paintCorner(int row, RowView want) {
+    std::string insert = terminal_.insertChar1.empty() ? filled_(terminal_.insertChars, 1) : terminal_.insertChar1;
     if (insert.empty()) return;  // left as it is: drawing it would scroll the screen
     moveTo(row, kScreenCols - 1);
     put(row, kScreenCols - 1, want[kScreenCols - 1]);
@@ -475,7 +546,7 @@ void TerminalRenderer::putRun(int row, int col, const Look& look, int count) {
     }
     std::string tail;
     if (count >= 2 && !terminal_.repeatChar.empty() && glyphSize == 1) {
-        std::string repeat = withParameters(terminal_.repeatChar, 'x', count);
+        std::string repeat = filled_(terminal_.repeatChar, 'x', count);
         if (repeat.size() > 1 && repeat[0] == 'x') tail = repeat.substr(1);
         if (tail.size() >= static_cast<std::size_t>(count - 1)) tail.clear();
     }

@@ -6,7 +6,9 @@
 
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/machine/front_end.hpp"
@@ -42,13 +44,17 @@ public:
     ColourMode colourMode() const { return looks_.colourMode(); }
     // With bright backgrounds on, the attribute's blink bit makes the background bright instead
     // (iCE colours); a terminal of fewer than sixteen colours shows it dark.
-    void setBrightBackgrounds(bool on) { looks_.setBrightBackgrounds(on); }
+    void setBrightBackgrounds(bool on) {
+        looks_.setBrightBackgrounds(on);
+        rowShown_.fill(false);
+    }
 
     Look lookOf(Cell cell) const { return looks_.lookOf(cell); }
 
 private:
     using Screen = std::array<Look, kScreenCells>;
     using Row = std::array<Look, kScreenCols>;
+    using RowView = std::span<const Look, kScreenCols>;
     // Characters inserted (or deleted) at a column of a row.
     struct Shift {
         int col;
@@ -57,15 +63,35 @@ private:
     };
     // Everything the bytes so far have made of the terminal: the one copy of what it shows.
     struct State {
-        Screen shown;
+        std::vector<Look> shown = std::vector<Look>(kScreenCells);  // row by row
         std::optional<Pen> pen;  // empty while not known
         CursorPlace cursor;
         Margins margins;
         std::string out;
     };
+    // The state but for the cells: what ways of scrolling change, tried one after the other.
+    struct Wire {
+        std::optional<Pen> pen;
+        CursorPlace cursor;
+        Margins margins;
+        std::string out;
+    };
+    // One way of drawing a row, kept while others are tried: the row's cells, and the pen, the
+    // cursor and the margins after it, and the bytes it added to those before.
+    struct RowDraw {
+        Row cells;
+        std::optional<Pen> pen;
+        CursorPlace cursor;
+        Margins margins;
+        std::string added;
+    };
 
     Look& shownAt(int row, int col) { return state_.shown[(row - 1) * kScreenCols + col - 1]; }
     const Look& shownAt(int row, int col) const { return state_.shown[(row - 1) * kScreenCols + col - 1]; }
+    Wire wire() const { return {state_.pen, state_.cursor, state_.margins, state_.out}; }
+    void setWire(Wire wire);
+    RowDraw rowDraw(int row, std::size_t from) const;  // the bytes from `from` on
+    void putBack(int row, std::size_t from, const RowDraw& draw);
 
     // Rows `top` to `bottom` moved up (or down) by `rows`.
     struct ScrollMove {
@@ -73,8 +99,11 @@ private:
         bool up;
     };
 
+    bool rowShowsWant(int row) const;
     void paintRows(const Screen& want, int first, int last);
     std::size_t costToGoal(const State& state) const;
+    // The bytes `bytes`, with the move from `cursor` to where the cursor is to be shown after them.
+    std::size_t costToGoal(std::string_view bytes, const CursorPlace& cursor, const Margins& margins) const;
 
     // Scrolling.
     std::optional<ScrollMove> scrollWorthIt(const Screen& want, const std::array<bool, kScreenRows + 1>& same) const;
@@ -87,12 +116,13 @@ private:
     bool mayKeepMargins() const;
 
     // Rows and their cells.
-    void renderRow(int row, const Row& want);
-    void paintRow(int row, const Row& want);
-    std::vector<std::vector<Shift>> shiftsFor(int row, const Row& want, int first, int last) const;
+    void renderRow(int row, RowView want);
+    void paintRow(int row, RowView want);
+    std::vector<std::vector<Shift>> shiftsFor(int row, RowView want, int first, int last) const;
+    std::optional<int> bestMend(int row, RowView want, int first, int count, bool inserted) const;
     bool applyShifts(int row, const std::vector<Shift>& shifts);
-    void paintBlankRun(int row, const Row& want, int col, int lastCol);
-    void paintCorner(int row, const Row& want);
+    void paintBlankRun(int row, RowView want, int col, int lastCol);
+    void paintCorner(int row, RowView want);
     void put(int row, int col, const Look& look, bool preferLineDrawing = false);
     void putRun(int row, int col, const Look& look, int count);
     void cursorAfter(int row, int col);
@@ -105,6 +135,7 @@ private:
     Look eraseFill();  // the pen set for an erase; the look of the erased cells
 
     TerminalDescription terminal_;
+    FilledCapabilities filled_;
     CellLooks looks_;
     PenChanges pens_;
     CursorMotion motion_;
@@ -112,6 +143,11 @@ private:
     int cols_ = kScreenCols;
     State state_;
     std::optional<ScreenPos> goal_;  // where the frame being drawn puts the cursor
+    // The last frame: its screen memory, its looks, and the rows the terminal showed as they are
+    // after it. A row whose bytes have not changed since is known to be shown and is not read.
+    std::array<std::uint8_t, kScreenBytes> lastBytes_{};
+    Screen want_{};
+    std::array<bool, kScreenRows + 1> rowShown_{};
 };
 
 }  // namespace dezidu

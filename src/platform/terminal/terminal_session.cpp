@@ -133,7 +133,10 @@ void printScreenText(const ScreenMemory& screen, int reportRow, int rowsAfter) {
 }  // namespace
 
 TerminalSession::TerminalSession() {
-    std::setlocale(LC_ALL, "");
+    // The terminal's character set is all the screen takes from the locale (UTF-8 or not, and
+    // which bytes curses reads as characters); the texts are the program's own, in every mode.
+    // The other categories stay "C", as on the command line, and are not loaded at each start.
+    std::setlocale(LC_CTYPE, "");
     if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
         throw std::runtime_error("Dezidu needs a terminal: its input and output must not be redirected");
     gHaveSavedTermios = ::tcgetattr(STDIN_FILENO, &gSavedTermios) == 0;

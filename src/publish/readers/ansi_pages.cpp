@@ -11,6 +11,10 @@ namespace {
 constexpr std::size_t kFirstSpacing = 64 * 1024;  // bytes between two states kept, at first
 constexpr std::size_t kMostMarks = 512;           // states kept, at most: 2 MiB of them
 constexpr std::size_t kReadPiece = 64 * 1024;
+// The first piece read for rows asked for; each piece after it is twice as long, up to
+// kReadPiece. The first screen then takes only the few KiB that hold its rows (and the screen
+// below them that finishes them), not a whole piece interpreted twice.
+constexpr std::size_t kFirstPiece = 4 * 1024;
 
 // Takes nothing: the reading on only counts the rows.
 class NoRows : public AnsiListener {};
@@ -83,7 +87,8 @@ bool AnsiPages::indexMore(std::size_t bytes) {
 }
 
 void AnsiPages::indexTo(std::int64_t rows) {
-    while (!complete_ && indexer_.rowsHandedOn() < rows) indexMore(kReadPiece);
+    for (std::size_t piece = kFirstPiece; !complete_ && indexer_.rowsHandedOn() < rows; piece = std::min(2 * piece, kReadPiece))
+        indexMore(piece);
 }
 
 std::int64_t AnsiPages::rowsKnown() const { return complete_ ? total_ : indexer_.rowsHandedOn(); }
@@ -103,8 +108,8 @@ std::vector<AnsiCells> AnsiPages::rows(std::int64_t first, int count) {
     AnsiInterpreter replay = from.state;
     RowPicker picker(first, count);
     std::size_t at = from.offset;
-    while (!picker.done()) {
-        std::size_t n = readAt(at, kReadPiece);
+    for (std::size_t piece = kFirstPiece; !picker.done(); piece = std::min(2 * piece, kReadPiece)) {
+        std::size_t n = readAt(at, piece);
         if (n == 0 || !replay.feed(std::string_view(buffer_.data(), n), picker)) {
             replay.finish(picker);
             break;

@@ -119,6 +119,14 @@ const char* AnsiInterpreter::passText(const char* begin, const char* at, const c
             if (length == 0 && (length = understoodRendition(rest)) > 0) keepRendition(rest.substr(0, length));
             if (length == 0) break;
             at += length;
+            // A divider's colour before each glyph: one glyph and the same colour again, and again.
+            while (end - at > 1 && static_cast<unsigned char>(*at) >= 0x20 && at[1] == kEscape && col + 1 < kAnsiColumns) {
+                std::size_t again = repeatedRendition(std::string_view(at + 1, static_cast<std::size_t>(end - at - 1)));
+                if (again == 0) break;
+                ++col;
+                drawn = true;
+                at += 1 + again;
+            }
         } else if (b == '\r') {
             col = 0;
             ++at;
@@ -229,7 +237,13 @@ void AnsiInterpreter::startSequence() {
 std::size_t AnsiInterpreter::repeatedRendition(std::string_view bytes) const {
     std::size_t length = lastRenditionLength_;
     if (length == 0 || bytes.size() < length) return 0;
-    if (bytes.size() < sizeof lastRendition_) return std::memcmp(bytes.data(), lastRendition_, length) == 0 ? length : 0;
+    if (bytes.size() < sizeof lastRendition_) {
+        char last[sizeof lastRendition_];
+        std::memcpy(last, lastRendition_, sizeof last);
+        for (std::size_t k = 0; k < length; ++k)
+            if (bytes[k] != last[k]) return 0;
+        return length;
+    }
     std::uint64_t next[2];
     std::memcpy(next, bytes.data(), sizeof next);
     bool same = (((next[0] ^ lastRendition_[0]) & lastRenditionMask_[0]) | ((next[1] ^ lastRendition_[1]) & lastRenditionMask_[1])) == 0;

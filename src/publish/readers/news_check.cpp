@@ -60,10 +60,12 @@ std::size_t sequenceLength(std::string_view text) {
 // The bytes the scan of a line stops at when no sequence is read and no pipe code begun: control
 // bytes other than TAB and CR (and ESC in a file with colours, where it only begins a sequence),
 // DEL and the bar of a pipe code.
+// The scan may stop at '}' and '~' too, which are then passed over one at a time.
 const char* nextNoted(const char* begin, const char* from, const char* end, bool colours) {
     unsigned char escape = colours ? kEscape : '\t';  // ESC is not passed over in a file without colours
     return byte_scan::firstMarked(begin, from, end, [escape](byte_scan::Bytes b) {
-        return ((b < 0x20) & (b != '\t') & (b != '\r') & (b != escape)) | (b == 127) | (b == '|');
+        auto passed = ((b | 4) == '\r') | (b == escape);  // TAB and CR
+        return ((b < 0x20) & ~passed) | ((b | 3) == 127);  // and '|', '}', '~', DEL
     });
 }
 

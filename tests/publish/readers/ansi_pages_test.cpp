@@ -61,7 +61,9 @@ TEST_F(AnsiPagesOnDisk, TheFirstScreenOfALargeFileNeedsOnlyItsStart) {
     auto first = pages.rows(0, 24);
     ASSERT_EQ(first.size(), 24u);
     EXPECT_EQ(first[0][0], (Cell{'T', 0x0B}));
-    EXPECT_LT(pages.bytesRead(), 256u * 1024) << "the first screen read on into the file";
+    // Its 24 rows and the screen below them that finishes them: some 1,800 bytes, read in the
+    // first small pieces (twice: to find the rows, then to draw them), not whole read pieces.
+    EXPECT_LE(pages.bytesRead(), 16u * 1024) << "the first screen read on into the file";
     EXPECT_FALSE(pages.complete());
 
     EXPECT_EQ(pages.rowCount(), 1000000);

@@ -110,7 +110,7 @@ private:
         return s;
     }
     std::string piece() {
-        switch (upTo(24)) {
+        switch (upTo(25)) {
         case 0: case 1: case 2: return glyphs(12);
         case 3: return glyphs(200);  // past column 80, again and again
         case 4: case 5: return "\r\n";
@@ -129,6 +129,11 @@ private:
         case 21: return "\x1b" + std::string(1, static_cast<char>(upTo(255)));
         case 22: return "\x1b[" + std::to_string(upTo(30)) + "B" + glyphs(3);
         case 23: return std::string(static_cast<std::size_t>(1 + upTo(30)), '\n');
+        case 24: {  // a divider: the same colour before each glyph, past column 80 at times
+            std::string divider;
+            for (int i = 0, n = upTo(100); i < n; ++i) divider += last_ + static_cast<char>(0x20 + upTo(0xDF));
+            return divider;
+        }
         default: return "\x1b[2J";
         }
     }
@@ -179,6 +184,11 @@ TEST(AnsiInterpreterPaths, SequencesAtTheEdgesOfFeedsAndOfTheFile) {
         std::string(79, '=') + "\x1b[1;31m" + "Z\r\n",
         "\x1b[2J\x1b[25;80Hx\x1b[1;1Hy\x1b[s\x1b[99B\x1b[u\x1b[K",
         "\x1b[1;31mA\x1a\x1b[1;31mB",                // byte 26 ends the picture
+        [] {  // a divider wider than the screen, in a colour the interpreter keeps and in one too long to keep
+            std::string divider;
+            for (int i = 0; i < 90; ++i) divider += std::string(i < 85 ? "\x1b[0;34m" : "\x1b[0;1;5;7;22;25;27;34m") + "=-"[i % 2];
+            return divider + "\r\n";
+        }(),
     };
     for (const auto& bytes : cases) {
         SCOPED_TRACE(bytes);
