@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     dezidu::CommandContext context{dezidu::systemFileSystem(), std::cin, std::cout, std::cerr};
     context.showNews = showNewsOnTerminal;
-    context.inputStream = dezidu::standardInputStream;
+    context.spoolInput = dezidu::spoolStandardInput;
     context.fullScreen = runFullScreen;
     int status = dezidu::runCommandLine(arguments, context);
     std::cout.flush();

@@ -336,8 +336,8 @@ public:
     // The bytes of a stretch of another file.
     void copy(ByteSource& file, std::size_t offset, std::size_t length) {
         ByteStretch stretch(file, offset, length);
-        std::vector<char> piece(kPiece);
-        while (std::size_t n = stretch.read(piece.data(), piece.size())) write({piece.data(), n});
+        if (!piece_) piece_.reset(new char[kPiece]);
+        while (std::size_t n = stretch.read(piece_.get(), kPiece)) write({piece_.get(), n});
     }
     bool endsLine() const { return !written_ || last_ == '\n'; }
     bool empty() const { return !written_; }
@@ -354,6 +354,7 @@ private:
     Files& files_;
     int number_ = 0;
     std::string buffer_;
+    std::unique_ptr<char[]> piece_;  // of a stretch copied
     char last_ = 0;
     bool written_ = false;
 };
@@ -595,7 +596,18 @@ struct Repair {
     const NewsFile* from = nullptr;
     BelowText below;
     std::vector<std::vector<RepairStep>> steps;  // of each file
+    std::vector<std::unique_ptr<BulletinSieve>> sieves;  // of each file's bulletins
 };
+
+// Of each bulletin of a file, whether it may be held there.
+std::unique_ptr<BulletinSieve> sieveOf(const NewsFile& file, const Settings& settings, const BelowText& below) {
+    auto sieve = std::make_unique<BulletinSieve>();
+    if (!file.exists()) return sieve;
+    Blocks blocks(*file.file, 0, 1, newsTopOf(settings), below);
+    while (auto block = blocks.next())
+        if (block->isBulletin) sieve->add(block->sameness);
+    return sieve;
+}
 
 Repair planFrom(Files& files, NewsFormats formats, const Settings& settings, const NewsFormat& source,
                 const std::vector<std::string>& hostPaths) {
@@ -611,13 +623,9 @@ Repair planFrom(Files& files, NewsFormats formats, const Settings& settings, con
     for (std::size_t i = 0; i < repair.files.size(); ++i) {
         const auto& file = repair.files[i];
         if (&file == repair.from) continue;
-        BulletinSieve sieve;
-        if (file.exists()) {
-            Blocks blocks(*file.file, 0, 1, newsTopOf(settings), repair.below);
-            while (auto block = blocks.next())
-                if (block->isBulletin) sieve.add(block->sameness);
-        }
-        FileRepair(file, *repair.from, settings, repair.below, sieve, repair.steps[i]).run(nullptr);
+        repair.sieves.resize(repair.files.size());
+        repair.sieves[i] = sieveOf(file, settings, repair.below);
+        FileRepair(file, *repair.from, settings, repair.below, *repair.sieves[i], repair.steps[i]).run(nullptr);
         if (!file.exists()) repair.plan.created.push_back(file.format);
         repair.plan.steps.insert(repair.plan.steps.end(), repair.steps[i].begin(), repair.steps[i].end());
     }
@@ -633,14 +641,8 @@ void writeRepaired(Files& files, Repair& repair, const Settings& settings, const
         if (&file == repair.from || (file.exists() && repair.steps[i].empty())) {
             out.copy(*file.file, 0, ByteStretch::kToTheEnd);
         } else {
-            BulletinSieve sieve;
-            if (file.exists()) {
-                Blocks blocks(*file.file, 0, 1, newsTopOf(settings), repair.below);
-                while (auto block = blocks.next())
-                    if (block->isBulletin) sieve.add(block->sameness);
-            }
             std::vector<RepairStep> steps;
-            FileRepair(file, *repair.from, settings, repair.below, sieve, steps).run(&out);
+            FileRepair(file, *repair.from, settings, repair.below, *repair.sieves[i], steps).run(&out);
         }
         out.close();
     }

@@ -154,10 +154,10 @@ std::vector<std::string> synopsisOf(const CommandSpec& command) {
     return pieces;
 }
 
-// Standard input kept in a temporary file as it is read: from its own stream, as it comes, where
-// the context gives one; else `in` is kept whole at once (it may go before the view does).
+// Standard input kept in a temporary file as it is read: as it comes, where the context keeps it;
+// else `in` is kept whole at once (it may go before the view does).
 std::unique_ptr<ByteSource> spooledInput(CommandContext& context) {
-    if (context.inputStream) return std::make_unique<SpooledBytes>(context.inputStream(), "standard input");
+    if (context.spoolInput) return context.spoolInput();
     auto& in = context.in;
     auto spool = std::make_unique<SpooledBytes>(
         [&in](char* buffer, std::size_t count) -> std::size_t {
@@ -166,10 +166,7 @@ std::unique_ptr<ByteSource> spooledInput(CommandContext& context) {
             return static_cast<std::size_t>(in.gcount());
         },
         "standard input");
-    std::vector<char> piece(64 * 1024);
-    while (spool->read(piece.data(), piece.size()) > 0) {
-    }
-    spool->seek(0);
+    spool->spoolToTheEnd();
     return spool;
 }
 

@@ -40,9 +40,9 @@ struct CommandContext {
     std::function<std::optional<std::string>(const char* name)> environment = environmentVariable;
     // Shows a news file full screen on the terminal (dezidu view) and gives the exit status.
     std::function<int(const NewsView& view)> showNews = nullptr;
-    // Standard input as a stream read as it comes, for a command that reads it while it works
-    // (view -); none: `in` is read.
-    std::function<SpooledBytes::More()> inputStream = nullptr;
+    // Standard input kept as it comes, for a command that reads it while it works (view -; see
+    // spoolStandardInput); none: `in` is kept whole.
+    std::function<std::unique_ptr<SpooledBytes>()> spoolInput = nullptr;
     // The descriptors a board connects a door's caller to: standard input and output.
     int callerIn = 0;
     int callerOut = 1;

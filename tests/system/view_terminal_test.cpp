@@ -194,6 +194,19 @@ TEST_F(ViewTerminal, PipedNewsShowsBeforeTheProgramThatWritesItEnds) {
     EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
 }
 
+// Standard input that is the terminal itself: what is typed up to Ctrl+D is the news, and the
+// keys come from the terminal after.
+TEST_F(ViewTerminal, NewsTypedAtTheTerminalIsShownOnceItEnds) {
+    auto session = view({"view", "-"});
+    session->send("Typed on the terminal<Enter><^D>");
+    ASSERT_TRUE(session->waitFor("standard input")) << session->dump();
+    EXPECT_EQ(session->screen()[0], "Typed on the terminal") << session->dump();
+    session->send("q");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    EXPECT_EQ(session->exitStatus(), 0) << session->errors();
+    EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+}
+
 // dezidu check as a script runs it: no terminal, standard input from /dev/null.
 TEST_F(ViewTerminal, CheckRunsWithoutATerminalAndTellsByItsExitStatus) {
     const std::string program = DEZIDU_BINARY_DIR "/dezidu";

@@ -71,20 +71,28 @@ std::size_t SpooledBytes::read(char* buffer, std::size_t count) {
 
 void SpooledBytes::seek(std::int64_t offset) { at_ = static_cast<std::size_t>(std::max<std::int64_t>(offset, 0)); }
 
-SpooledBytes::More standardInputStream() {
+void SpooledBytes::spoolToTheEnd() {
+    while (!ended_) spoolMore();
+}
+
+std::unique_ptr<SpooledBytes> spoolStandardInput() {
     int own = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
     if (own < 0) throwSystemError(errno, "read standard input");
     auto fd = std::shared_ptr<int>(new int(own), [](int* fd) {
         ::close(*fd);
         delete fd;
     });
-    return [fd](char* buffer, std::size_t count) -> std::size_t {
-        for (;;) {
-            auto n = ::read(*fd, buffer, count);
-            if (n >= 0) return static_cast<std::size_t>(n);
-            if (errno != EINTR) throwSystemError(errno, "read standard input");
-        }
-    };
+    auto spool = std::make_unique<SpooledBytes>(
+        [fd](char* buffer, std::size_t count) -> std::size_t {
+            for (;;) {
+                auto n = ::read(*fd, buffer, count);
+                if (n >= 0) return static_cast<std::size_t>(n);
+                if (errno != EINTR) throwSystemError(errno, "read standard input");
+            }
+        },
+        "standard input");
+    if (::isatty(own)) spool->spoolToTheEnd();
+    return spool;
 }
 
 }  // namespace dezidu

@@ -28,6 +28,8 @@ public:
     std::size_t read(char* buffer, std::size_t count) override;
     void seek(std::int64_t offset) override;
     std::size_t spooled() const { return spooled_; }
+    // Keeps all that is still to come, waiting for the end of the stream.
+    void spoolToTheEnd();
 
 private:
     void spoolMore();
@@ -39,8 +41,9 @@ private:
     bool ended_ = false;
 };
 
-// Standard input as the stream of a SpooledBytes, read through a descriptor of its own taken now:
-// standard input itself may be given to the terminal afterwards (the keys of the viewer).
-SpooledBytes::More standardInputStream();
+// Standard input kept as it comes, read through a descriptor of its own taken now: standard input
+// itself may be given to the terminal afterwards (the keys of the viewer). A terminal is read to
+// its end at once: what is typed there is the text, and the keys come from it after.
+std::unique_ptr<SpooledBytes> spoolStandardInput();
 
 }  // namespace dezidu

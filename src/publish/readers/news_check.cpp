@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 
+#include "platform/base/platform_error.hpp"
 #include "platform/files/file_reader.hpp"
 #include "platform/files/files.hpp"
 #include "publish/readers/bulletins_in_step.hpp"
@@ -217,7 +219,73 @@ void FileCheck::finish() {
     if (anyShown_ && lastShown_ != '\n') add(line_, FindingKind::noLineEnd, "the last line has no line end");
 }
 
+namespace {
+
+// Thrown where the quick reading of the files stops: there is something to tell, or the reading in
+// step turns back to read a file again from its start.
+struct SomethingToTell {};
+
+// A file's bytes handed to its check as they are read, straight through.
+class CheckedReading : public ByteSource {
+public:
+    CheckedReading(ByteSource& bytes, FileCheck& check) : bytes_(bytes), check_(check) {}
+
+    std::size_t read(char* buffer, std::size_t count) override {
+        std::size_t n = bytes_.read(buffer, count);
+        check_.feed(std::string_view(buffer, n));
+        at_ += n;
+        return n;
+    }
+    void seek(std::int64_t offset) override {
+        if (static_cast<std::size_t>(offset) != at_) throw SomethingToTell{};
+    }
+    // Reads what the reading in step left, for the check.
+    void readRest() {
+        std::vector<char> piece(64 * 1024);
+        while (read(piece.data(), piece.size()) > 0) {
+        }
+    }
+
+private:
+    ByteSource& bytes_;
+    FileCheck& check_;
+    std::size_t at_ = 0;
+};
+
+// Most news files have nothing to tell: the files are read at the speed of their bytes (each
+// file's bulletins read straight through, its bytes checked as they come), and the bulletins of
+// each are the answer. At the first thing to tell that reading stops and gives none: the files
+// are then read again, line by line, so that each finding comes in its place.
+std::optional<std::vector<int>> bulletinsOfFilesWithNothingToTell(std::span<const CheckedNews> files, NewsTop top) {
+    std::deque<FileCheck> checks;
+    std::deque<CheckedReading> readings;
+    std::deque<LineReader> lines;
+    std::vector<SteppedFile> stepped;
+    for (const auto& file : files) {
+        auto& check = checks.emplace_back(*file.format, [](const NewsFinding&) { throw SomethingToTell{}; });
+        lines.emplace_back(readings.emplace_back(*file.bytes, check));
+        stepped.push_back({file.format->id(), file.name, file.missing, &lines.back()});
+    }
+    try {
+        auto end = readInStep(stepped, {top, false}, [](const BulletinRow& row) {
+            if (!row.differences.empty()) throw SomethingToTell{};
+            return true;
+        });
+        for (auto& reading : readings) reading.readRest();
+        for (auto& check : checks) check.finish();
+        return end.bulletins;
+    } catch (const SomethingToTell&) {
+        return std::nullopt;
+    } catch (const PlatformError&) {
+        return std::nullopt;  // the careful reading meets it again, after what comes before it
+    }
+}
+
+}  // namespace
+
 std::vector<int> checkNewsSources(std::span<const CheckedNews> files, NewsTop top, const FindingSink& sink) {
+    if (auto bulletins = bulletinsOfFilesWithNothingToTell(files, top)) return *bulletins;
+    for (const auto& file : files) file.bytes->seek(0);
     std::deque<FileCheck> checks;  // kept in place: the readers feed them
     std::deque<LineReader> lines;
     std::vector<SteppedFile> stepped;

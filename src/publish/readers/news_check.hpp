@@ -1,7 +1,7 @@
 // The health check of the news files: what callers would see wrong in them, and what would trip
-// Dezidu's own handling of them, each finding with its line. The files are read once, all at a
-// time, and each finding is handed on as it is found: the check holds a few lines of each file,
-// whatever their size or content.
+// Dezidu's own handling of them, each finding with its line. The files are read all at a time,
+// and each finding is handed on as it is found: the check holds a few lines of each file (and a
+// read buffer), whatever their size or content.
 #pragma once
 
 #include <functional>
@@ -81,7 +81,9 @@ struct CheckedNews {
 // (bulletin-count, bulletin-subject, bulletin-date, bulletin-body) and each block that does not
 // close (unclosed-bulletin) as they are read, and each file's own findings as its bytes are read.
 // With `top` the head, the bulletins are compared below each file's head (see bulletin_index.hpp).
-// Gives the bulletins of each file.
+// Files with nothing to tell are read once, straight through; where there is something, they are
+// read again from the start (`bytes` seek to 0), line by line, so that the findings come in the
+// order of the lines read in step. Gives the bulletins of each file.
 std::vector<int> checkNewsSources(std::span<const CheckedNews> files, NewsTop top, const FindingSink& sink);
 
 // The bytes of the news file of one format, held in memory.

@@ -247,10 +247,10 @@ TEST(NewsCheck, SequencesInThePlainFileAreNamedOncePerLine) {
 namespace dezidu {
 namespace {
 
-// A piece of bytes over and over, never held whole.
+// A piece of bytes over and over, never held whole; read again from its start when asked.
 class Repeated : public ByteSource {
 public:
-    Repeated(std::string piece, std::size_t times) : piece_(std::move(piece)), left_(times) {}
+    Repeated(std::string piece, std::size_t times) : piece_(std::move(piece)), times_(times), left_(times) {}
     std::size_t read(char* buffer, std::size_t count) override {
         std::size_t n = 0;
         while (left_ > 0 && count - n >= piece_.size()) {
@@ -260,11 +260,16 @@ public:
         }
         return n;
     }
-    void seek(std::int64_t) override { ADD_FAILURE() << "the check reads each file once"; }
+    void seek(std::int64_t offset) override {
+        if (offset != 0) ADD_FAILURE() << "the check reads each file straight through";
+        left_ = times_;
+        ++rewinds;
+    }
+    int rewinds = 0;
 
 private:
     std::string piece_;
-    std::size_t left_;
+    std::size_t times_, left_;
 };
 
 TEST(NewsCheck, HostileFilesAreCheckedInTheSameMemoryWhateverTheirSize) {
@@ -291,6 +296,56 @@ TEST(NewsCheck, HostileFilesAreCheckedInTheSameMemoryWhateverTheirSize) {
         // A few buffers and lines, however much there is to read and to tell.
         EXPECT_LT(testing::heapPeak() - before, 2u << 20);
         if (c.findings) EXPECT_GE(found, times);
+        // Once straight through; and once more, line by line, where there is something to tell
+        // (or where the quick reading cannot vouch for what it reads).
+        if (c.findings) EXPECT_EQ(plain.rewinds, 1);
+        EXPECT_LE(plain.rewinds, 1);
+        EXPECT_EQ(ansi.rewinds, plain.rewinds);
+    }
+}
+
+// Files with nothing to tell are read once, straight through; one fault, anywhere, has them read
+// again line by line, and it is told as it would be.
+TEST(NewsCheck, FilesWithNothingToTellAreReadOnce) {
+    auto settings = testing::settingsOfYear(1996);
+    auto heading = headingFor("Once", {1996, 1, 30});
+    const std::vector<std::string> body = {"a line of news", "and another"};
+    std::string plainBlock = bulletinBlock(plainFormat(), settings, heading, body, {true});
+    std::string ansiBlock = bulletinBlock(ansiFormat(), settings, heading, body, {true});
+    for (bool fault : {false, true}) {
+        SCOPED_TRACE(fault ? "a bell in the last bulletin" : "clean");
+        constexpr std::size_t kBulletins = 5000;
+        Repeated plain(plainBlock, kBulletins), ansi(ansiBlock, kBulletins - 1);
+        std::string last = ansiBlock;
+        if (fault) replaceOnce(last, "another", "an\x07other");
+        MemoryBytes lastBytes(last);
+        class Then : public ByteSource {
+        public:
+            Then(Repeated& first, MemoryBytes& second) : first_(first), second_(second) {}
+            std::size_t read(char* buffer, std::size_t count) override {
+                std::size_t n = first_.read(buffer, count);
+                return n > 0 ? n : second_.read(buffer, count);
+            }
+            void seek(std::int64_t offset) override {
+                first_.seek(offset);
+                second_.seek(0);
+            }
+
+        private:
+            Repeated& first_;
+            MemoryBytes& second_;
+        } ansiThenLast(ansi, lastBytes);
+        std::vector<NewsFinding> findings;
+        const CheckedNews files[] = {{&plainFormat(), &plain, "NEWS.TXT"}, {&ansiFormat(), &ansiThenLast, "NEWS.ANS"}};
+        auto bulletins = checkNewsSources(files, NewsTop::bulletins, [&](const NewsFinding& f) { findings.push_back(f); });
+        EXPECT_EQ(bulletins, (std::vector<int>{kBulletins, kBulletins}));
+        EXPECT_EQ(plain.rewinds, fault ? 1 : 0);
+        EXPECT_EQ(ansi.rewinds, fault ? 1 : 0);
+        // The bell's line is read before the bulletin's bodies are compared.
+        ASSERT_EQ(findings.size(), fault ? 2u : 0u) << describe(findings);
+        if (!fault) continue;
+        EXPECT_EQ(findings[0].kind, FindingKind::controlByte);
+        EXPECT_EQ(findings[1].kind, FindingKind::bulletinBody);
     }
 }
 
