@@ -8,6 +8,7 @@
 #include "publish/readers/bulletin_index.hpp"
 #include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
+#include "publish/expected_news.hpp"
 #include "publish/published_news.hpp"
 #include "shell/command_runs.hpp"
 
@@ -148,6 +149,37 @@ TEST_F(NewsCommandsTest, TrimKeepsTheNewestOrTheRecentOnes) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(linesOf(result.out).size(), c.removed.size());
         expectWithout(c.removed);
+    }
+}
+
+// Many bulletins of long subjects taken out at once: more than are held to be told (a few MiB),
+// the rest read again from the old file, one of them with a body line longer than a line the
+// quick reading vouches for. Each is told once, in order, with its own date and subject.
+TEST_F(NewsCommandsTest, TrimTellsEveryBulletinTakenOutHoweverManyAndHoweverLong) {
+    for (int longOne : {20, 85}) {  // among those held, and among those read again
+        SCOPED_TRACE(longOne);
+        std::string many, manyColoured, told;
+        const int count = 90;
+        for (int n = 1; n <= count; ++n) {
+            std::string subject = "Subject " + std::to_string(n) + " " + std::string(60000, static_cast<char>('a' + n % 26));
+            std::string date = "0" + std::to_string(1 + n % 9) + "-1" + std::to_string(n % 10) + "-1995";
+            std::string body = n == longOne ? std::string(70000, 'w') : "Body of " + std::to_string(n);
+            auto block = [&](const std::string& colour) {
+                return (colour.empty() ? kEqualsDashes : kColouredEqualsDashes) + "\r\n\r\n" + colour + "Subject : " + subject +
+                       "\r\n" + colour + "Date    : " + date + "\r\n\r\n" + body + "\r\n\r\n" + colour + "Posted with Dezidu\r\n";
+            };
+            many += block("");
+            manyColoured += block("\x1b[1;37m");
+            told += "Removed " + std::to_string(n) + "  1995-0" + std::to_string(1 + n % 9) + "-1" + std::to_string(n % 10) +
+                    "  " + subject + "\n";
+        }
+        writeFile("NEWS.TXT", many + kHandWrittenPlain);
+        writeFile("NEWS.ANS", manyColoured + kHandWrittenAnsi);
+        auto result = run({"trim", "--keep", "0"});
+        EXPECT_EQ(result.status, 0) << result.err.substr(0, 300);
+        EXPECT_TRUE(result.out == told) << result.out.size() << " bytes told, " << told.size() << " expected";
+        EXPECT_EQ(readFile("NEWS.TXT"), kHandWrittenPlain);
+        EXPECT_EQ(readFile("NEWS.ANS"), kHandWrittenAnsi);
     }
 }
 

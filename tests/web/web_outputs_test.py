@@ -158,19 +158,25 @@ class PageChecks(unittest.TestCase):
     LAYOUT = """(() => {
         const pres = [...document.querySelectorAll('pre')].map(p => {
             const box = p.getBoundingClientRect();
-            const rows = [...p.querySelectorAll('.r')].map(r => {
-                const rbox = r.getBoundingClientRect();
-                const xs = [];
-                const walk = document.createTreeWalker(r, NodeFilter.SHOW_TEXT);
-                for (let n; (n = walk.nextNode());) {
-                    for (let i = 0; i < n.length; i++) {
-                        const g = document.createRange();
-                        g.setStart(n, i);
-                        g.setEnd(n, i + 1);
-                        xs.push(g.getBoundingClientRect().left - box.left);
+            // Rows are the lines of the <pre>'s text.
+            const rows = [{xs: []}];
+            const walk = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+            for (let n; (n = walk.nextNode());) {
+                for (let i = 0; i < n.length; i++) {
+                    if (n.data[i] === '\\n') {
+                        rows.push({xs: []});
+                        continue;
                     }
+                    const g = document.createRange();
+                    g.setStart(n, i);
+                    g.setEnd(n, i + 1);
+                    rows[rows.length - 1].xs.push(g.getBoundingClientRect().left - box.left);
                 }
-                return {top: rbox.top - box.top, height: rbox.height, xs};
+            }
+            // As the browser laid the lines out: all of one height, which it rounds to its own units.
+            rows.forEach((row, r) => {
+                row.height = box.height / rows.length;
+                row.top = r * row.height;
             });
             return {x: box.left + scrollX, y: box.top + scrollY, w: box.width, h: box.height, rows};
         });

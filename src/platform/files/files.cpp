@@ -12,6 +12,7 @@
 #include "platform/files/directory_search.hpp"
 #include "platform/files/dos_path.hpp"
 #include "platform/files/field_rule.hpp"
+#include "platform/files/file_reader.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/base/platform_error.hpp"
 
@@ -355,6 +356,23 @@ void Files::copyBytes(int from, int to) {
     while (peekByte(in, kCopyReadSize) >= 0) {
         write(to, std::string_view(in.readBuffer.data() + in.readAt, in.readBuffer.size() - in.readAt));
         in.readAt = in.readBuffer.size();
+    }
+}
+
+void Files::copyFrom(int number, FileReader& from, std::int64_t offset, std::int64_t length) {
+    auto& file = fileFor(number);
+    if (file.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + file.name + ": opened for input");
+    if (length <= 0) return;
+    if (!file.writeBuffer.empty()) flush(file);
+    from.seek(offset);
+    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyReadSize)));
+    while (length > 0) {
+        std::size_t n = from.read(buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(length, buffer.size())));
+        if (n == 0) return;  // `from` ends
+        // Byte access may have read ahead: its writes go where the reading stopped.
+        if (file.mode == FileMode::binary) write(number, std::string_view(buffer.data(), n));
+        else writeOut(file, buffer.data(), n);
+        length -= static_cast<std::int64_t>(n);
     }
 }
 

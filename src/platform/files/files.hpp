@@ -12,6 +12,7 @@
 
 namespace dezidu {
 
+class FileReader;
 class FileSystem;
 
 // Byte 26 (Ctrl-Z): a text file read as text ends at it; what follows is not read.
@@ -69,6 +70,9 @@ public:
     // The rest of file `from` written unchanged to file `to`, every byte (byte 26 and lone CRs
     // too); only the buffers are held.
     void copyBytes(int from, int to);
+    // The `length` bytes of `from` at `offset` (fewer where it ends sooner) added to file
+    // `number`, read and written in large pieces straight from one buffer.
+    void copyFrom(int number, FileReader& from, std::int64_t offset, std::int64_t length);
     // One field of a comma-and-line file, by the file's form of the field rule (field_rule.hpp);
     // error 62 when the file ends (or byte 26 comes) before a field begins.
     std::string readField(int number);

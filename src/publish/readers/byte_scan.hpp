@@ -16,7 +16,7 @@ using Marks = signed char __attribute__((vector_size(16)));
 // The first byte from `from` on that `marks(Bytes)` marks, or `end`; the bytes from `begin` to
 // `end` may all be read.
 template <typename MarksOf>
-const char* firstMarked(const char* begin, const char* from, const char* end, MarksOf marks) {
+[[gnu::always_inline]] inline const char* firstMarked(const char* begin, const char* from, const char* end, MarksOf marks) {
     auto first = [](Marks marked) -> int {
         std::uint64_t halves[2];
         std::memcpy(halves, &marked, sizeof halves);

@@ -1,7 +1,9 @@
 #include "publish/readers/news_bulletins.hpp"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -24,8 +26,6 @@
 namespace dezidu {
 
 namespace {
-
-constexpr std::size_t kCopyPiece = 1024 * 1024;
 
 // The news file of each format, open for one reading in step.
 class AllSources {
@@ -73,34 +73,17 @@ void addStretch(std::vector<Stretch>& stretches, std::size_t offset, std::size_t
     else stretches.push_back({offset, length});
 }
 
-// Bulletins taken out, to tell once the change is made: runs of them in the old plain file.
-struct TakenRun {
-    int firstNumber = 0;
-    std::size_t offset = 0, length = 0;
-};
-
 // The old file without the stretches, into the working file `workFile`.
 void copyKept(Files& files, FileReader& from, const std::vector<Stretch>& out, const std::string& workFile,
               bool sendOnToDisk) {
     int to = files.open(workFile, FileMode::newFile);
     if (sendOnToDisk) files.writeBackAsWritten(to);
-    std::vector<char> buffer(kCopyPiece);
-    auto copy = [&](std::size_t length) {  // from where `from` stands; to its end when length is npos
-        while (length > 0) {
-            std::size_t n = from.read(buffer.data(), std::min(length, buffer.size()));
-            if (n == 0) break;
-            files.write(to, std::string_view(buffer.data(), n));
-            if (length != std::string::npos) length -= n;
-        }
-    };
-    from.seek(0);
-    std::size_t at = 0;
+    std::int64_t at = 0;
     for (const auto& s : out) {
-        copy(s.offset - at);
-        at = s.offset + s.length;
-        from.seek(static_cast<std::int64_t>(at));
+        files.copyFrom(to, from, at, static_cast<std::int64_t>(s.offset) - at);
+        at = static_cast<std::int64_t>(s.offset + s.length);
     }
-    copy(std::string::npos);
+    files.copyFrom(to, from, at, std::numeric_limits<std::int64_t>::max());
     files.close(to);
 }
 
@@ -126,21 +109,68 @@ private:
     std::size_t offset_, length_, left_ = 0;
 };
 
-// The bulletins of the runs taken out, read again from the old first file: quickly, and where
-// the quick reading cannot vouch for one, carefully from the start of the run.
-void tellTaken(FileReader& oldPlain, const std::vector<TakenRun>& runs,
-               const std::function<void(int, const IndexedBulletin&)>& taken) {
-    QuickBulletin quick;
-    for (const auto& run : runs) {
+// The bulletins taken out, to tell once the change is made: the first of them held in a few
+// MiB (their numbers, dates and subjects), the rest read again from the old first file.
+class TakenBulletins {
+public:
+    void add(int number, const IndexedBulletin& b) {
+        holding_ = holding_ && held_.size() + b.subject.size() + kHeader <= kMostHeld;
+        if (holding_) {
+            int fields[] = {number, b.date.year, b.date.month, b.date.day, static_cast<int>(b.subject.size())};
+            held_.append(reinterpret_cast<const char*>(fields), sizeof fields);
+            held_ += b.subject;
+            lastHeld_ = number;
+        }
+        if (lastTaken_ == number - 1 && !runs_.empty()) {
+            runs_.back().length += b.length;
+            ++runs_.back().count;
+        } else {
+            runs_.push_back({number, b.offset, b.length, 1});
+        }
+        lastTaken_ = number;
+    }
+
+    void tell(FileReader& oldPlain, const std::function<void(int, const IndexedBulletin&)>& taken) const {
+        IndexedBulletin b;
+        for (std::size_t at = 0; at < held_.size();) {
+            int fields[5];
+            std::memcpy(fields, held_.data() + at, sizeof fields);
+            b.date = {fields[1], fields[2], fields[3]};
+            b.subject.assign(held_, at + sizeof fields, static_cast<std::size_t>(fields[4]));
+            at += sizeof fields + b.subject.size();
+            taken(fields[0], b);
+        }
+        for (const auto& run : runs_) {
+            if (run.firstNumber + run.count - 1 > lastHeld_) tellAgain(oldPlain, run, taken);
+        }
+    }
+
+private:
+    static constexpr std::size_t kHeader = 5 * sizeof(int);
+    static constexpr std::size_t kMostHeld = 4 * 1024 * 1024;
+
+    struct Run {  // bulletins taken out one after the other, in the old plain file
+        int firstNumber = 0;
+        std::size_t offset = 0, length = 0;
+        int count = 0;
+    };
+
+    // The bulletins of a run that are not held, read again: quickly, and where the quick reading
+    // cannot vouch for one, carefully from the start of the run.
+    void tellAgain(FileReader& oldPlain, const Run& run, const std::function<void(int, const IndexedBulletin&)>& taken) const {
         StretchOf bytes(oldPlain, run.offset, run.length);
         int number = run.firstNumber;
+        QuickBulletin quick;
         QuickBulletins reader(bytes, NewsTop::bulletins, false);
-        while (reader.next(quick)) taken(number++, quick.bulletin);
-        if (reader.atRest()) continue;
+        while (reader.next(quick)) {
+            if (number > lastHeld_) taken(number, quick.bulletin);
+            ++number;
+        }
+        if (reader.atRest()) return;
+        int told = std::max(number, lastHeld_ + 1);  // the bulletins before it are told
         bytes.seek(0);
         LineReader lines(bytes);
         BulletinScanner scanner(lines);
-        int told = number;  // the bulletins before it are told
         number = run.firstNumber;
         for (auto step = scanner.next(); step != BulletinScanner::Step::rest; step = scanner.next()) {
             if (step != BulletinScanner::Step::footer) continue;
@@ -148,7 +178,13 @@ void tellTaken(FileReader& oldPlain, const std::vector<TakenRun>& runs,
             ++number;
         }
     }
-}
+
+    std::string held_;
+    bool holding_ = true;
+    int lastHeld_ = 0;
+    std::vector<Run> runs_;
+    int lastTaken_ = -1;
+};
 
 // Leaves the update before anything is put in place.
 struct NothingChosen {};
@@ -218,7 +254,7 @@ NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Setting
 int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
                      const BulletinChoice& choose, const std::function<void(int, const IndexedBulletin&)>& taken) {
     std::unique_ptr<AllSources> all;  // open until the bulletins taken out are told
-    std::vector<TakenRun> runs;
+    TakenBulletins told;
     int count = 0;
     auto update = options;
     update.changesSideFile = true;
@@ -228,7 +264,6 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
             auto expiry = BulletinExpiry::read(files, kExpiryFileName);
             std::vector<BulletinIdentity> kept;  // of the bulletins that stay, when some expire
             std::vector<std::vector<Stretch>> out(work.size());
-            int lastTaken = -1;
             auto end = readInStep(all->stepped(), {newsTopOf(settings), !expiry.empty()}, [&](const BulletinRow& row) {
                 if (!row.differences.empty())
                     throw NewsFilesOutOfStep(partingWords(row.differences.front(), all->stepped()));
@@ -241,9 +276,7 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
                 ++count;
                 for (std::size_t i = 0; i < out.size(); ++i)
                     addStretch(out[i], row.bulletins[i]->offset, row.bulletins[i]->length);
-                if (lastTaken == row.number - 1) runs.back().length += first.length;
-                else runs.push_back({row.number, first.offset, first.length});
-                lastTaken = row.number;
+                if (taken) told.add(row.number, first);
                 return true;
             });
             if (choose.counted) choose.counted(end.bulletins.front());
@@ -258,7 +291,7 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
     } catch (const NothingChosen&) {
         return 0;
     }
-    if (taken) tellTaken(all->source(0).file(), runs, taken);
+    if (taken) told.tell(all->source(0).file(), taken);
     return count;
 }
 

@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <optional>
 
+#include "platform/base/platform_error.hpp"
 #include "platform/files/file_reader.hpp"
 #include "platform/files/files.hpp"
 #include "publish/readers/bulletins_in_step.hpp"
@@ -61,7 +63,7 @@ std::size_t sequenceLength(std::string_view text) {
 // bytes other than TAB and CR (and ESC in a file with colours, where it only begins a sequence),
 // DEL and the bar of a pipe code.
 // The scan may stop at '}' and '~' too, which are then passed over one at a time.
-const char* nextNoted(const char* begin, const char* from, const char* end, bool colours) {
+[[gnu::always_inline]] inline const char* nextNoted(const char* begin, const char* from, const char* end, bool colours) {
     unsigned char escape = colours ? kEscape : '\t';  // ESC is not passed over in a file without colours
     return byte_scan::firstMarked(begin, from, end, [escape](byte_scan::Bytes b) {
         auto passed = ((b | 4) == '\r') | (b == escape);  // TAB and CR
@@ -92,9 +94,9 @@ private:
     FileCheck& check_;
 };
 
-FileCheck::FileCheck(const NewsFormat& format, FindingSink sink)
+FileCheck::FileCheck(const NewsFormat& format, FindingSink sink, Order order)
     : format_(format), sink_(std::move(sink)), interpreter_({.sequences = format.carriesColours(), .cells = false}),
-      colours_(format.carriesColours()) {}
+      colours_(format.carriesColours()), order_(order) {}
 
 void FileCheck::add(int line, FindingKind kind, std::string message) {
     sink_({format_.id(), line, 0, kind, std::move(message), std::nullopt});
@@ -104,6 +106,16 @@ void FileCheck::feed(std::string_view bytes) {
     total_ += bytes.size();
     if (shownEnded_) return;
     Notes notes(*this);
+    if (order_ == Order::any) {
+        // The interpreter draws all the lines, then the scan passes over them.
+        if (const void* mark = std::memchr(bytes.data(), kEndOfFileMark, bytes.size())) {
+            bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data()));
+            shownEnded_ = true;
+        }
+        interpreter_.feed(bytes, notes);
+        scanLine(bytes);
+        return;
+    }
     const char* end = bytes.data() + bytes.size();
     for (const char* at = bytes.data(); at < end && !shownEnded_;) at = takeLine(bytes.data(), at, end, notes);
 }
@@ -130,8 +142,8 @@ const char* FileCheck::takeLine(const char* begin, const char* at, const char* e
     return at + piece.size();
 }
 
-// Control bytes and, in a file without colours, ANSI sequences, in a piece that ends at a line end or
-// is the part of a line read so far.
+// Control bytes and, in a file without colours, ANSI sequences, in the lines of a piece (the last
+// one, or the only one, perhaps the part of a line read so far).
 void FileCheck::scanLine(std::string_view piece) {
     if (piece.empty()) return;
     anyShown_ = true;
@@ -217,7 +229,73 @@ void FileCheck::finish() {
     if (anyShown_ && lastShown_ != '\n') add(line_, FindingKind::noLineEnd, "the last line has no line end");
 }
 
+namespace {
+
+// Thrown where the quick reading of the files stops: there is something to tell, or the reading in
+// step turns back to read a file again from its start.
+struct SomethingToTell {};
+
+// A file's bytes handed to its check as they are read, straight through.
+class CheckedReading : public ByteSource {
+public:
+    CheckedReading(ByteSource& bytes, FileCheck& check) : bytes_(bytes), check_(check) {}
+
+    std::size_t read(char* buffer, std::size_t count) override {
+        std::size_t n = bytes_.read(buffer, count);
+        check_.feed(std::string_view(buffer, n));
+        at_ += n;
+        return n;
+    }
+    void seek(std::int64_t offset) override {
+        if (static_cast<std::size_t>(offset) != at_) throw SomethingToTell{};
+    }
+    // Reads what the reading in step left, for the check.
+    void readRest() {
+        std::vector<char> piece(64 * 1024);
+        while (read(piece.data(), piece.size()) > 0) {
+        }
+    }
+
+private:
+    ByteSource& bytes_;
+    FileCheck& check_;
+    std::size_t at_ = 0;
+};
+
+// Most news files have nothing to tell: the files are read at the speed of their bytes (each
+// file's bulletins read straight through, its bytes checked as they come), and the bulletins of
+// each are the answer. At the first thing to tell that reading stops and gives none: the files
+// are then read again, line by line, so that each finding comes in its place.
+std::optional<std::vector<int>> bulletinsOfFilesWithNothingToTell(std::span<const CheckedNews> files, NewsTop top) {
+    std::deque<FileCheck> checks;
+    std::deque<CheckedReading> readings;
+    std::deque<LineReader> lines;
+    std::vector<SteppedFile> stepped;
+    for (const auto& file : files) {
+        auto& check = checks.emplace_back(*file.format, [](const NewsFinding&) { throw SomethingToTell{}; }, FileCheck::Order::any);
+        lines.emplace_back(readings.emplace_back(*file.bytes, check));
+        stepped.push_back({file.format->id(), file.name, file.missing, &lines.back()});
+    }
+    try {
+        auto end = readInStep(stepped, {top, false}, [](const BulletinRow& row) {
+            if (!row.differences.empty()) throw SomethingToTell{};
+            return true;
+        });
+        for (auto& reading : readings) reading.readRest();
+        for (auto& check : checks) check.finish();
+        return end.bulletins;
+    } catch (const SomethingToTell&) {
+        return std::nullopt;
+    } catch (const PlatformError&) {
+        return std::nullopt;  // the careful reading meets it again, after what comes before it
+    }
+}
+
+}  // namespace
+
 std::vector<int> checkNewsSources(std::span<const CheckedNews> files, NewsTop top, const FindingSink& sink) {
+    if (auto bulletins = bulletinsOfFilesWithNothingToTell(files, top)) return *bulletins;
+    for (const auto& file : files) file.bytes->seek(0);
     std::deque<FileCheck> checks;  // kept in place: the readers feed them
     std::deque<LineReader> lines;
     std::vector<SteppedFile> stepped;

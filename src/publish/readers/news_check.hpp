@@ -1,7 +1,7 @@
 // The health check of the news files: what callers would see wrong in them, and what would trip
-// Dezidu's own handling of them, each finding with its line. The files are read once, all at a
-// time, and each finding is handed on as it is found: the check holds a few lines of each file,
-// whatever their size or content.
+// Dezidu's own handling of them, each finding with its line. The files are read all at a time,
+// and each finding is handed on as it is found: the check holds a few lines of each file (and a
+// read buffer), whatever their size or content.
 #pragma once
 
 #include <functional>
@@ -33,7 +33,11 @@ using FindingSink = std::function<void(const NewsFinding&)>;
 //                     as a colour on a board that reads such codes itself
 class FileCheck {
 public:
-    FileCheck(const NewsFormat& format, FindingSink sink);
+    // In line order, the findings of a line come before those of the next, as the bytes are fed;
+    // else those of the bytes fed at once come in any order (for a caller that asks only whether
+    // there are any), and long pieces are checked faster.
+    enum class Order : bool { lines, any };
+    FileCheck(const NewsFormat& format, FindingSink sink, Order order = Order::lines);
     FileCheck(const FileCheck&) = delete;
     FileCheck& operator=(const FileCheck&) = delete;
 
@@ -67,6 +71,7 @@ private:
     char pipeCode_[3] = {'|', 0, 0};
     int pipeLine_ = 0;              // the last line whose pipe code is told
     bool colours_;                  // the format carries colours
+    Order order_;
 };
 
 // The news file of one format, to check.
@@ -81,7 +86,9 @@ struct CheckedNews {
 // (bulletin-count, bulletin-subject, bulletin-date, bulletin-body) and each block that does not
 // close (unclosed-bulletin) as they are read, and each file's own findings as its bytes are read.
 // With `top` the head, the bulletins are compared below each file's head (see bulletin_index.hpp).
-// Gives the bulletins of each file.
+// Files with nothing to tell are read once, straight through; where there is something, they are
+// read again from the start (`bytes` seek to 0), line by line, so that the findings come in the
+// order of the lines read in step. Gives the bulletins of each file.
 std::vector<int> checkNewsSources(std::span<const CheckedNews> files, NewsTop top, const FindingSink& sink);
 
 // The bytes of the news file of one format, held in memory.

@@ -76,16 +76,26 @@ bool joins(Look& run, const Look& cell) {
     return run.foreground == cell.foreground && run.blink == cell.blink;
 }
 
-// The opening tag of a run's span.
-std::string spanOf(const Look& look) {
+// The opening tag of a run drawn as a box of its own (inline-block: its background fills its
+// cells whatever the font): the cells on a background, the blocks, the rarer colours.
+std::string boxOf(const Look& look) {
     std::string classes;
     auto add = [&](const std::string& name) { classes += (classes.empty() ? "" : " ") + name; };
     if (look.foreground >= 0 && look.foreground != kDefaultForeground) add(std::string("f") + kHex[look.foreground]);
     if (look.background != 0) add(std::string("b") + kHex[look.background]);
     if (look.blink) add("k");
     if (look.block != Block::none) add(kBlockClass[static_cast<int>(look.block)]);
-    return classes.empty() ? "<span>" : "<span class=\"" + classes + "\">";
+    if (classes.empty()) return "<span>";
+    return classes.find(' ') == std::string::npos ? "<span class=" + classes + ">" : "<span class=\"" + classes + "\">";
 }
+
+// The glyphs on black in the colours most text is in are written in elements of their own, one
+// element name for each colour, which may run on over the end of a row: short markup for the
+// bulk of the news. None: the colour is drawn as a box.
+constexpr const char* kTextElement[16] = {nullptr, "cite", "abbr", "bdi", "samp", nullptr, nullptr, "",
+                                          "small", "u",    "q",    "a",   "var",  "kbd",   "i",     "b"};
+// Two colours taking turns cell by cell, as a divider does, are one element at least this long.
+constexpr int kShortestAlternation = 6;
 
 // Each glyph as the page writes it: the Unicode form of its CP437 byte, markup characters escaped.
 std::string glyphOf(std::uint8_t ch) {
@@ -98,9 +108,12 @@ std::string glyphOf(std::uint8_t ch) {
     return utf8;
 }
 
-// Writes the rows: the cells up to the last that shows something on the black of the page, in
-// runs. The opening of each look's span and each glyph are worked out once, and a row is put
-// together in a buffer of its own before it is appended.
+// Writes the rows of a block: the cells up to the last that shows something on the black of the
+// page. Glyphs on black in a colour of kTextElement are text in that colour's element (light
+// grey needs none), which stays open over the end of the row while the next row goes on in it;
+// two such colours taking turns are one element; everything else is a box of one look. The
+// markup of each look and each glyph is worked out once, and a row is put together in a buffer
+// of its own before it is appended. A row with boxes is itself a box (class r).
 class RowWriter {
 public:
     explicit RowWriter(bool ice) : ice_(ice) {
@@ -116,17 +129,50 @@ public:
             if (!isBlank(cell.ch) || looks[static_cast<std::size_t>(col)].background != 0) end = col + 1;
         }
         char* at = row_.data();
-        put(at, "<span class=\"r\">");
-        if (end == 0) *at++ = ' ';
+        // A row with boxes is a box of its own, which keeps what they draw inside it.
+        bool boxed = false;
+        for (int col = 0; col < end && !boxed; ++col) boxed = !isText(looks[static_cast<std::size_t>(col)]);
+        if (boxed) {
+            closeText(at);
+            put(at, "<span class=r>");
+        }
         for (int col = 0; col < end;) {
-            auto run = looks[static_cast<std::size_t>(col)];
-            int last = col + 1;
-            while (last < end && joins(run, looks[static_cast<std::size_t>(last)])) ++last;
-            put(at, span(run));
-            for (; col < last; ++col) put(at, glyphs_[cells[static_cast<std::size_t>(col)].ch]);
+            const auto& look = looks[static_cast<std::size_t>(col)];
+            if (!isText(look)) {
+                closeText(at);
+                auto run = look;
+                int last = col + 1;
+                while (last < end && joins(run, looks[static_cast<std::size_t>(last)])) ++last;
+                put(at, box(run));
+                for (; col < last; ++col) put(at, glyphs_[cells[static_cast<std::size_t>(col)].ch]);
+                put(at, "</span>");
+                continue;
+            }
+            if (int turns = alternation(looks, col, end); turns > 0) {
+                closeText(at);
+                put(at, alternating(look.foreground, looks[static_cast<std::size_t>(col + 1)].foreground));
+                for (int stop = col + turns; col < stop; ++col) put(at, glyphs_[cells[static_cast<std::size_t>(col)].ch]);
+                put(at, "</a>");
+                continue;
+            }
+            // A blank shows no colour: it goes on in whatever is open.
+            if (look.foreground >= 0 && (look.foreground != open_ || look.blink != openBlink_)) {
+                closeText(at);
+                openText(at, look);
+            }
+            put(at, glyphs_[cells[static_cast<std::size_t>(col)].ch]);
+            ++col;
+        }
+        if (boxed) {
+            closeText(at);
             put(at, "</span>");
         }
-        put(at, "</span>");
+        out.append(row_.data(), static_cast<std::size_t>(at - row_.data()));
+    }
+    // Closes what is open: the block's rows end.
+    void close(std::string& out) {
+        char* at = row_.data();
+        closeText(at);
         out.append(row_.data(), static_cast<std::size_t>(at - row_.data()));
     }
 
@@ -157,21 +203,73 @@ private:
         at += piece.size;
     }
 
-    const Tag& span(const Look& look) {
+    // Text on black in a colour that has an element (or in light grey, which needs none).
+    static bool isText(const Look& look) {
+        if (look.background != 0 || look.block != Block::none) return false;
+        if (look.foreground < 0) return true;
+        const char* element = kTextElement[look.foreground];
+        return element && (*element || !look.blink);
+    }
+    // How many cells from `col` on take turns between two colours of text, each cell a glyph; 0
+    // when fewer than kShortestAlternation do.
+    static int alternation(const std::array<Look, kAnsiColumns>& looks, int col, int end) {
+        const auto& a = looks[static_cast<std::size_t>(col)];
+        if (a.foreground < 0 || a.blink || col + 1 >= end) return 0;
+        const auto& b = looks[static_cast<std::size_t>(col + 1)];
+        if (!isText(b) || b.foreground < 0 || b.blink || b.foreground == a.foreground) return 0;
+        int last = col + 2;
+        while (last < end) {
+            const auto& c = looks[static_cast<std::size_t>(last)];
+            const auto& same = (last - col) % 2 ? b : a;
+            if (!isText(c) || c.blink || c.foreground != same.foreground) break;
+            ++last;
+        }
+        return last - col >= kShortestAlternation ? last - col : 0;
+    }
+
+    void openText(char*& at, const Look& look) {
+        open_ = look.foreground;
+        openBlink_ = look.blink;
+        const char* element = kTextElement[open_];
+        if (!*element) return;  // light grey: the page's own colour
+        put(at, "<");
+        put(at, element);
+        if (look.blink) put(at, " class=k");
+        put(at, ">");
+    }
+    void closeText(char*& at) {
+        if (open_ >= 0 && *kTextElement[open_]) {
+            put(at, "</");
+            put(at, kTextElement[open_]);
+            put(at, ">");
+        }
+        open_ = -1;
+        openBlink_ = false;
+    }
+
+    const Tag& box(const Look& look) {
         std::size_t key = ((static_cast<std::size_t>(look.foreground + 1) * 16 + static_cast<std::size_t>(look.background)) * 2 +
                            (look.blink ? 1 : 0)) * 6 + static_cast<std::size_t>(look.block);
-        auto& tag = spans_[key];
-        if (tag.size == 0) tag = Tag::of(spanOf(look));
+        auto& tag = boxes_[key];
+        if (tag.size == 0) tag = Tag::of(boxOf(look));
+        return tag;
+    }
+    const Tag& alternating(int first, int second) {
+        auto& tag = alternations_[static_cast<std::size_t>(first * 16 + second)];
+        if (tag.size == 0) tag = Tag::of(std::string("<a class=\"p") + kHex[first] + " q" + kHex[second] + "\">");
         return tag;
     }
 
-    // The longest row: a span of the longest opening for each cell, each glyph 5 bytes at most,
+    // The longest row: a box of the longest opening for each cell, each glyph 5 bytes at most,
     // and room for the whole copy of the last piece.
-    static constexpr std::size_t kLongestRow = 32 + kAnsiColumns * (32 + 5 + 7) + 32;
+    static constexpr std::size_t kLongestRow = 64 + kAnsiColumns * (32 + 5 + 7) + 64;
 
     bool ice_;
+    int open_ = -1;  // the colour of the text element open; -1 none
+    bool openBlink_ = false;
     std::array<Glyph, 256> glyphs_;
-    std::array<Tag, 17 * 16 * 2 * 6> spans_;
+    std::array<Tag, 17 * 16 * 2 * 6> boxes_;
+    std::array<Tag, 16 * 16> alternations_;
     std::array<char, kLongestRow> row_;
 };
 
@@ -181,10 +279,13 @@ std::string styleSheet() {
         "html{background:#000;color:#aaa;-webkit-text-size-adjust:100%;text-size-adjust:100%}"
         "body{margin:0;padding:8px 0}"
         // 80 columns fit from a phone's 400 px up to 16 px letters; rows as high as their cells.
-        "pre{margin:0 auto;width:80ch;background:#000;color:#aaa;--f:#aaa;"
+        "pre{margin:0 auto;width:80ch;overflow:hidden;background:#000;color:#aaa;--f:#aaa;"
         "font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Noto Sans Mono\",\"Cascadia Mono\",Consolas,Menlo,"
         "\"Courier New\",monospace;font-size:min(16px,calc((100vw - 16px) / 49));line-height:1.125em;"
         "font-variant-ligatures:none;font-kerning:none}"
+        // The elements of text are only its colours.
+        "pre *{font:inherit;text-decoration:none}"
+        "pre q::before,pre q::after{content:none}"
         ".r{display:inline-block;vertical-align:top;width:80ch;height:1.125em;overflow:hidden}"
         ".r>span{display:inline-block;vertical-align:top;height:100%}"
         ".v{position:absolute;width:1px;height:1px;margin:-1px;padding:0;border:0;overflow:hidden;"
@@ -195,12 +296,18 @@ std::string styleSheet() {
         ".zb{background-image:linear-gradient(transparent 50%,var(--f) 50%)}"
         ".zl{background-image:linear-gradient(90deg,var(--f) 50%,transparent 50%);background-size:1ch 100%}"
         ".zr{background-image:linear-gradient(90deg,transparent 50%,var(--f) 50%);background-size:1ch 100%}"
+        // Two colours taking turns: the glyphs cut out of stripes one cell wide.
+        "[class^=p]{color:transparent;background:repeating-linear-gradient(90deg,var(--p) 0 1ch,var(--q) 0 2ch);"
+        "-webkit-background-clip:text;background-clip:text}"
+        "@supports not ((-webkit-background-clip:text) or (background-clip:text)){[class^=p]{color:var(--p);background:none}}"
         ".k{animation:k 1s step-end infinite}"
         "@keyframes k{50%{color:transparent;--f:transparent}}"
         "@media (prefers-reduced-motion:reduce){.k{animation:none}}";
     for (int c = 0; c < 16; ++c) {
         css += std::string(".f") + kHex[c] + "{color:" + kPalette[c] + ";--f:" + kPalette[c] + "}";
         css += std::string(".b") + kHex[c] + "{background-color:" + kPalette[c] + "}";
+        css += std::string(".p") + kHex[c] + "{--p:" + kPalette[c] + "}.q" + kHex[c] + "{--q:" + kPalette[c] + "}";
+        if (kTextElement[c] && *kTextElement[c]) css += std::string("pre ") + kTextElement[c] + "{color:" + kPalette[c] + "}";
     }
     return css;
 }
@@ -225,7 +332,7 @@ public:
     void bulletinBegins(const WebBulletin& bulletin) override {
         if (firstArticleAt_ < 0) firstArticleAt_ = out_.written();
         std::string heading = bulletin.subject.empty() ? "(no subject)" : escaped(cp437ToUtf8(bulletin.subject));
-        out_ << "<article id=\"" << ids_.next(bulletin) << "\">\n<h2 class=\"v\">" << heading << ", <time datetime=\""
+        out_ << "<article id=\"" << ids_.next(bulletin) << "\">\n<h2 class=v>" << heading << ", <time datetime=\""
              << isoDate(bulletin.date) << "\">" << formatDate(bulletin.date) << "</time></h2>\n";
         closing_ = "</article>\n";
         begun_ = true;
@@ -242,7 +349,7 @@ public:
                 ++blankRowsWaiting_;
                 return;
             }
-            out_ << "<section>\n<h2 class=\"v\">" << heading_ << "</h2>\n";
+            out_ << "<section>\n<h2 class=v>" << heading_ << "</h2>\n";
             begun_ = true;
             static const std::array<Cell, kAnsiColumns> blank{};
             for (; blankRowsWaiting_ > 0; --blankRowsWaiting_) writeRow(blank);
@@ -251,7 +358,11 @@ public:
     }
     void blockEnds() override {
         if (!begun_) return;
-        if (rowsWritten_ > 0) out_ << "</pre>\n";
+        if (rowsWritten_ > 0) {
+            line_.clear();
+            rows_.close(line_);
+            out_ << line_ << "</pre>\n";
+        }
         rowsWritten_ = 0;
         out_ << closing_;
     }
@@ -259,7 +370,8 @@ public:
 private:
     void writeRow(std::span<const Cell, kAnsiColumns> cells) {
         line_.clear();
-        line_ += rowsWritten_++ == 0 ? "<pre>" : "\n";
+        // A line end right after <pre> is not part of its text: the first row follows one.
+        line_ += rowsWritten_++ == 0 ? "<pre>\n" : "\n";
         rows_.append(line_, cells);
         out_ << line_;
     }
@@ -298,7 +410,7 @@ struct PageStamp {
     std::int64_t articlesBegin = 0, articlesEnd = 0;  // on the page: the first article up to </main>
 };
 
-constexpr std::string_view kStampStart = "<!-- dezidu page 1 ";
+constexpr std::string_view kStampStart = "<!-- dezidu page 2 ";
 constexpr std::string_view kMainEnd = "</main>\n";
 constexpr std::string_view kPageEnd = " -->\n</body>\n</html>\n";
 // The stamp fits in the last bytes of the page.
@@ -422,7 +534,7 @@ void writeHead(TextOut& out, const PageOptions& options) {
     out << "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<meta name=\"generator\" content=\"Dezidu\">\n<title>"
-        << title << "</title>\n<style>\n" << styleSheet() << "\n</style>\n</head>\n<body>\n<main>\n<h1 class=\"v\">"
+        << title << "</title>\n<style>\n" << styleSheet() << "\n</style>\n</head>\n<body>\n<main>\n<h1 class=v>"
         << title << "</h1>\n";
 }
 

@@ -15,7 +15,7 @@ namespace dezidu {
 namespace {
 
 constexpr std::int64_t kWriteBackStep = 8 * 1024 * 1024;
-constexpr std::size_t kCompared = 1024 * 1024;
+constexpr std::size_t kCompared = 256 * 1024;
 
 AnsiIdentity identityOf(const FileStatus& st) { return {st.device, st.inode, st.size, st.modified}; }
 

@@ -189,9 +189,10 @@ std::string faultyFile(unsigned seed) {
 }
 
 // Its findings fed in pieces that end at `cuts`.
-std::vector<NewsFinding> fedInPieces(const NewsFormat& format, const std::string& bytes, const std::vector<std::size_t>& cuts) {
+std::vector<NewsFinding> fedInPieces(const NewsFormat& format, const std::string& bytes, const std::vector<std::size_t>& cuts,
+                                     FileCheck::Order order = FileCheck::Order::lines) {
     std::vector<NewsFinding> findings;
-    FileCheck check(format, [&](const NewsFinding& f) { findings.push_back(f); });
+    FileCheck check(format, [&](const NewsFinding& f) { findings.push_back(f); }, order);
     std::size_t at = 0;
     for (std::size_t cut : cuts) {
         check.feed(std::string_view(bytes).substr(at, cut - at));
@@ -211,8 +212,9 @@ std::string sorted(const std::vector<NewsFinding>& findings) {
     return text;
 }
 
-// The quick passes over whole lines against the bytes fed one at a time: the same findings. Fed
-// as the reader of lines hands them, they also come in the same order as fed whole.
+// The quick passes over whole lines (and over whole pieces, in any order) against the bytes fed
+// one at a time: the same findings. Fed as the reader of lines hands them, they also come in the
+// same order as fed whole.
 TEST(NewsCheck, AFileFindsTheSameHoweverItsBytesAreHandedIn) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         auto bytes = faultyFile(seed);
@@ -228,6 +230,9 @@ TEST(NewsCheck, AFileFindsTheSameHoweverItsBytesAreHandedIn) {
             EXPECT_EQ(describe(fedInPieces(*format, bytes, lines)), describe(whole));
             EXPECT_EQ(sorted(fedInPieces(*format, bytes, everyByte)), sorted(whole));
             EXPECT_EQ(sorted(fedInPieces(*format, bytes, pieces)), sorted(whole));
+            // In any order, the pieces read whole: the same findings.
+            EXPECT_EQ(sorted(fedInPieces(*format, bytes, {}, FileCheck::Order::any)), sorted(whole));
+            EXPECT_EQ(sorted(fedInPieces(*format, bytes, pieces, FileCheck::Order::any)), sorted(whole));
         }
     }
 }
@@ -247,10 +252,10 @@ TEST(NewsCheck, SequencesInThePlainFileAreNamedOncePerLine) {
 namespace dezidu {
 namespace {
 
-// A piece of bytes over and over, never held whole.
+// A piece of bytes over and over, never held whole; read again from its start when asked.
 class Repeated : public ByteSource {
 public:
-    Repeated(std::string piece, std::size_t times) : piece_(std::move(piece)), left_(times) {}
+    Repeated(std::string piece, std::size_t times) : piece_(std::move(piece)), times_(times), left_(times) {}
     std::size_t read(char* buffer, std::size_t count) override {
         std::size_t n = 0;
         while (left_ > 0 && count - n >= piece_.size()) {
@@ -260,11 +265,16 @@ public:
         }
         return n;
     }
-    void seek(std::int64_t) override { ADD_FAILURE() << "the check reads each file once"; }
+    void seek(std::int64_t offset) override {
+        if (offset != 0) ADD_FAILURE() << "the check reads each file straight through";
+        left_ = times_;
+        ++rewinds;
+    }
+    int rewinds = 0;
 
 private:
     std::string piece_;
-    std::size_t left_;
+    std::size_t times_, left_;
 };
 
 TEST(NewsCheck, HostileFilesAreCheckedInTheSameMemoryWhateverTheirSize) {
@@ -291,6 +301,56 @@ TEST(NewsCheck, HostileFilesAreCheckedInTheSameMemoryWhateverTheirSize) {
         // A few buffers and lines, however much there is to read and to tell.
         EXPECT_LT(testing::heapPeak() - before, 2u << 20);
         if (c.findings) EXPECT_GE(found, times);
+        // Once straight through; and once more, line by line, where there is something to tell
+        // (or where the quick reading cannot vouch for what it reads).
+        if (c.findings) EXPECT_EQ(plain.rewinds, 1);
+        EXPECT_LE(plain.rewinds, 1);
+        EXPECT_EQ(ansi.rewinds, plain.rewinds);
+    }
+}
+
+// Files with nothing to tell are read once, straight through; one fault, anywhere, has them read
+// again line by line, and it is told as it would be.
+TEST(NewsCheck, FilesWithNothingToTellAreReadOnce) {
+    auto settings = testing::settingsOfYear(1996);
+    auto heading = headingFor("Once", {1996, 1, 30});
+    const std::vector<std::string> body = {"a line of news", "and another"};
+    std::string plainBlock = bulletinBlock(plainFormat(), settings, heading, body, {true});
+    std::string ansiBlock = bulletinBlock(ansiFormat(), settings, heading, body, {true});
+    for (bool fault : {false, true}) {
+        SCOPED_TRACE(fault ? "a bell in the last bulletin" : "clean");
+        constexpr std::size_t kBulletins = 5000;
+        Repeated plain(plainBlock, kBulletins), ansi(ansiBlock, kBulletins - 1);
+        std::string last = ansiBlock;
+        if (fault) replaceOnce(last, "another", "an\x07other");
+        MemoryBytes lastBytes(last);
+        class Then : public ByteSource {
+        public:
+            Then(Repeated& first, MemoryBytes& second) : first_(first), second_(second) {}
+            std::size_t read(char* buffer, std::size_t count) override {
+                std::size_t n = first_.read(buffer, count);
+                return n > 0 ? n : second_.read(buffer, count);
+            }
+            void seek(std::int64_t offset) override {
+                first_.seek(offset);
+                second_.seek(0);
+            }
+
+        private:
+            Repeated& first_;
+            MemoryBytes& second_;
+        } ansiThenLast(ansi, lastBytes);
+        std::vector<NewsFinding> findings;
+        const CheckedNews files[] = {{&plainFormat(), &plain, "NEWS.TXT"}, {&ansiFormat(), &ansiThenLast, "NEWS.ANS"}};
+        auto bulletins = checkNewsSources(files, NewsTop::bulletins, [&](const NewsFinding& f) { findings.push_back(f); });
+        EXPECT_EQ(bulletins, (std::vector<int>{kBulletins, kBulletins}));
+        EXPECT_EQ(plain.rewinds, fault ? 1 : 0);
+        EXPECT_EQ(ansi.rewinds, fault ? 1 : 0);
+        // The bell's line is read before the bulletin's bodies are compared.
+        ASSERT_EQ(findings.size(), fault ? 2u : 0u) << describe(findings);
+        if (!fault) continue;
+        EXPECT_EQ(findings[0].kind, FindingKind::controlByte);
+        EXPECT_EQ(findings[1].kind, FindingKind::bulletinBody);
     }
 }
 

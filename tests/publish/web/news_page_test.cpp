@@ -28,12 +28,12 @@ std::string pageOf(std::string_view ansi, PageOptions options = {}) {
     return page;
 }
 
-// The rows of every <pre> of the page, in order.
+// The rows of every <pre> of the page, in order (the line end right after <pre> is not its text).
 std::vector<std::string> rowsOf(const std::string& page) {
     std::vector<std::string> rows;
-    for (auto pre = page.find("<pre>"); pre != std::string::npos; pre = page.find("<pre>", pre + 1)) {
+    for (auto pre = page.find("<pre>\n"); pre != std::string::npos; pre = page.find("<pre>\n", pre + 1)) {
         auto end = page.find("</pre>", pre);
-        std::string inside = page.substr(pre + 5, end - pre - 5);
+        std::string inside = page.substr(pre + 6, end - pre - 6);
         for (std::size_t at = 0;;) {
             auto lf = inside.find('\n', at);
             rows.push_back(inside.substr(at, lf == std::string::npos ? std::string::npos : lf - at));
@@ -58,25 +58,28 @@ TEST(NewsPageTest, EachRowIsItsCellsInRunsOfOneLook) {
         bool ice;
         std::string row;
     } cases[] = {
-        {"light grey on black needs no class", "Hello", false, "<span class=\"r\"><span>Hello</span></span>"},
-        {"an empty row keeps its place", "\r\nx", false, "<span class=\"r\"> </span>"},
-        {"colours and bright", "\x1b[1;33;44mA\x1b[0;31mB", false,
-         "<span class=\"r\"><span class=\"fe b1\">A</span><span class=\"f4\">B</span></span>"},
-        {"blanks join the run beside them whatever their colour", "\x1b[32ma\x1b[35m \x1b[32mb", false,
-         "<span class=\"r\"><span class=\"f2\">a b</span></span>"},
+        {"light grey on black needs no element", "Hello", false, "Hello"},
+        {"an empty row keeps its place", "\r\nx", false, ""},
+        {"text on black is in its colour's element", "\x1b[1;36mcyan \x1b[0;31mred", false, "<a>cyan </a><samp>red</samp>"},
+        {"colours on a background are boxes in a row of its own", "\x1b[1;33;44mA\x1b[0;31mB", false,
+         "<span class=r><span class=\"fe b1\">A</span><samp>B</samp></span>"},
+        {"blanks join the run beside them whatever their colour", "\x1b[32ma\x1b[35m \x1b[32mb", false, "<abbr>a b</abbr>"},
         {"a blank on a background shows, trailing blanks on black do not", "\x1b[41m  \x1b[40m   ", false,
-         "<span class=\"r\"><span class=\"b4\">  </span></span>"},
-        {"blink without iCE colours", "\x1b[5;36mz", false, "<span class=\"r\"><span class=\"f3 k\">z</span></span>"},
-        {"blink with iCE colours is a bright background", "\x1b[5;46mz", true,
-         "<span class=\"r\"><span class=\"bb\">z</span></span>"},
+         "<span class=r><span class=b4>  </span></span>"},
+        {"blink without iCE colours", "\x1b[5;36mz", false, "<bdi class=k>z</bdi>"},
+        {"blink with iCE colours is a bright background", "\x1b[5;46mz", true, "<span class=r><span class=bb>z</span></span>"},
         {"blocks are drawn as backgrounds, each kind its own run", "\x1b[31;42m\xdb\xdb\xdf\xdc\xdd\xde.", false,
-         "<span class=\"r\"><span class=\"f4 b2 zf\">\u2588\u2588</span><span class=\"f4 b2 zt\">\u2580</span>"
+         "<span class=r><span class=\"f4 b2 zf\">\u2588\u2588</span><span class=\"f4 b2 zt\">\u2580</span>"
          "<span class=\"f4 b2 zb\">\u2584</span><span class=\"f4 b2 zl\">\u258c</span><span class=\"f4 b2 zr\">\u2590</span>"
          "<span class=\"f4 b2\">.</span></span>"},
-        {"a blank does not join a block", "\xdb \xdb", false,
-         "<span class=\"r\"><span class=\"zf\">\u2588</span><span> </span><span class=\"zf\">\u2588</span></span>"},
+        {"a blank does not join a block", "\xdb \xdb", false, "<span class=r><span class=zf>\u2588</span> <span class=zf>\u2588</span></span>"},
+        {"two colours taking turns are one element", "\x1b[1;31m=\x1b[33m-\x1b[31m=\x1b[33m-\x1b[31m=\x1b[33m-", false,
+         "<a class=\"pc qe\">=-=-=-</a>"},
+        {"fewer turns are elements of their own", "\x1b[1;31m=\x1b[33m-\x1b[31m=\x1b[33m-", false,
+         "<var>=</var><i>-</i><var>=</var><i>-</i>"},
+        {"the rarer colours are boxes", "\x1b[35mm", false, "<span class=r><span class=f5>m</span></span>"},
         {"markup characters are escaped, CP437 glyphs are their Unicode characters", "<&>\x01\x0e\x82\xff!", false,
-         "<span class=\"r\"><span>&lt;&amp;&gt;\u263a\u266b\u00e9\u00a0!</span></span>"},
+         "&lt;&amp;&gt;\u263a\u266b\u00e9\u00a0!"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,6 +89,11 @@ TEST(NewsPageTest, EachRowIsItsCellsInRunsOfOneLook) {
         ASSERT_FALSE(rows.empty());
         EXPECT_EQ(c.ansi.rfind("\r\n", 0) == 0 ? rows.front() : rows.back(), c.row);  // the row that case is about
     }
+    // Text goes on in its element from row to row, and what is open closes before the block ends.
+    auto page = pageOf("\x1b[1;36mone\r\ntwo\r\n\x1b[1;44mthree\r\n");
+    EXPECT_NE(page.find("<pre>\n<a>one\ntwo\n</a><span class=r><span class=\"fb b1\">three</span></span></pre>"),
+              std::string::npos)
+        << page;
 }
 
 TEST(NewsPageTest, TheTitleIsTheBoardsNameAndThePageHasNoScriptNorAnythingFetched) {
@@ -112,9 +120,9 @@ TEST_F(NewsPageFilesTest, BulletinsAreArticlesWithHiddenHeadingsAndTheHandWritte
     for (const auto& id : ids) EXPECT_TRUE(std::regex_match(id, std::regex("n[0-9]{8}-[0-9a-f]{16}"))) << id;
     EXPECT_EQ(ids[0].substr(0, 9), "n19960130");
     EXPECT_EQ(ids[2].substr(0, 9), "n19940307");
-    EXPECT_NE(page.find("<h2 class=\"v\">Maintenance, 02:00, <time datetime=\"1996-01-30\">01-30-1996</time></h2>"),
+    EXPECT_NE(page.find("<h2 class=v>Maintenance, 02:00, <time datetime=\"1996-01-30\">01-30-1996</time></h2>"),
               std::string::npos);
-    auto section = page.find("<section>\n<h2 class=\"v\">Earlier news</h2>\n<pre>");
+    auto section = page.find("<section>\n<h2 class=v>Earlier news</h2>\n<pre>");
     ASSERT_NE(section, std::string::npos);
     EXPECT_GT(section, page.rfind("</article>"));
     EXPECT_NE(page.find("Welcome to the board!", section), std::string::npos);
@@ -178,7 +186,8 @@ TEST_F(NewsPageFilesTest, EachBlockBeginsOnTheRowItsFirstByteIsDrawnOn) {
             auto expectedRow = static_cast<int>(upTo.rowsStarted()) - 1;
             EXPECT_EQ(static_cast<int>(row), pre == 0 ? 0 : expectedRow) << "block " << pre + 1;
             auto end = page.find("</pre>", at);
-            row += 1 + static_cast<std::size_t>(std::count(page.begin() + static_cast<long>(at), page.begin() + static_cast<long>(end), '\n'));
+            // Its rows follow the line end after <pre>, one line end between each two.
+            row += static_cast<std::size_t>(std::count(page.begin() + static_cast<long>(at), page.begin() + static_cast<long>(end), '\n'));
         }
         EXPECT_EQ(pre, 4u);
         EXPECT_EQ(static_cast<int>(row), picture.rows);  // the last line end opens no row
@@ -193,16 +202,16 @@ TEST_F(NewsPageFilesTest, AHeadKeptAboveTheBulletinsIsASectionAboveThem) {
     PageOptions kept;
     kept.top = NewsTop::head;
     auto page = pageOf(ansi, kept);
-    auto notice = page.find("<section>\n<h2 class=\"v\">Standing notice</h2>\n<pre><span class=\"r\"><span class=\"fc\">THE PIT");
+    auto notice = page.find("<section>\n<h2 class=v>Standing notice</h2>\n<pre>\n<var>THE PIT");
     ASSERT_NE(notice, std::string::npos) << page;
     EXPECT_LT(notice, page.find("<article"));
     EXPECT_EQ(idsOf(page).size(), 3u);
-    EXPECT_NE(page.find("<h2 class=\"v\">Earlier news</h2>"), std::string::npos);
+    EXPECT_NE(page.find("<h2 class=v>Earlier news</h2>"), std::string::npos);
 
     page = pageOf(ansi);
     EXPECT_EQ(idsOf(page).size(), 0u);
     EXPECT_EQ(page.find("Standing notice"), std::string::npos);
-    EXPECT_NE(page.find("<h2 class=\"v\">Earlier news</h2>\n<pre><span class=\"r\"><span class=\"fc\">THE PIT"), std::string::npos);
+    EXPECT_NE(page.find("<h2 class=v>Earlier news</h2>\n<pre>\n<var>THE PIT"), std::string::npos);
 }
 
 // News longer than a million rows is drawn whole: the page is written as the rows are drawn, so
@@ -215,9 +224,9 @@ TEST(NewsPageTest, NewsOfMoreThanAMillionRowsIsDrawnWhole) {
     auto page = pageOf(ansi);
     auto rows = rowsOf(page);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kLines));
-    EXPECT_EQ(rows.front(), "<span class=\"r\"><span>b</span></span>");
+    EXPECT_EQ(rows.front(), "b");
     // Row r holds line r, "a" on the odd ones.
-    EXPECT_EQ(rows.back(), (kLines - 1) % 2 ? "<span class=\"r\"><span>a</span></span>" : "<span class=\"r\"><span>b</span></span>");
+    EXPECT_EQ(rows.back(), (kLines - 1) % 2 ? "a" : "b");
 }
 
 // A piece of bytes over and over, never held whole; the page opens one for each reading.
@@ -297,7 +306,8 @@ TEST(NewsPageTest, ThePageAndTheFeedAreWrittenInTheSameMemoryWhateverTheSizeOfTh
         }
         // A few buffers, rows and lines, however much there is to draw.
         EXPECT_LT(testing::heapPeak() - before, 2u << 20);
-        EXPECT_GT(written, kBytes);
+        // All of it: the page of news is not much smaller than the news.
+        EXPECT_GT(written, kBytes / 3);
     }
 }
 
@@ -309,8 +319,7 @@ TEST_F(NewsPageFilesTest, EmptyRowsAfterTheLastBulletinMakeNoSection) {
     page = pageOf(readFile("NEWS.ANS") + "\r\nold\r\n");
     auto section = page.find("<section>");
     ASSERT_NE(section, std::string::npos);
-    EXPECT_NE(page.find("<pre><span class=\"r\"> </span>\n<span class=\"r\"> </span>\n<span class=\"r\"><span class=\"fe\">old</span>",
-                        section),
+    EXPECT_NE(page.find("<pre>\n\n\n<i>old</i></pre>", section),
               std::string::npos)
         << page.substr(section);
 }
