@@ -11,6 +11,9 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "publish/news_formats.hpp"
+#include "publish/readers/news_source.hpp"
+#include "publish/update/news_lock.hpp"
+#include "publish/update/news_update.hpp"
 #include "publish/web/news_feed.hpp"
 #include "publish/web/news_page.hpp"
 #include "shell/command_line.hpp"
@@ -45,12 +48,21 @@ int runExportCommand(const ParsedCommand& command, CommandContext& context) {
         if (name && name->empty()) throw UsageError("the name of FILE is empty");
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
-    auto ansi = readWholeFile(files, newsFormat(NewsFormatId::ansi).newsPath(settings));
+    // The news is read as a stream, a few times over, under the lock that keeps updates out meanwhile.
+    auto reading = lockForReading(files, newsFormats(), settings, waitingLine(context.err, "export", settings.asciiPath));
+    const auto& name = newsFormat(NewsFormatId::ansi).newsPath(settings);
+    auto hostPath = files.hostPath(name);
+    auto ansi = openNewsFile(context.fileSystem, hostPath, shownName(name));
+    auto status = ansi->status();
+    NewsOpener open = [&]() -> std::unique_ptr<ByteSource> { return openNewsFile(context.fileSystem, hostPath, shownName(name)); };
+    AnsiIdentity drawnFrom{status.device, status.inode, status.size, status.modified};
     if (page)
-        writeOutput(context, *page, [&](const auto& out) { writeNewsPage(ansi, pageOptionsOf(settings), out); });
+        writeOutput(context, *page, [&](const auto& out) {
+            writeNewsPage(open, pageOptionsOf(settings), PageOut{out, {}}, drawnFrom, nullptr);
+        });
     if (feed)
         writeOutput(context, *feed,
-                    [&](const auto& out) { writeNewsFeed(ansi, feedOptionsOf(settings, context.today()), out); });
+                    [&](const auto& out) { writeNewsFeed(open, feedOptionsOf(settings, context.today()), out); });
     return exit_status::success;
 }
 

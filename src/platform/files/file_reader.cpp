@@ -39,4 +39,10 @@ void FileReader::seek(std::int64_t offset) {
     if (fs_.seek(fd_, offset) < 0) throwSystemError(errno, "read " + path_);
 }
 
+FileStatus FileReader::status() {
+    FileStatus st;
+    if (fs_.statusOf(fd_, st) != 0) throwSystemError(errno, "look at " + path_);
+    return st;
+}
+
 }  // namespace dezidu

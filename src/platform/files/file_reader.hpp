@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_system.hpp"
+
 namespace dezidu {
 
 class FileSystem;
@@ -58,6 +60,8 @@ public:
     std::size_t read(char* buffer, std::size_t count) override;
     void seek(std::int64_t offset) override;
     const std::string& path() const { return path_; }
+    // The status of the file open: the very file read, whatever is at its path by now.
+    FileStatus status();
 
 private:
     FileSystem& fs_;

@@ -41,7 +41,7 @@ std::size_t understoodRendition(std::string_view bytes) {
 }
 
 // The first byte below 32 from `from` on, or `end`.
-const char* firstControl(const char* begin, const char* from, const char* end) {
+[[gnu::always_inline]] inline const char* firstControl(const char* begin, const char* from, const char* end) {
     return byte_scan::firstMarked(begin, from, end, [](byte_scan::Bytes bytes) { return bytes < 0x20; });
 }
 

@@ -63,7 +63,7 @@ std::size_t sequenceLength(std::string_view text) {
 // bytes other than TAB and CR (and ESC in a file with colours, where it only begins a sequence),
 // DEL and the bar of a pipe code.
 // The scan may stop at '}' and '~' too, which are then passed over one at a time.
-const char* nextNoted(const char* begin, const char* from, const char* end, bool colours) {
+[[gnu::always_inline]] inline const char* nextNoted(const char* begin, const char* from, const char* end, bool colours) {
     unsigned char escape = colours ? kEscape : '\t';  // ESC is not passed over in a file without colours
     return byte_scan::firstMarked(begin, from, end, [escape](byte_scan::Bytes b) {
         auto passed = ((b | 4) == '\r') | (b == escape);  // TAB and CR
@@ -94,9 +94,9 @@ private:
     FileCheck& check_;
 };
 
-FileCheck::FileCheck(const NewsFormat& format, FindingSink sink)
+FileCheck::FileCheck(const NewsFormat& format, FindingSink sink, Order order)
     : format_(format), sink_(std::move(sink)), interpreter_({.sequences = format.carriesColours(), .cells = false}),
-      colours_(format.carriesColours()) {}
+      colours_(format.carriesColours()), order_(order) {}
 
 void FileCheck::add(int line, FindingKind kind, std::string message) {
     sink_({format_.id(), line, 0, kind, std::move(message), std::nullopt});
@@ -106,6 +106,16 @@ void FileCheck::feed(std::string_view bytes) {
     total_ += bytes.size();
     if (shownEnded_) return;
     Notes notes(*this);
+    if (order_ == Order::any) {
+        // The interpreter draws all the lines, then the scan passes over them.
+        if (const void* mark = std::memchr(bytes.data(), kEndOfFileMark, bytes.size())) {
+            bytes = bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(mark) - bytes.data()));
+            shownEnded_ = true;
+        }
+        interpreter_.feed(bytes, notes);
+        scanLine(bytes);
+        return;
+    }
     const char* end = bytes.data() + bytes.size();
     for (const char* at = bytes.data(); at < end && !shownEnded_;) at = takeLine(bytes.data(), at, end, notes);
 }
@@ -132,8 +142,8 @@ const char* FileCheck::takeLine(const char* begin, const char* at, const char* e
     return at + piece.size();
 }
 
-// Control bytes and, in a file without colours, ANSI sequences, in a piece that ends at a line end or
-// is the part of a line read so far.
+// Control bytes and, in a file without colours, ANSI sequences, in the lines of a piece (the last
+// one, or the only one, perhaps the part of a line read so far).
 void FileCheck::scanLine(std::string_view piece) {
     if (piece.empty()) return;
     anyShown_ = true;
@@ -262,7 +272,7 @@ std::optional<std::vector<int>> bulletinsOfFilesWithNothingToTell(std::span<cons
     std::deque<LineReader> lines;
     std::vector<SteppedFile> stepped;
     for (const auto& file : files) {
-        auto& check = checks.emplace_back(*file.format, [](const NewsFinding&) { throw SomethingToTell{}; });
+        auto& check = checks.emplace_back(*file.format, [](const NewsFinding&) { throw SomethingToTell{}; }, FileCheck::Order::any);
         lines.emplace_back(readings.emplace_back(*file.bytes, check));
         stepped.push_back({file.format->id(), file.name, file.missing, &lines.back()});
     }

@@ -33,7 +33,11 @@ using FindingSink = std::function<void(const NewsFinding&)>;
 //                     as a colour on a board that reads such codes itself
 class FileCheck {
 public:
-    FileCheck(const NewsFormat& format, FindingSink sink);
+    // In line order, the findings of a line come before those of the next, as the bytes are fed;
+    // else those of the bytes fed at once come in any order (for a caller that asks only whether
+    // there are any), and long pieces are checked faster.
+    enum class Order : bool { lines, any };
+    FileCheck(const NewsFormat& format, FindingSink sink, Order order = Order::lines);
     FileCheck(const FileCheck&) = delete;
     FileCheck& operator=(const FileCheck&) = delete;
 
@@ -67,6 +71,7 @@ private:
     char pipeCode_[3] = {'|', 0, 0};
     int pipeLine_ = 0;              // the last line whose pipe code is told
     bool colours_;                  // the format carries colours
+    Order order_;
 };
 
 // The news file of one format, to check.

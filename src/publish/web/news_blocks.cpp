@@ -153,7 +153,7 @@ public:
         std::size_t from = text_.size();
         body_.end(text_);
         settle(from);
-        WebBulletin web{b.subject, b.date, keepBody_ ? std::move(text_) : std::string(), digest_.value()};
+        WebBulletin web{b.subject, b.date, keepBody_ ? std::move(text_) : std::string(), digest_.value(), b.offset};
         text_.clear();
         return web;
     }
@@ -459,6 +459,45 @@ void forEachBulletin(const NewsOpener& open, NewsTop top, int most, const std::f
             if (++told == most) return;
         } else {
             return;
+        }
+    }
+}
+
+namespace {
+
+// The news from `base` on, as if it began there.
+class NewsFrom : public ByteSource {
+public:
+    NewsFrom(std::unique_ptr<ByteSource> news, std::size_t base) : news_(std::move(news)), base_(base) { seek(0); }
+    std::size_t read(char* buffer, std::size_t count) override { return news_->read(buffer, count); }
+    void seek(std::int64_t offset) override { news_->seek(static_cast<std::int64_t>(base_) + offset); }
+
+private:
+    std::unique_ptr<ByteSource> news_;
+    std::size_t base_;
+};
+
+}  // namespace
+
+int countDigest(const NewsOpener& open, std::size_t from, std::size_t to, std::uint64_t digest) {
+    NewsOpener openFrom = [&]() -> std::unique_ptr<ByteSource> { return std::make_unique<NewsFrom>(open(), from); };
+    auto scanned = openFrom();
+    LineReader lines(*scanned);
+    BulletinScanner scanner(lines, NewsTop::bulletins);
+    RangeReader again(openFrom);
+    BulletinWords words(again, false);
+    int found = 0;
+    for (;;) {
+        auto step = scanner.next();
+        if (step == BulletinScanner::Step::bulletin) {
+            if (from + scanner.bulletin().offset >= to) return found;
+            words.begin(scanner.bulletin().subject);
+        } else if (step == BulletinScanner::Step::bodyLine) {
+            words.bodyLine(scanner.bodyLine());
+        } else if (step == BulletinScanner::Step::footer) {
+            if (words.bulletin(scanner.bulletin()).digest == digest) ++found;
+        } else {
+            return found;
         }
     }
 }

@@ -30,6 +30,7 @@ struct WebBulletin {
     // forEachBulletin fills it: the blocks of the page need the digest alone.
     std::string body;
     std::uint64_t digest = 0;  // of the subject and the body
+    std::size_t offset = 0;    // where its block begins in the news
 };
 
 class NewsBlockListener {
@@ -81,6 +82,10 @@ void drawNewsBlocks(std::string_view ansi, AnsiOptions options, NewsTop top, New
 // first, each told to `each` in turn.
 void forEachBulletin(const NewsOpener& open, NewsTop top, int most, const std::function<void(const WebBulletin&)>& each);
 void forEachBulletin(std::string_view ansi, NewsTop top, int most, const std::function<void(const WebBulletin&)>& each);
+
+// How many of the bulletins that begin from `from` up to `to` (offsets of bulletins) have the
+// digest `digest`, read again from the news.
+int countDigest(const NewsOpener& open, std::size_t from, std::size_t to, std::uint64_t digest);
 
 // Reads the news in memory: each call a reader of its own over `ansi`, which the caller keeps.
 NewsOpener openerOf(std::string_view ansi);

@@ -56,7 +56,7 @@ void writeNewsFeed(const NewsOpener& ansiNews, const FeedOptions& options, const
         if (!page.empty()) out << "  <link rel=\"alternate\" type=\"text/html\" href=\"" << escaped(page) << "\"/>\n";
         begun = true;
     };
-    ArticleIds ids;
+    ArticleIds ids([&](std::size_t from, std::size_t to, std::uint64_t digest) { return countDigest(ansiNews, from, to, digest); });
     forEachBulletin(ansiNews, options.top, options.entries, [&](const WebBulletin& b) {
         if (!begun) begin(b.date);
         auto id = ids.next(b);

@@ -324,7 +324,8 @@ bool isBlankRow(std::span<const Cell, kAnsiColumns> cells) {
 // one are then written too.
 class PageWriter : public NewsBlockListener {
 public:
-    PageWriter(TextOut& out, const PageOptions& options) : out_(out), rows_(options.ice) {}
+    PageWriter(TextOut& out, const PageOptions& options, ArticleIds::Recount recount)
+        : out_(out), rows_(options.ice), ids_(std::move(recount)) {}
 
     // Where the first article begins on the page; -1: none yet.
     std::int64_t firstArticleAt() const { return firstArticleAt_; }
@@ -545,7 +546,9 @@ void writeNewsPage(const NewsOpener& ansiNews, const PageOptions& options, const
     auto carried = earlier ? carriedFrom(*earlier, ansiNews, options) : std::nullopt;
     TextOut text(out.write);
     writeHead(text, options);
-    PageWriter page(text, options);
+    PageWriter page(text, options, [&](std::size_t from, std::size_t to, std::uint64_t digest) {
+        return countDigest(ansiNews, from, to, digest);
+    });
     DrawnBulletins found;
     PageStamp stamp;
     if (carried) {

@@ -189,9 +189,10 @@ std::string faultyFile(unsigned seed) {
 }
 
 // Its findings fed in pieces that end at `cuts`.
-std::vector<NewsFinding> fedInPieces(const NewsFormat& format, const std::string& bytes, const std::vector<std::size_t>& cuts) {
+std::vector<NewsFinding> fedInPieces(const NewsFormat& format, const std::string& bytes, const std::vector<std::size_t>& cuts,
+                                     FileCheck::Order order = FileCheck::Order::lines) {
     std::vector<NewsFinding> findings;
-    FileCheck check(format, [&](const NewsFinding& f) { findings.push_back(f); });
+    FileCheck check(format, [&](const NewsFinding& f) { findings.push_back(f); }, order);
     std::size_t at = 0;
     for (std::size_t cut : cuts) {
         check.feed(std::string_view(bytes).substr(at, cut - at));
@@ -211,8 +212,9 @@ std::string sorted(const std::vector<NewsFinding>& findings) {
     return text;
 }
 
-// The quick passes over whole lines against the bytes fed one at a time: the same findings. Fed
-// as the reader of lines hands them, they also come in the same order as fed whole.
+// The quick passes over whole lines (and over whole pieces, in any order) against the bytes fed
+// one at a time: the same findings. Fed as the reader of lines hands them, they also come in the
+// same order as fed whole.
 TEST(NewsCheck, AFileFindsTheSameHoweverItsBytesAreHandedIn) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
         auto bytes = faultyFile(seed);
@@ -228,6 +230,9 @@ TEST(NewsCheck, AFileFindsTheSameHoweverItsBytesAreHandedIn) {
             EXPECT_EQ(describe(fedInPieces(*format, bytes, lines)), describe(whole));
             EXPECT_EQ(sorted(fedInPieces(*format, bytes, everyByte)), sorted(whole));
             EXPECT_EQ(sorted(fedInPieces(*format, bytes, pieces)), sorted(whole));
+            // In any order, the pieces read whole: the same findings.
+            EXPECT_EQ(sorted(fedInPieces(*format, bytes, {}, FileCheck::Order::any)), sorted(whole));
+            EXPECT_EQ(sorted(fedInPieces(*format, bytes, pieces, FileCheck::Order::any)), sorted(whole));
         }
     }
 }

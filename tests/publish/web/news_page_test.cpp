@@ -326,3 +326,74 @@ TEST_F(NewsPageFilesTest, EmptyRowsAfterTheLastBulletinMakeNoSection) {
 
 }  // namespace
 }  // namespace dezidu
+
+namespace dezidu {
+namespace {
+
+// Bulletins all of one day, each another but the last, which repeats the first, made as they are
+// read.
+class OneDay : public ByteSource {
+public:
+    explicit OneDay(int bulletins) : bulletins_(bulletins) {}
+    std::size_t read(char* buffer, std::size_t count) override {
+        if (at_ == text_.size()) {
+            if (n_ == bulletins_) return 0;
+            int subject = n_ + 1 == bulletins_ ? 0 : n_;
+            text_.clear();
+            for (int i = 0; i < 79; ++i) text_ += i % 2 ? "\x1b[1;34m-" : "\x1b[1;36m=";
+            text_ += "\r\n\r\nSubject : News " + std::to_string(subject) +
+                    "\r\nDate    : 01-30-1996\r\n\r\nThe sysop had something to say.\r\n\r\nPosted with Dezidu\r\n";
+            ++n_;
+            at_ = 0;
+        }
+        std::size_t n = std::min(count, text_.size() - at_);
+        std::copy_n(text_.data() + at_, n, buffer);
+        at_ += n;
+        return n;
+    }
+    void seek(std::int64_t offset) override {
+        // Read again from a bulletin on: each is as long as the others but for its number.
+        n_ = 0;
+        at_ = text_.size();
+        std::vector<char> skipped(static_cast<std::size_t>(offset));
+        std::size_t got = 0;
+        while (got < skipped.size()) got += read(skipped.data() + got, skipped.size() - got);
+    }
+
+private:
+    int bulletins_;
+    std::string text_;
+    std::size_t at_ = 0;
+    int n_ = 0;
+};
+
+// The ids of a day of more bulletins than the ids hold are the same as ever (a repeat far below
+// the bulletin it repeats is numbered), in the same memory.
+TEST(NewsPageTest, TheIdsOfAGreatManyBulletinsOfOneDayAreNumberedInTheSameMemory) {
+    static constexpr int kBulletins = 120'000;
+    NewsOpener open = [] { return std::unique_ptr<ByteSource>(std::make_unique<OneDay>(kBulletins)); };
+    std::vector<std::string> ids;  // of the first two and the last two articles
+    std::string pending;
+    std::size_t before = testing::heapInUse();
+    testing::resetHeapPeak();
+    writeNewsPage(open, {}, [&](std::string_view text) {
+        std::string bytes = pending + std::string(text);
+        std::size_t at = 0;
+        for (auto found = bytes.find("<article id=\""); found != std::string::npos; found = bytes.find("<article id=\"", at)) {
+            auto end = bytes.find('"', found + 13);
+            if (end == std::string::npos) break;
+            ids.push_back(bytes.substr(found + 13, end - found - 13));
+            if (ids.size() > 4) ids.erase(ids.begin() + 2);
+            at = end;
+        }
+        pending = bytes.substr(std::max(at, bytes.size() > 64 ? bytes.size() - 64 : 0));
+    });
+    EXPECT_LT(testing::heapPeak() - before, 4u << 20);
+    ASSERT_EQ(ids.size(), 4u);
+    EXPECT_EQ(ids[3], ids[0] + "-2");
+    EXPECT_EQ(ids[2].find('-', 10), std::string::npos) << ids[2];
+    EXPECT_NE(ids[2], ids[1]);
+}
+
+}  // namespace
+}  // namespace dezidu
