@@ -1,6 +1,8 @@
 // The screen memory seen through the video segment.
 #include "toolkit/video.hpp"
 
+#include <algorithm>
+
 #include "platform/machine/platform.hpp"
 
 namespace dezidu {
@@ -32,12 +34,11 @@ void WriteCells(Platform& machine, int row, int col, std::string_view text, int 
     auto& bytes = machine.screen.bytes();
     long index = (static_cast<long>(row) - 1) * kScreenCols + (col - 1);
     auto attribute = static_cast<std::uint8_t>(attr & 0xFF);
-    for (char ch : text) {
-        if (index >= 0 && index < kScreenCells) {
-            bytes[static_cast<std::size_t>(index) * 2] = static_cast<std::uint8_t>(ch);
-            bytes[static_cast<std::size_t>(index) * 2 + 1] = attribute;
-        }
-        ++index;
+    // The cells of the text that are on the screen.
+    long first = std::max(index, 0L), end = std::min(index + static_cast<long>(text.size()), static_cast<long>(kScreenCells));
+    for (long at = first; at < end; ++at) {
+        bytes[static_cast<std::size_t>(at) * 2] = static_cast<std::uint8_t>(text[static_cast<std::size_t>(at - index)]);
+        bytes[static_cast<std::size_t>(at) * 2 + 1] = attribute;
     }
 }
 

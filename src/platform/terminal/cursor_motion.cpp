@@ -63,12 +63,12 @@ std::string CursorMotion::vertical(int from, int to, const Margins& margins) con
     int rows = to - from;
     bool relative = clearOfMargins(from, to, margins);
     if (rows < 0) {
-        keepShorter(best, found, repeated(terminal_.up1, -rows), relative && !terminal_.up1.empty() && -rows <= 4);
+        if (relative && !terminal_.up1.empty() && -rows <= 4) keepShorter(best, found, repeated(terminal_.up1, -rows));
         keepShorter(best, found, filled_(terminal_.up, -rows), relative && !terminal_.up.empty());
     } else {
         // A line feed keeps the column only where the output does not make it CR LF.
         bool keeps = !(lineFeedReturns_ && terminal_.down1 == "\n");
-        keepShorter(best, found, repeated(terminal_.down1, rows), relative && keeps && !terminal_.down1.empty() && rows <= 4);
+        if (relative && keeps && !terminal_.down1.empty() && rows <= 4) keepShorter(best, found, repeated(terminal_.down1, rows));
         keepShorter(best, found, filled_(terminal_.down, rows), relative && !terminal_.down.empty());
     }
     keepShorter(best, found, filled_(terminal_.rowAddress, to - 1), !terminal_.rowAddress.empty());
@@ -115,11 +115,11 @@ std::string CursorMotion::horizontal(int row, int from, int to, const Rewrite& r
     bool found = false;
     int count = to - from;
     if (count > 0) {
-        keepShorter(best, found, repeated(terminal_.right1, count), !terminal_.right1.empty() && count <= 4);
+        if (!terminal_.right1.empty() && count <= 4) keepShorter(best, found, repeated(terminal_.right1, count));
         keepShorter(best, found, filled_(terminal_.right, count), !terminal_.right.empty());
         if (auto again = rewrite(row, from, to)) keepShorter(best, found, *again);
     } else {
-        keepShorter(best, found, repeated(terminal_.left1, -count), !terminal_.left1.empty() && -count <= 4);
+        if (!terminal_.left1.empty() && -count <= 4) keepShorter(best, found, repeated(terminal_.left1, -count));
         keepShorter(best, found, filled_(terminal_.left, -count), !terminal_.left.empty());
     }
     keepShorter(best, found, filled_(terminal_.columnAddress, to - 1), !terminal_.columnAddress.empty());

@@ -63,6 +63,10 @@ std::string PenChanges::to(const std::optional<Pen>& now, const Look& look, Pen&
     bool mustReset = !now || (now->bold && !want.bold) || (now->blink && !want.blink) || (now->reverse && !want.reverse) ||
                      (now->fg != Look::kDefault && want.fg == Look::kDefault) ||
                      (now->bg != Look::kDefault && want.bg == Look::kDefault);
+    if (!mustReset && want == *now) {  // the pen in force serves
+        result = want;
+        return {};
+    }
     Pen from = mustReset ? Pen{} : *now;
     std::string bytes = mustReset ? reset(now) : std::string{};
     if (mustReset) want.alternate = false;

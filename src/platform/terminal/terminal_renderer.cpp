@@ -74,13 +74,10 @@ std::string TerminalRenderer::render(const ScreenMemory& screen, const CursorSta
     int changedRows = 0;
     const auto& bytes = screen.bytes();
     for (int row = 1; row <= kScreenRows; ++row) {
-        auto first = bytes.begin() + (row - 1) * 2 * kScreenCols, last = first + 2 * kScreenCols;
-        auto kept = lastBytes_.begin() + (first - bytes.begin());
-        if (rowShown_[row] && std::equal(first, last, kept)) {
+        if (rowShown_[row] && sameBytes(bytes, row, row)) {
             same[row] = true;
             continue;
         }
-        std::copy(first, last, kept);
         bool rowSame = true;
         for (std::size_t at = static_cast<std::size_t>((row - 1) * kScreenCols), end = at + kScreenCols; at < end; ++at) {
             want[at] = looks_.lookOf({bytes[2 * at], bytes[2 * at + 1]});
@@ -89,29 +86,44 @@ std::string TerminalRenderer::render(const ScreenMemory& screen, const CursorSta
         same[row] = rowSame;
         changedRows += !rowSame;
     }
-    auto scroll = changedRows >= 3 ? scrollWorthIt(want, same) : std::nullopt;
+    auto scroll = changedRows >= 3 ? scrollWorthIt(want, bytes, same) : std::nullopt;
     if (!scroll) {
         // A row the terminal shows as it is wanted needs nothing.
         for (int row = 1; row <= kScreenRows; ++row)
             if (!same[row]) paintRows(want, row, row);
     } else {
         // The scroll first, or the rows above it first (the cursor may be there already, as
-        // where Enter splits a line).
-        State start = state_;
+        // where Enter splits a line). Where no row above it is to be drawn, the two are one.
+        bool drawAbove = std::find(same.begin() + 1, same.begin() + scroll->top, false) != same.begin() + scroll->top;
+        std::optional<State> scrollFirst;
+        if (drawAbove) {
+            State start = state_;
+            this->scroll(want, *scroll);
+            paintRows(want, 1, kScreenRows);
+            scrollFirst = std::move(state_);
+            state_ = std::move(start);
+            paintRows(want, 1, scroll->top - 1);
+        }
         this->scroll(want, *scroll);
-        paintRows(want, 1, kScreenRows);
-        State scrollFirst = std::move(state_);
-        state_ = std::move(start);
-        paintRows(want, 1, scroll->top - 1);
-        this->scroll(want, *scroll);
-        paintRows(want, scroll->top, kScreenRows);
-        if (costToGoal(scrollFirst) < costToGoal(state_)) state_ = std::move(scrollFirst);
+        paintRows(want, scroll->top, scroll->bottom);
+        for (int row = scroll->bottom + 1; row <= kScreenRows; ++row)
+            if (!same[row]) paintRows(want, row, row);
+        if (scrollFirst && costToGoal(*scrollFirst) < costToGoal(state_)) state_ = std::move(*scrollFirst);
     }
     if (cursor.visible) moveTo(cursor.pos.row, cursor.pos.col);
     // A row not drawn is shown as before; a row drawn, or moved by a scroll, as far as the
     // terminal could draw it.
-    for (int row = 1; row <= kScreenRows; ++row) rowShown_[row] = (same[row] && !scroll) || rowShowsWant(row);
+    for (int row = 1; row <= kScreenRows; ++row) {
+        rowShown_[row] = (same[row] && !scroll) || rowShowsWant(row);
+        auto first = bytes.begin() + (row - 1) * 2 * kScreenCols;
+        if (rowShown_[row]) std::copy(first, first + 2 * kScreenCols, shownBytes_.begin() + (row - 1) * 2 * kScreenCols);
+    }
     return std::move(state_.out);
+}
+
+bool TerminalRenderer::sameBytes(const ScreenBytes& bytes, int row, int shownRow) const {
+    auto first = bytes.begin() + (row - 1) * 2 * kScreenCols;
+    return std::equal(first, first + 2 * kScreenCols, shownBytes_.begin() + (shownRow - 1) * 2 * kScreenCols);
 }
 
 bool TerminalRenderer::rowShowsWant(int row) const {
@@ -163,9 +175,11 @@ void TerminalRenderer::paintRows(const Screen& want, int first, int last) {
 
 // A window that moved by one to three rows is scrolled on the terminal, when that keeps at least
 // three rows from being drawn again.
-std::optional<TerminalRenderer::ScrollMove> TerminalRenderer::scrollWorthIt(const Screen& want,
+std::optional<TerminalRenderer::ScrollMove> TerminalRenderer::scrollWorthIt(const Screen& want, const ScreenBytes& bytes,
                                                                           const std::array<bool, kScreenRows + 1>& same) const {
     auto rowsMatch = [&](int wantRow, int shownRow) {
+        // A row shown as the bytes it was drawn from has them again: the quick answer.
+        if (rowShown_[shownRow] && sameBytes(bytes, wantRow, shownRow)) return true;
         for (int col = 1; col <= kScreenCols; ++col)
             if (!showsSame(want[(wantRow - 1) * kScreenCols + col - 1], shownAt(shownRow, col))) return false;
         return true;

@@ -55,6 +55,7 @@ private:
     using Screen = std::array<Look, kScreenCells>;
     using Row = std::array<Look, kScreenCols>;
     using RowView = std::span<const Look, kScreenCols>;
+    using ScreenBytes = std::array<std::uint8_t, kScreenBytes>;  // as ScreenMemory holds them
     // Characters inserted (or deleted) at a column of a row.
     struct Shift {
         int col;
@@ -100,13 +101,16 @@ private:
     };
 
     bool rowShowsWant(int row) const;
+    // Whether row `row` of `bytes` is what the terminal's row `shownRow` was drawn from.
+    bool sameBytes(const ScreenBytes& bytes, int row, int shownRow) const;
     void paintRows(const Screen& want, int first, int last);
     std::size_t costToGoal(const State& state) const;
     // The bytes `bytes`, with the move from `cursor` to where the cursor is to be shown after them.
     std::size_t costToGoal(std::string_view bytes, const CursorPlace& cursor, const Margins& margins) const;
 
     // Scrolling.
-    std::optional<ScrollMove> scrollWorthIt(const Screen& want, const std::array<bool, kScreenRows + 1>& same) const;
+    std::optional<ScrollMove> scrollWorthIt(const Screen& want, const ScreenBytes& bytes,
+                                            const std::array<bool, kScreenRows + 1>& same) const;
     void scroll(const Screen& want, const ScrollMove& move);
     bool scrollInRegion(int top, int bottom, int rows, bool up);
     bool scrollByLines(int top, int bottom, int rows, bool up);
@@ -143,11 +147,12 @@ private:
     int cols_ = kScreenCols;
     State state_;
     std::optional<ScreenPos> goal_;  // where the frame being drawn puts the cursor
-    // The last frame: its screen memory, its looks, and the rows the terminal showed as they are
-    // after it. A row whose bytes have not changed since is known to be shown and is not read.
-    std::array<std::uint8_t, kScreenBytes> lastBytes_{};
+    // The last frame: its looks, the rows the terminal showed as they are after it, and the
+    // screen memory of each of those rows. A row whose bytes have not changed since is known to
+    // be shown and is not read.
     Screen want_{};
     std::array<bool, kScreenRows + 1> rowShown_{};
+    ScreenBytes shownBytes_{};
 };
 
 }  // namespace dezidu

@@ -40,7 +40,8 @@ private:
 }  // namespace
 
 AnsiPages::AnsiPages(std::unique_ptr<ByteSource> file, AnsiOptions options)
-    : file_(std::move(file)), options_(options), spacing_(kFirstSpacing), indexer_(options), buffer_(kReadPiece) {
+    : file_(std::move(file)), options_(options), spacing_(kFirstSpacing), indexer_(options),
+      buffer_(std::make_unique_for_overwrite<char[]>(kReadPiece)) {
     marks_.push_back({0, indexer_});
 }
 
@@ -48,7 +49,7 @@ AnsiPages::~AnsiPages() = default;
 
 std::size_t AnsiPages::readAt(std::size_t offset, std::size_t count) {
     file_->seek(static_cast<std::int64_t>(offset));
-    std::size_t n = file_->read(buffer_.data(), std::min(count, buffer_.size()));
+    std::size_t n = file_->read(buffer_.get(), std::min(count, kReadPiece));
     bytesRead_ += n;
     return n;
 }
@@ -72,7 +73,7 @@ bool AnsiPages::indexMore(std::size_t bytes) {
         std::size_t toMark = marks_.back().offset + spacing_ - at;  // the next state is kept there
         std::size_t asked = std::min({bytes, toMark, kReadPiece});
         std::size_t n = readAt(at, asked);
-        if (n == 0 || !indexer_.feed(std::string_view(buffer_.data(), n), none)) {
+        if (n == 0 || !indexer_.feed(std::string_view(buffer_.get(), n), none)) {
             indexer_.finish(none);
             total_ = indexer_.rowsHandedOn();
             complete_ = true;
@@ -110,7 +111,7 @@ std::vector<AnsiCells> AnsiPages::rows(std::int64_t first, int count) {
     std::size_t at = from.offset;
     for (std::size_t piece = kFirstPiece; !picker.done(); piece = std::min(2 * piece, kReadPiece)) {
         std::size_t n = readAt(at, piece);
-        if (n == 0 || !replay.feed(std::string_view(buffer_.data(), n), picker)) {
+        if (n == 0 || !replay.feed(std::string_view(buffer_.get(), n), picker)) {
             replay.finish(picker);
             break;
         }

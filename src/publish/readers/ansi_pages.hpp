@@ -57,7 +57,7 @@ private:
     AnsiInterpreter indexer_;  // where the reading on stands
     bool complete_ = false;
     std::int64_t total_ = 0;
-    std::vector<char> buffer_;
+    std::unique_ptr<char[]> buffer_;  // not cleared: its pages are touched only as the reads fill them
     std::uint64_t bytesRead_ = 0;
 };
 

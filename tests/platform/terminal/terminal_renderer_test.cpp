@@ -334,6 +334,22 @@ TEST_P(RendererTest, PlainAttributesAndTheCursorAtHomeAreLeftForCurses) {
     EXPECT_FALSE(written.bold || written.blink || written.reverse);
 }
 
+// The screen memory stays the same; what its blink bit shows changes (no more blink, and a
+// bright background where there are sixteen colours), and is drawn again.
+TEST_P(RendererTest, BrightBackgroundsSwitchedOnAndOffAreDrawnThoughTheScreenIsTheSame) {
+    ScreenMemory screen = editorScreen();
+    writeText(screen, 5, 10, "blinking", 0x9F);
+    show(screen);
+    ASSERT_TRUE(emulator_->at(5, 10).blink);
+    renderer_->setBrightBackgrounds(true);
+    show(screen);
+    EXPECT_FALSE(emulator_->at(5, 10).blink);
+    if (GetParam().colours == Colours::sixteen) EXPECT_EQ(emulator_->at(5, 10).bg, ansiColour(1) + 8);
+    renderer_->setBrightBackgrounds(false);
+    show(screen);
+    EXPECT_EQ(mismatch(screen), "");
+}
+
 INSTANTIATE_TEST_SUITE_P(Terminals, RendererTest, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
