@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -67,9 +68,10 @@ private:
     std::size_t bufferEnd() const;
     std::string_view text(const Line& line) const;
     // Whether a heading begins with the line at `at` (its five lines kept from there on).
-    bool headingAt(std::size_t at, Line (&lines)[5]);
+    std::optional<HeadingText> headingAt(std::size_t at, Line (&lines)[5]);
+    std::optional<HeadingText> headingFrom(Line (&lines)[5], int& found);
     bool skipHead();
-    void passPlainLines(Line& line, int& number, int& bodyLines);
+    bool passPlainLines(Line& line, Line& after, int& number, int& bodyLines);
     bool stop(bool atRest);
     void digestBody(std::size_t upTo);
     void addBodyText(std::string_view text);
