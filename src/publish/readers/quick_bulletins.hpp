@@ -17,6 +17,7 @@
 #include "publish/readers/bulletin_expiry.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "publish/readers/digest.hpp"
+#include "publish/readers/text_digest.hpp"
 
 namespace dezidu {
 
@@ -26,23 +27,6 @@ struct QuickBulletin {
     IndexedBulletin bulletin;
     std::uint64_t body = 0;     // digest of the body: two bodies alike have the same
     BulletinIdentity identity;  // when asked for (see bulletin_expiry.hpp)
-};
-
-// A digest of 64 bits of a stream of bytes, the same however the stream is cut into pieces; fast
-// on long pieces (four lanes of 8 bytes). For comparisons within one run: it is stored nowhere.
-class TextDigest {
-public:
-    void add(const char* data, std::size_t count);
-    std::uint64_t value() const;
-
-private:
-    static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full;
-    void stripe(const unsigned char* data);
-
-    std::uint64_t lanes_[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-    unsigned char pending_[32] = {};
-    std::size_t pendingSize_ = 0;
-    std::uint64_t total_ = 0;
 };
 
 class QuickBulletins {
