@@ -71,6 +71,19 @@ std::size_t sequenceLength(std::string_view text) {
     });
 }
 
+// The same where a line end has nothing to note either: the line ends passed over are counted.
+[[gnu::always_inline]] inline const char* nextNotedPastLines(const char* begin, const char* from, const char* end, bool colours,
+                                                             std::size_t& lines) {
+    unsigned char escape = colours ? kEscape : '\t';
+    return byte_scan::firstMarked(
+        begin, from, end,
+        [escape](byte_scan::Bytes b) {
+            auto passed = ((b | 4) == '\r') | (b == escape) | (b == '\n');
+            return ((b < 0x20) & ~passed) | ((b | 3) == 127);
+        },
+        [](byte_scan::Bytes b) { return b == '\n'; }, lines);
+}
+
 }  // namespace
 
 // What the interpreter notes as it draws the file.
@@ -149,9 +162,17 @@ void FileCheck::scanLine(std::string_view piece) {
     anyShown_ = true;
     lastShown_ = piece.back();
     for (std::size_t i = 0; i < piece.size(); ++i) {
-        // Plain text between: passed over at once.
-        if (!capturing_ && pipeDigits_ < 0)
-            i = static_cast<std::size_t>(nextNoted(piece.data(), piece.data() + i, piece.data() + piece.size(), colours_) - piece.data());
+        // Plain text between: passed over at once, and whole lines of it where no line has begun
+        // with something to name at its end.
+        if (!capturing_ && pipeDigits_ < 0) {
+            const char* from = piece.data() + i;
+            const char* end = piece.data() + piece.size();
+            std::size_t lines = 0;
+            from = controlNames_.empty() ? nextNotedPastLines(piece.data(), from, end, colours_, lines)
+                                         : nextNoted(piece.data(), from, end, colours_);
+            line_ += static_cast<int>(lines);
+            i = static_cast<std::size_t>(from - piece.data());
+        }
         if (i == piece.size()) break;
         char c = piece[i];
         auto b = static_cast<unsigned char>(c);
