@@ -9,6 +9,8 @@
 //            rewrite limit: cat of each file into a new one, sync, rename
 //   view -   the ANSI file piped in, to its first screen (under a pty); beside `less -R` reading
 //            the same pipe
+//   edit     of the newest bulletin, its subject changed, its body from a file; beside the
+//            rewrite limit
 // Prints one "name value unit" line for each figure: the minimum and the median of each, the
 // ratio of the medians, the peak memory beside the goal of 16 MiB, and the time per MiB.
 // $DEZIDU_BINARY names another build to measure (an older one, for the figures before a change).
@@ -232,7 +234,7 @@ void benchSize(std::uintmax_t mib, int rounds) {
     std::size_t received = 0;
     runOnSocket({dezidu, "door", "DOOR32.SYS"}, folder, "N  ", received);
 
-    Figures door, doorCat, news, newsCat, repair, rewrite, view, less;
+    Figures door, doorCat, news, newsCat, repair, rewrite, view, less, edit, editRewrite;
     for (int round = 0; round < rounds; ++round) {
         door.samples.push_back(runOnSocket({dezidu, "door", "DOOR32.SYS"}, folder, " ", received));
         if (received > 4096) throw std::runtime_error("the door showed a caller who has seen everything " +
@@ -253,10 +255,23 @@ void benchSize(std::uintmax_t mib, int rounds) {
         view.samples.push_back(firstScreen({"/bin/sh", "-c", "cat NEWS.ANS | " + dezidu + " view -"}, folder, pair.marker));
         less.samples.push_back(firstScreen({"/bin/sh", "-c", "cat NEWS.ANS | " + lessBinary + " -R"}, folder, pair.marker));
     }
+    // Last: each edit changes the first screen.
+    {
+        std::ofstream body(folder / "body.txt", std::ios::binary);
+        body << "The bulletin written again.\n";
+    }
+    for (int round = 0; round < rounds; ++round) {
+        edit.samples.push_back(runProcess({dezidu, "edit", "1", "-s", "Edited " + std::to_string(round), "body.txt"}, folder));
+        editRewrite.samples.push_back(runProcess(
+            {"sh", "-c",
+             "cat NEWS.TXT > a.tmp && cat NEWS.ANS > b.tmp && sync a.tmp b.tmp && mv a.tmp NEWS.TXT && mv b.tmp NEWS.ANS"},
+            folder));
+    }
     report("door_" + size, door, "cat", doorCat, ansiMiB);
     report("news_" + size, news, "cat", newsCat, ansiMiB);
     report("repair_" + size, repair, "rewrite", rewrite, pairMiB);
     report("view_stdin_" + size, view, "less", less, ansiMiB);
+    report("edit_" + size, edit, "rewrite", editRewrite, pairMiB);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ MappedBytes::MappedBytes(int fd, std::int64_t offset, std::size_t length) : leng
     }
     // No page past the end of the file is touched.
     length_ = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), st.st_size - offset));
-    void* data = ::mmap(nullptr, length_, PROT_READ, MAP_SHARED | MAP_POPULATE, fd, offset);
+    void* data = ::mmap(nullptr, length_, PROT_READ, MAP_SHARED, fd, offset);
     if (data == MAP_FAILED) {
         length_ = 0;
         return;

@@ -116,6 +116,7 @@ public:
     void add(int number, const IndexedBulletin& b) {
         holding_ = holding_ && held_.size() + b.subject.size() + kHeader <= kMostHeld;
         if (holding_) {
+            if (held_.empty()) held_.reserve(kMostHeld);  // in one piece: never copied as it grows
             int fields[] = {number, b.date.year, b.date.month, b.date.day, static_cast<int>(b.subject.size())};
             held_.append(reinterpret_cast<const char*>(fields), sizeof fields);
             held_ += b.subject;
@@ -147,7 +148,7 @@ public:
 
 private:
     static constexpr std::size_t kHeader = 5 * sizeof(int);
-    static constexpr std::size_t kMostHeld = 4 * 1024 * 1024;
+    static constexpr std::size_t kMostHeld = 3 * 1024 * 1024;
 
     struct Run {  // bulletins taken out one after the other, in the old plain file
         int firstNumber = 0;

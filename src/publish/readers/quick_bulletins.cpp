@@ -6,6 +6,7 @@
 
 #include "platform/files/file_reader.hpp"
 #include "platform/files/files.hpp"
+#include "publish/readers/bulletin_block.hpp"
 #include "publish/readers/line_reader.hpp"
 
 namespace dezidu {
@@ -17,11 +18,6 @@ namespace {
 constexpr std::size_t kBufferSize = 1024 * 1024;
 constexpr std::size_t kReadPiece = 256 * 1024;
 constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
-
-constexpr std::uint64_t kPrime3 = 0x165667B19E3779F9ull, kPrime4 = 0x85EBCA77C2B2AE63ull,
-                        kPrime5 = 0x27D4EB2F165667C5ull;
-
-std::uint64_t rotated(std::uint64_t x, int bits) { return (x << bits) | (x >> (64 - bits)); }
 
 std::uint64_t word(const unsigned char* data) {
     std::uint64_t w;
@@ -43,52 +39,12 @@ const char* nextLineFeed(const char* from, const char* end) {
     return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
 }
 
+// Whether `line` holds `label` after the colours it begins with.
+bool startsLabelled(std::string_view line, std::string_view label) {
+    return line.substr(skipColours(line, 0), label.size()) == label;
+}
+
 }  // namespace
-
-void TextDigest::stripe(const unsigned char* data) {
-    for (int lane = 0; lane < 4; ++lane)
-        lanes_[lane] = rotated(lanes_[lane] + word(data + 8 * lane) * kPrime2, 31) * kPrime1;
-}
-
-void TextDigest::add(const char* data, std::size_t count) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-    total_ += count;
-    if (pendingSize_ + count < sizeof pending_) {
-        std::memcpy(pending_ + pendingSize_, bytes, count);
-        pendingSize_ += count;
-        return;
-    }
-    if (pendingSize_ > 0) {
-        std::size_t fill = sizeof pending_ - pendingSize_;
-        std::memcpy(pending_ + pendingSize_, bytes, fill);
-        stripe(pending_);
-        bytes += fill;
-        count -= fill;
-        pendingSize_ = 0;
-    }
-    for (; count >= sizeof pending_; bytes += sizeof pending_, count -= sizeof pending_) stripe(bytes);
-    std::memcpy(pending_, bytes, count);
-    pendingSize_ = count;
-}
-
-std::uint64_t TextDigest::value() const {
-    std::uint64_t h = total_ >= sizeof pending_
-                          ? rotated(lanes_[0], 1) + rotated(lanes_[1], 7) + rotated(lanes_[2], 12) + rotated(lanes_[3], 18)
-                          : kPrime5;
-    if (total_ >= sizeof pending_)
-        for (auto lane : lanes_) h = (h ^ (rotated(lane * kPrime2, 31) * kPrime1)) * kPrime1 + kPrime4;
-    h += total_;
-    std::size_t at = 0;
-    for (; at + 8 <= pendingSize_; at += 8)
-        h = rotated(h ^ (rotated(word(pending_ + at) * kPrime2, 31) * kPrime1), 27) * kPrime1 + kPrime4;
-    for (; at < pendingSize_; ++at) h = rotated(h ^ (pending_[at] * kPrime5), 11) * kPrime1;
-    h ^= h >> 33;
-    h *= kPrime2;
-    h ^= h >> 29;
-    h *= kPrime3;
-    h ^= h >> 32;
-    return h;
-}
 
 QuickBulletins::QuickBulletins(ByteSource& bytes, NewsTop top, bool identities)
     : bytes_(bytes), identities_(identities), inHead_(top == NewsTop::head), limit_(kNoLimit) {}
@@ -129,8 +85,8 @@ QuickBulletins::Found QuickBulletins::find(std::size_t at, std::size_t keep, Lin
         std::size_t end = bufferEnd();
         std::size_t available = end > at ? end - at : 0;
         const char* from = buffer_.data() + (at - bufferStart_);
-        if (const void* lf = available > 0 ? std::memchr(from, '\n', available) : nullptr) {
-            std::size_t length = static_cast<std::size_t>(static_cast<const char*>(lf) - from);
+        if (const char* lf = nextLineFeed(from, from + available)) {
+            std::size_t length = static_cast<std::size_t>(lf - from);
             line.offset = at;
             line.next = at + length + 1;
             if (length > 0 && from[length - 1] == '\r') --length;
@@ -148,12 +104,24 @@ QuickBulletins::Found QuickBulletins::find(std::size_t at, std::size_t keep, Lin
     }
 }
 
-bool QuickBulletins::headingAt(std::size_t at, Line (&lines)[5]) {
-    if (find(at, at, lines[0]) != Found::line) return false;
-    if (find(lines[0].next, at, lines[1]) != Found::line || !lines[1].empty()) return false;
-    for (int i = 2; i < 5; ++i)
-        if (find(lines[i - 1].next, at, lines[i]) != Found::line) return false;
-    return lines[4].empty() && headingOf(text(lines[0]), text(lines[2]), text(lines[3])).has_value();
+// The cheap tests first, each as soon as its line is found: this is asked of every line before
+// an empty one.
+std::optional<HeadingText> QuickBulletins::headingAt(std::size_t at, Line (&lines)[5]) {
+    if (find(at, at, lines[0]) != Found::line) return std::nullopt;
+    if (find(lines[0].next, at, lines[1]) != Found::line || !lines[1].empty()) return std::nullopt;
+    int found = 2;
+    return headingFrom(lines, found);
+}
+
+// The same with the first two lines found (the second one empty); `found` counts the lines found.
+std::optional<HeadingText> QuickBulletins::headingFrom(Line (&lines)[5], int& found) {
+    std::size_t at = lines[0].offset;
+    if (find(lines[1].next, at, lines[2]) != Found::line) return std::nullopt;
+    found = 3;
+    if (!startsLabelled(text(lines[2]), kSubjectLabel)) return std::nullopt;
+    if (find(lines[2].next, at, lines[3]) != Found::line || !startsLabelled(text(lines[3]), kDateLabel)) return std::nullopt;
+    if (find(lines[3].next, at, lines[4]) != Found::line || !lines[4].empty()) return std::nullopt;
+    return headingOf(text(lines[0]), text(lines[2]), text(lines[3]));
 }
 
 // Passes the head: the lines above the first heading.
@@ -221,30 +189,41 @@ void QuickBulletins::addBodyText(std::string_view raw) {
 
 // Takes the body lines that decide nothing, as many as the buffer holds: a line that is not
 // empty, followed by one that is not empty either, is a body line (neither the empty line before
-// a footer nor a heading's divider). `line` becomes the first line that may decide.
-void QuickBulletins::passPlainLines(Line& line, int& number, int& bodyLines) {
-    if (line.empty()) return;
+// a footer nor a heading's divider). `line` becomes the first line that may decide, and `after`
+// the line after it, when the buffer holds it whole (else false: the caller finds it).
+bool QuickBulletins::passPlainLines(Line& line, Line& after, int& number, int& bodyLines) {
     const char* base = buffer_.data() - bufferStart_;  // at file offsets
     const char* from = base + line.next;
     const char* end = base + bufferEnd();
     const char* start = nullptr;
     std::size_t length = 0;
     int passed = 0;
+    bool found = false;
+    bool decides = line.empty();  // an empty line is asked about its footer
     while (const char* lf = nextLineFeed(from, end)) {
         std::size_t n = static_cast<std::size_t>(lf - from);
         if (n > 0 && lf[-1] == '\r') --n;
-        if (n == 0 || n > NewsLine::kKept) break;
+        if (n > NewsLine::kKept) break;
+        if (n == 0 || decides) {
+            after.offset = static_cast<std::size_t>(from - base);
+            after.textEnd = after.offset + n;
+            after.next = static_cast<std::size_t>(lf + 1 - base);
+            found = true;
+            break;
+        }
         ++passed;
         start = from;
         length = n;
         from = lf + 1;
     }
-    if (passed == 0) return;
-    line.offset = static_cast<std::size_t>(start - base);
-    line.textEnd = line.offset + length;
-    line.next = static_cast<std::size_t>(from - base);
-    number += passed;
-    bodyLines += passed;
+    if (passed > 0) {
+        line.offset = static_cast<std::size_t>(start - base);
+        line.textEnd = line.offset + length;
+        line.next = static_cast<std::size_t>(from - base);
+        number += passed;
+        bodyLines += passed;
+    }
+    return found;
 }
 
 bool QuickBulletins::next(QuickBulletin& out) {
@@ -254,9 +233,9 @@ bool QuickBulletins::next(QuickBulletin& out) {
         inHead_ = false;
     }
     Line heading[5];
-    if (!headingAt(at_, heading)) return stop(true);
+    auto words = headingAt(at_, heading);
+    if (!words) return stop(true);
     auto& b = out.bulletin;
-    auto words = headingOf(text(heading[0]), text(heading[2]), text(heading[3]));
     std::string subject = std::move(b.subject);  // its room is used again
     b = {};
     b.subject = std::move(subject);
@@ -282,14 +261,24 @@ bool QuickBulletins::next(QuickBulletin& out) {
     int number = line_ + 5;  // of `line`
     Line line, after, ahead[5];
     if (find(b.bodyOffset, b.bodyOffset, line) != Found::line) return stop(false);
+    bool afterKnown = false;
     for (;;) {
-        passPlainLines(line, number, b.bodyLines);
-        if (find(line.next, line.offset, after) != Found::line) return stop(false);  // it cannot close
+        if (!afterKnown && !passPlainLines(line, after, number, b.bodyLines) &&
+            find(line.next, line.offset, after) != Found::line)
+            return stop(false);  // it cannot close
+        afterKnown = false;
         if (line.empty() && b.bodyLines > 0 && isFooterText(text(after))) break;
-        if (after.empty() && headingAt(line.offset, ahead)) return stop(false);  // it does not close
+        if (after.empty()) {
+            ahead[0] = line;
+            ahead[1] = after;
+            int found = 2;
+            if (headingFrom(ahead, found)) return stop(false);  // it does not close
+            afterKnown = found > 2;  // the line after `after`, found on the way
+        }
         ++b.bodyLines;
         line = after;
         ++number;
+        if (afterKnown) after = ahead[2];
     }
     digestBody(line.offset);
     inBody_ = false;

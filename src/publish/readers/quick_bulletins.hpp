@@ -10,12 +10,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "publish/readers/bulletin_expiry.hpp"
 #include "publish/readers/bulletin_index.hpp"
 #include "publish/readers/digest.hpp"
+#include "publish/readers/text_digest.hpp"
 
 namespace dezidu {
 
@@ -25,23 +27,6 @@ struct QuickBulletin {
     IndexedBulletin bulletin;
     std::uint64_t body = 0;     // digest of the body: two bodies alike have the same
     BulletinIdentity identity;  // when asked for (see bulletin_expiry.hpp)
-};
-
-// A digest of 64 bits of a stream of bytes, the same however the stream is cut into pieces; fast
-// on long pieces (four lanes of 8 bytes). For comparisons within one run: it is stored nowhere.
-class TextDigest {
-public:
-    void add(const char* data, std::size_t count);
-    std::uint64_t value() const;
-
-private:
-    static constexpr std::uint64_t kPrime1 = 0x9E3779B185EBCA87ull, kPrime2 = 0xC2B2AE3D27D4EB4Full;
-    void stripe(const unsigned char* data);
-
-    std::uint64_t lanes_[4] = {kPrime1 + kPrime2, kPrime2, 0, 0 - kPrime1};
-    unsigned char pending_[32] = {};
-    std::size_t pendingSize_ = 0;
-    std::uint64_t total_ = 0;
 };
 
 class QuickBulletins {
@@ -67,9 +52,10 @@ private:
     std::size_t bufferEnd() const;
     std::string_view text(const Line& line) const;
     // Whether a heading begins with the line at `at` (its five lines kept from there on).
-    bool headingAt(std::size_t at, Line (&lines)[5]);
+    std::optional<HeadingText> headingAt(std::size_t at, Line (&lines)[5]);
+    std::optional<HeadingText> headingFrom(Line (&lines)[5], int& found);
     bool skipHead();
-    void passPlainLines(Line& line, int& number, int& bodyLines);
+    bool passPlainLines(Line& line, Line& after, int& number, int& bodyLines);
     bool stop(bool atRest);
     void digestBody(std::size_t upTo);
     void addBodyText(std::string_view text);

@@ -479,7 +479,7 @@ constexpr std::string_view kArticleStart = "<article id=\"";
 // the id `id`: a bulletin repeating one above it on the same day is counted (web_names.hpp), so
 // an article of that day with the same date and digest would change its number.
 bool idsStayBelow(EarlierPage& page, const PageStamp& stamp, const std::string& id) {
-    constexpr std::size_t kChunk = 1 << 20;
+    constexpr std::size_t kChunk = 64 * 1024;
     std::int64_t at = stamp.articlesBegin;
     std::string bytes = page.read(at, kChunk);
     std::size_t next = 0;

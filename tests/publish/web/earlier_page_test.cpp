@@ -5,16 +5,19 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <optional>
 
 #include "platform/files/file_system.hpp"
+#include "platform/base/platform_error.hpp"
 #include "platform/files/files.hpp"
 #include "publish/web/news_blocks.hpp"
 #include "publish/web/news_page.hpp"
 #include "publish/web/page_file.hpp"
 #include "publish/web/page_stamp.hpp"
+#include "support/fault_checks.hpp"
 #include "support/faulty_file_system.hpp"
 #include "support/test_machine.hpp"
 
@@ -194,6 +197,49 @@ TEST_F(EarlierPageFilesTest, OnlyAPageOnlyItsOwnerMayWriteLendsItsArticles) {
         EXPECT_FALSE(writePage("OTHERS.HTM", "EARLIER.HTM"));
         EXPECT_EQ(withoutStamp(testing::readFile("OTHERS.HTM")), whole);
     }
+}
+
+}  // namespace
+}  // namespace dezidu
+
+namespace dezidu {
+namespace {
+
+// A failure at any call of the file layer while the page takes the articles of the page before:
+// the page fails, or it is the page drawn whole; never a page of anything else.
+TEST_F(EarlierPageFilesTest, AFailureAtAnyCallFailsThePageOrLeavesItWhole) {
+    namespace fs = std::filesystem;
+    testing::writeFile("NEWS.ANS", kOldNews);
+    ASSERT_FALSE(writePage("EARLIER.HTM", ""));
+    fs::rename("NEWS.ANS", "OLD.ANS");
+    testing::writeFile("NEWS.ANS", bulletin("Third", "02-01-1996", "New.") + kOldNews);
+    auto whole = withoutStamp(drawn(testing::readFile("NEWS.ANS"), {}, std::nullopt));
+    auto names = [](Files& files) {
+        return PageFiles{"NEWS.ANS", "PAGE.HTM", true, files.hostPath("EARLIER.HTM"), files.hostPath("OLD.ANS")};
+    };
+    testing::FaultyFileSystem dry;
+    {
+        Files files(dry);
+        writePageFile(files, names(files), {});
+    }
+    ASSERT_GT(dry.calls(testing::Operation::copyRange), 0);
+    int failed = 0;
+    for (auto op : testing::kEveryOperation) {
+        for (int nth = 1; nth <= dry.calls(op); ++nth) {
+            SCOPED_TRACE(std::string(testing::operationName(op)) + " " + std::to_string(nth));
+            fs::remove("PAGE.HTM");
+            testing::FaultyFileSystem disk;
+            disk.failAt(op, nth, EIO);
+            Files files(disk);
+            try {
+                writePageFile(files, names(files), {});
+                EXPECT_EQ(withoutStamp(testing::readFile("PAGE.HTM")), whole);
+            } catch (const PlatformError&) {
+                ++failed;
+            }
+        }
+    }
+    EXPECT_GT(failed, 0);
 }
 
 }  // namespace
