@@ -2,10 +2,12 @@
 // step or to standard output, and its usage errors and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "publish/published_news.hpp"
 #include "shell/command_runs.hpp"
+#include "support/heap_use.hpp"
 
 namespace dezidu::testing {
 namespace {
@@ -66,6 +68,27 @@ TEST_F(ExportCommandTest, UsageErrorsAndFailures) {
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.err.find("NEWS.ANS"), std::string::npos) << result.err;
     EXPECT_FALSE(std::filesystem::exists("page.html"));
+}
+
+}  // namespace
+}  // namespace dezidu::testing
+
+namespace dezidu::testing {
+namespace {
+
+// The news is read as a stream: an export of many megabytes of news holds a few rows of it.
+TEST_F(ExportCommandTest, AnExportOfLargeNewsHoldsLittle) {
+    std::string old;
+    for (int line = 0; old.size() < (16u << 20); ++line) old += "\x1b[1;3" + std::to_string(line % 8) + "mOld news line " + std::to_string(line) + "\r\n";
+    writeFile("NEWS.ANS", readFile("NEWS.ANS") + old);
+    std::size_t before = heapInUse();
+    resetHeapPeak();
+    auto result = run({"export", "--html", "news.html", "--feed", "news.atom"});
+    EXPECT_LT(heapPeak() - before, 4u << 20);
+    ASSERT_EQ(result.status, 0) << result.err;
+    auto page = readFile("news.html");
+    EXPECT_NE(page.find("Old news line 0\n"), std::string::npos);
+    EXPECT_NE(page.find("Old news line " + std::to_string(std::count(old.begin(), old.end(), '\n') - 1) + "<"), std::string::npos);
 }
 
 }  // namespace

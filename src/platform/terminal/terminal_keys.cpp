@@ -120,6 +120,9 @@ TerminalKeys::TerminalKeys(bool utf8)
 }
 
 TerminalKeys::Event TerminalKeys::next(std::optional<Clock::time_point> deadline) {
+    // A wait without a limit comes after a look that found nothing (the keyboard's poll before
+    // the screen is shown): it goes to the wait at once, which ends at once on bytes waiting.
+    bool countFirst = deadline.has_value();
     for (;;) {
         if (int signal = pendingTerminationSignal()) throw TerminationRequested{signal};
         if (!ready_.empty()) {
@@ -130,7 +133,8 @@ TerminalKeys::Event TerminalKeys::next(std::optional<Clock::time_point> deadline
         // Curses is asked only when the terminal has sent bytes, or when it may hold something
         // of its own (a byte given back to it, the news of a new size after a wake): a look at
         // the count of bytes waiting costs less than a read that finds none.
-        int waiting = bytesWaiting();
+        int waiting = countFirst ? bytesWaiting() : 0;
+        countFirst = true;
         if (waiting > 0 || cursesMayHold_) {
             cursesMayHold_ = false;
             if (auto event = fromCurses(waiting)) {
