@@ -38,7 +38,9 @@ protected:
 TEST_F(EditTerminal, WhatIsWrittenInViGoesInItsPlace) {
     auto before = readFile(folder.path() / "NEWS.ANS");
     auto session = edit("2");
+    // vi may draw its status line before the text: wait for both.
     ASSERT_TRUE(session->waitFor("bulletin-2.txt")) << session->dump();
+    ASSERT_TRUE(session->waitFor("open\xE2\x96\x91")) << session->dump();
     EXPECT_EQ(session->screen()[0], "Caf\xC3\xA9 |12open\xE2\x96\x91") << session->dump();
     session->send("A, now |14late<Esc>:wq<Enter>");
     ASSERT_TRUE(session->waitForExit()) << session->dump();

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <optional>
 
 #include "platform/files/file_reader.hpp"
 #include "publish/readers/line_reader.hpp"
-#include "publish/readers/quick_bulletins.hpp"
+#include "publish/readers/quick_feeds.hpp"
 
 namespace dezidu {
 
@@ -228,15 +227,14 @@ private:
     std::vector<bool> lone_;
 };
 
-// The rows as the quick readings of the files give them (see quick_bulletins.hpp), as long as
-// they vouch for every file's bulletin and the bulletins agree.
+// The rows as the quick readings of the files give them (see quick_bulletins.hpp), each file
+// read on a thread of its own (quick_feeds.hpp), as long as they vouch for every file's bulletin
+// and the bulletins agree.
 class QuickStep {
 public:
     QuickStep(std::span<const SteppedFile> files, const SteppedOptions& options)
-        : options_(options), current_(files.size()) {
-        for (std::size_t i = 0; i < files.size(); ++i)
-            readers_.emplace_back(files[i].lines->source(), options.top, options.identities && i == 0);
-    }
+        : options_(options), sources_(sourcesOf(files)), feeds_(sources_, options.top, options.identities),
+          current_(files.size()) {}
 
     // Whether the files can be read so: each from its start, its bytes handed on to no one.
     static bool fits(std::span<const SteppedFile> files) {
@@ -251,16 +249,15 @@ public:
         row.unclosed.assign(current_.size(), false);
         for (int number = 1;; ++number) {
             std::size_t held = 0;
-            for (std::size_t i = 0; i < readers_.size(); ++i) held += readers_[i].next(current_[i]) ? 1 : 0;
-            bool allAtRest = std::all_of(readers_.begin(), readers_.end(), [](const QuickBulletins& r) { return r.atRest(); });
-            if (held == 0 && allAtRest) return StepEnd{std::vector<int>(current_.size(), number - 1), false};
+            for (std::size_t i = 0; i < current_.size(); ++i) held += (current_[i] = feeds_.next(i)) ? 1 : 0;
+            if (held == 0 && allAtRest()) return StepEnd{std::vector<int>(current_.size(), number - 1), false};
             if (held < current_.size() || !agree()) {
                 visited_ = number - 1;
                 return std::nullopt;
             }
             row.number = number;
-            for (std::size_t i = 0; i < current_.size(); ++i) row.bulletins[i] = &current_[i].bulletin;
-            if (options_.identities) row.identity = current_.front().identity;
+            for (std::size_t i = 0; i < current_.size(); ++i) row.bulletins[i] = &current_[i]->bulletin;
+            if (options_.identities) row.identity = current_.front()->identity;
             if (!visit(row)) return StepEnd{std::vector<int>(current_.size(), number), true};
         }
     }
@@ -268,10 +265,20 @@ public:
     int visited() const { return visited_; }
 
 private:
+    static std::vector<ByteSource*> sourcesOf(std::span<const SteppedFile> files) {
+        std::vector<ByteSource*> sources;
+        for (const auto& file : files) sources.push_back(&file.lines->source());
+        return sources;
+    }
+    bool allAtRest() const {
+        for (std::size_t i = 0; i < current_.size(); ++i)
+            if (!feeds_.atRest(i)) return false;
+        return true;
+    }
     bool agree() const {
-        const auto& first = current_.front();
+        const auto& first = *current_.front();
         for (std::size_t i = 1; i < current_.size(); ++i) {
-            const auto& other = current_[i];
+            const auto& other = *current_[i];
             if (other.body != first.body || other.bulletin.bodyLines != first.bulletin.bodyLines ||
                 other.bulletin.date != first.bulletin.date || other.bulletin.subject != first.bulletin.subject)
                 return false;
@@ -280,8 +287,9 @@ private:
     }
 
     SteppedOptions options_;
-    std::deque<QuickBulletins> readers_;
-    std::vector<QuickBulletin> current_;
+    std::vector<ByteSource*> sources_;
+    QuickFeeds feeds_;
+    std::vector<const QuickBulletin*> current_;
     int visited_ = 0;
 };
 
@@ -300,10 +308,12 @@ StepEnd readInStep(std::span<const SteppedFile> files, const SteppedOptions& opt
                    const std::function<bool(const BulletinRow&)>& visit) {
     int visited = 0;
     if (QuickStep::fits(files)) {
-        QuickStep quick(files, options);
-        if (auto end = quick.run(visit)) return *end;
+        {
+            QuickStep quick(files, options);
+            if (auto end = quick.run(visit)) return *end;
+            visited = quick.visited();
+        }
         // The careful reading from the start says what differs, or what the quick one could not tell.
-        visited = quick.visited();
         for (const auto& file : files) file.lines->source().seek(0);
     }
     return StepReader(files, options).run(visit, visited);

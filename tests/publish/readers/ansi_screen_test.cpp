@@ -310,7 +310,9 @@ TEST(AnsiInterpreter, HostileInputIsDrawnInTheSameMemoryWhateverItsSize) {
         interpreter.finish(counter);
         // What it holds does not grow with the input: nothing at all is taken from the heap.
         EXPECT_EQ(testing::heapPeak(), before);
-        if (c.rowsPerPiece) EXPECT_EQ(counter.rows, c.rowsPerPiece * 4096);
+        if (c.rowsPerPiece) {
+            EXPECT_EQ(counter.rows, c.rowsPerPiece * 4096);
+        }
         EXPECT_EQ(counter.rows, interpreter.rowsHandedOn());
         EXPECT_EQ(interpreter.offset(), 4096u * c.piece.size());
     }

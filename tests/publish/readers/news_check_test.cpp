@@ -300,10 +300,14 @@ TEST(NewsCheck, HostileFilesAreCheckedInTheSameMemoryWhateverTheirSize) {
         checkNewsSources(files, NewsTop::bulletins, [&](const NewsFinding&) { ++found; });
         // A few buffers and lines, however much there is to read and to tell.
         EXPECT_LT(testing::heapPeak() - before, 2u << 20);
-        if (c.findings) EXPECT_GE(found, times);
+        if (c.findings) {
+            EXPECT_GE(found, times);
+        }
         // Once straight through; and once more, line by line, where there is something to tell
         // (or where the quick reading cannot vouch for what it reads).
-        if (c.findings) EXPECT_EQ(plain.rewinds, 1);
+        if (c.findings) {
+            EXPECT_EQ(plain.rewinds, 1);
+        }
         EXPECT_LE(plain.rewinds, 1);
         EXPECT_EQ(ansi.rewinds, plain.rewinds);
     }

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "publish/published_news.hpp"
+#include "platform/files/file_reader.hpp"
+#include "publish/readers/bulletin_index.hpp"
 #include "publish/readers/line_reader.hpp"
 
 namespace dezidu {
@@ -128,6 +131,48 @@ TEST_F(NewsFeedTest, ABodyLineLongerThanTheReaderKeepsIsReadWhole) {
         ids.push_back(id[0]);
     }
     EXPECT_NE(ids[0], ids[1]);
+}
+
+}  // namespace
+}  // namespace dezidu
+
+namespace dezidu {
+namespace {
+
+// The news as it is read, counting the bytes each reader takes.
+class CountedNews : public ByteSource {
+public:
+    CountedNews(std::string_view news, std::size_t& taken) : news_(news), taken_(taken) {}
+    std::size_t read(char* buffer, std::size_t count) override {
+        std::size_t n = std::min(count, news_.size() - at_);
+        std::copy_n(news_.data() + at_, n, buffer);
+        at_ += n;
+        taken_ += n;
+        return n;
+    }
+    void seek(std::int64_t offset) override { at_ = static_cast<std::size_t>(offset); }
+
+private:
+    std::string_view news_;
+    std::size_t at_ = 0;
+    std::size_t& taken_;
+};
+
+// The feed reads the news up to its last entry, not the older bulletins below.
+TEST_F(NewsFeedTest, TheFeedReadsNoFurtherThanItsNewestBulletins) {
+    testing::publishThreeBulletins(machine.files);
+    std::string news = readFile("NEWS.ANS");
+    auto firstTwo = indexBulletins(news).bulletins[1];
+    std::string older;
+    while (older.size() < (8u << 20)) older += news.substr(firstTwo.offset);
+    news += older;
+    std::size_t taken = 0;
+    NewsOpener open = [&] { return std::unique_ptr<ByteSource>(std::make_unique<CountedNews>(news, taken)); };
+    options.entries = 2;
+    std::string feed;
+    writeNewsFeed(open, options, [&](std::string_view text) { feed += text; });
+    EXPECT_EQ(all(feed, "<entry>()").size(), 2u);
+    EXPECT_LT(taken, 1u << 20);
 }
 
 }  // namespace
