@@ -62,7 +62,21 @@ std::int64_t topAfter(const std::string& key, std::int64_t top, AnsiPages& pages
     return std::clamp<std::int64_t>(moved, 0, last);
 }
 
-// The next key; while none waits, the file is read on and the status line kept up to date.
+// A wait for a key that also wakes when more of the stream being shown has come.
+class StreamWatched {
+public:
+    StreamWatched(FrontEnd& frontEnd, int stream) : frontEnd_(frontEnd) { frontEnd_.watchAlso(stream); }
+    ~StreamWatched() { frontEnd_.watchAlso(-1); }
+    StreamWatched(const StreamWatched&) = delete;
+    StreamWatched& operator=(const StreamWatched&) = delete;
+
+private:
+    FrontEnd& frontEnd_;
+};
+
+// The next key; while none waits, the file is read on and the status line kept up to date (and
+// the rows, while the screen is not full yet). A stream is read only as far as it has come: when
+// nothing more has, the wait is for a key or for more of it, whichever comes first.
 // The screen is shown before the keyboard is first looked at: the first screen goes out at once,
 // and curses, whose first look at the keys would draw its own blank screen, has drawn already.
 std::string nextKey(Platform& machine, const NewsView& view, std::int64_t top) {
@@ -70,8 +84,15 @@ std::string nextKey(Platform& machine, const NewsView& view, std::int64_t top) {
         machine.present();
         std::string key = machine.keyboard.poll();
         if (!key.empty() || view.pages->complete()) return key.empty() ? machine.keyboard.waitForKey() : key;
+        std::int64_t known = view.pages->rowsKnown();
         view.pages->indexMore(kReadOnPiece);
+        if (known < top + kViewRows && view.pages->rowsKnown() != known) drawRows(machine.screen, *view.pages, top);
         drawStatus(machine.screen, viewerStatusLine(view, top));
+        if (view.pages->waitingForMore()) {
+            machine.present();
+            StreamWatched watched(machine.frontEnd, view.pages->streamToWatch());
+            machine.keyboard.waitForInput();
+        }
     }
 }
 

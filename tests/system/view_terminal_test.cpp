@@ -1,6 +1,11 @@
 // `dezidu view` in a real terminal: the rows it shows are the ANSI interpreter's cells, glyph,
 // foreground and background, on every page from the top to the end and back.
+#include <sys/stat.h>
+
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <thread>
 
@@ -192,6 +197,83 @@ TEST_F(ViewTerminal, PipedNewsShowsBeforeTheProgramThatWritesItEnds) {
     EXPECT_EQ(session->exitStatus(), 0) << session->errors();
     EXPECT_EQ(session->errors(), "");
     EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+}
+
+// News from a program that writes one screen and then falls silent: the viewer still takes
+// every key at once, sleeps meanwhile, and shows what comes later without a key.
+TEST_F(ViewTerminal, KeysAreTakenAtOnceWhileTheProgramThatWritesTheNewsIsSilent) {
+    std::string first;
+    for (int line = 1; line <= 60; ++line) first += "Line " + std::to_string(line) + "\r\n";
+    writeFile("part1", first);
+    writeFile("part2", "The last row\r\n");
+    auto gate = folder.path() / "gate", news = folder.path() / "news";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(news.c_str(), 0600), 0);
+    // The writer waits at the gate until the test opens it; the viewer is the session's program.
+    const std::string program = DEZIDU_BINARY_DIR "/dezidu";
+    auto session = std::make_unique<TmuxSession>(
+        folder.path(), "tmux-256color", "C.UTF-8", "/bin/sh",
+        std::vector<std::string>{"-c", "{ cat part1; read go < gate; cat part2; } > news & exec " + program + " view - < news"});
+    ASSERT_TRUE(session->waitFor("rows 1-24 of 36+")) << session->dump();
+    pid_t pid = session->programPid();
+    ASSERT_GT(pid, 0);
+
+    std::this_thread::sleep_for(200ms);
+    long before = cpuTicks(pid);
+    ASSERT_GE(before, 0);
+    std::this_thread::sleep_for(2s);
+    EXPECT_LE(cpuTicks(pid) - before, 1) << "the viewer used processor time while its input was silent";
+
+    // The rows below the last 24 of what has come are not finished yet (a later byte may move
+    // the cursor up into them); PgDn goes as far as the rows that are.
+    session->send("<PgDn>");
+    EXPECT_TRUE(session->waitFor("rows 13-36 of 36+", 1s)) << "PgDn was not taken while the input was silent\n"
+                                                            << session->dump();
+    session->send("<Home>");
+    EXPECT_TRUE(session->waitFor("rows 1-24 of 36+", 1s)) << session->dump();
+
+    // What comes later is read on without a key; the count is final once the input ends.
+    std::ofstream(gate) << "go\n";
+    EXPECT_TRUE(session->waitFor("rows 1-24 of 61 ", 5s)) << session->dump();
+    session->send("<End>");
+    ASSERT_TRUE(session->waitFor("rows 38-61 of 61 ")) << session->dump();
+    EXPECT_EQ(session->screen()[23], "The last row") << session->dump();
+    session->send("q");
+    ASSERT_TRUE(session->waitForExit()) << session->dump();
+    EXPECT_EQ(session->exitStatus(), 0) << session->errors();
+    EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+    EXPECT_NE(::kill(pid, 0), 0) << "the viewer is still there";
+}
+
+// And q leaves at once while the input is still silent, giving the terminal back.
+TEST_F(ViewTerminal, QuitLeavesAtOnceWhileTheProgramThatWritesTheNewsIsSilent) {
+    std::string first;
+    for (int line = 1; line <= 60; ++line) first += "Line " + std::to_string(line) + "\r\n";
+    writeFile("part1", first);
+    auto news = folder.path() / "news";
+    ASSERT_EQ(::mkfifo(news.c_str(), 0600), 0);
+    const std::string program = DEZIDU_BINARY_DIR "/dezidu";
+    // The writer sleeps with the pipe open until the test ends it.
+    auto session = std::make_unique<TmuxSession>(
+        folder.path(), "tmux-256color", "C.UTF-8", "/bin/sh",
+        std::vector<std::string>{"-c", "{ cat part1; exec sleep 30; } > news & echo $! > writer.pid; exec " + program +
+                                           " view - < news"});
+    ASSERT_TRUE(session->waitFor("rows 1-24 of 36+")) << session->dump();
+    pid_t pid = session->programPid();
+    ASSERT_GT(pid, 0);
+    auto asked = std::chrono::steady_clock::now();
+    session->send("q");
+    bool left = session->waitForExit(1s);
+    EXPECT_TRUE(left) << "q was not taken while the input was silent\n" << session->dump();
+    if (left) {
+        EXPECT_LT(std::chrono::steady_clock::now() - asked, 1s);
+        EXPECT_EQ(session->exitStatus(), 0) << session->errors();
+        EXPECT_EQ(session->errors(), "");
+        EXPECT_EQ(session->sttyAfter(), session->sttyBefore());
+        EXPECT_NE(::kill(pid, 0), 0) << "the viewer is still there";
+    }
+    pid_t writer = static_cast<pid_t>(std::atol(readFile("writer.pid").c_str()));
+    if (writer > 0) ::kill(writer, SIGTERM);
 }
 
 // Standard input that is the terminal itself: what is typed up to Ctrl+D is the news, and the

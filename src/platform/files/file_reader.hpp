@@ -21,6 +21,12 @@ public:
     virtual std::size_t read(char* buffer, std::size_t count) = 0;
     // The next read starts at `offset` from the start.
     virtual void seek(std::int64_t offset) = 0;
+    // False where a read may give 0 before the end: a stream read without waiting, of which
+    // nothing more has come yet.
+    virtual bool ended() const { return true; }
+    // The descriptor on which more of a stream that has not ended comes, for a wait to watch;
+    // -1 for bytes that never keep a reader waiting.
+    virtual int descriptorToWatch() const { return -1; }
 };
 
 // Bytes already in memory (which the caller keeps alive).

@@ -1,6 +1,7 @@
 #include "platform/files/spooled_bytes.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,16 @@ namespace dezidu {
 namespace {
 
 constexpr std::size_t kPiece = 64 * 1024;
+
+// Whether a read of `fd` gives at once: bytes have come, or the stream has ended or failed.
+bool readyToRead(int fd, const std::string& name) {
+    pollfd stream{fd, POLLIN, 0};
+    for (;;) {
+        int ready = ::poll(&stream, 1, 0);
+        if (ready >= 0) return ready > 0;
+        if (errno != EINTR) throwSystemError(errno, "read " + name);
+    }
+}
 
 std::string temporaryRoot() {
     const char* root = std::getenv("TMPDIR");
@@ -58,7 +69,11 @@ void SpooledBytes::spoolMore() {
 }
 
 std::size_t SpooledBytes::read(char* buffer, std::size_t count) {
-    while (at_ >= spooled_ && !ended_) spoolMore();
+    if (onlyWhatHasCome_) {
+        if (at_ >= spooled_ && !ended_ && readyToRead(stream_, name_)) spoolMore();
+    } else {
+        while (at_ >= spooled_ && !ended_) spoolMore();
+    }
     if (at_ >= spooled_ || count == 0) return 0;
     for (;;) {
         auto n = ::pread(spool_, buffer, std::min(count, spooled_ - at_), static_cast<off_t>(at_));
@@ -70,6 +85,11 @@ std::size_t SpooledBytes::read(char* buffer, std::size_t count) {
 }
 
 void SpooledBytes::seek(std::int64_t offset) { at_ = static_cast<std::size_t>(std::max<std::int64_t>(offset, 0)); }
+
+void SpooledBytes::takeOnlyWhatHasCome(int stream) {
+    onlyWhatHasCome_ = true;
+    stream_ = stream;
+}
 
 void SpooledBytes::spoolToTheEnd() {
     while (!ended_) spoolMore();
@@ -92,6 +112,7 @@ std::unique_ptr<SpooledBytes> spoolStandardInput() {
         },
         "standard input");
     if (::isatty(own)) spool->spoolToTheEnd();
+    else spool->takeOnlyWhatHasCome(own);
     return spool;
 }
 

@@ -39,6 +39,11 @@ public:
     // `timeout` is empty; returns "" when none came. A zero timeout polls.
     virtual std::string readKey(std::optional<Microseconds> timeout) = 0;
 
+    // From now on a wait of readKey also ends, giving "", when `descriptor` has input or has ended
+    // (a stream read between keys); -1 watches none again. A front end that cannot watch one
+    // leaves its waits as they are.
+    virtual void watchAlso(int /*descriptor*/) {}
+
     virtual LockFlags lockFlags() = 0;
     // True where the lock flags can change without a key reaching the program (the Linux console),
     // so that a wait has to wake now and then to look at them.

@@ -160,6 +160,8 @@ std::string TerminalFrontEnd::readKey(std::optional<Microseconds> limit) {
     }
 }
 
+void TerminalFrontEnd::watchAlso(int descriptor) { keys_->watchAlso(descriptor); }
+
 LockFlags TerminalFrontEnd::lockFlags() {
     if (!onLinuxConsole_) return {};
     char flags = 0;

@@ -22,6 +22,7 @@ public:
     // after a resize the front end shows it again from there.
     void present(const ScreenMemory& screen, const CursorState& cursor) override;
     std::string readKey(std::optional<Microseconds> timeout) override;
+    void watchAlso(int descriptor) override;
     LockFlags lockFlags() override;
     bool lockFlagsChangeSilently() const override { return onLinuxConsole_; }
     void bell() override;

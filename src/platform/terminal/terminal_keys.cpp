@@ -152,10 +152,10 @@ TerminalKeys::Event TerminalKeys::next(std::optional<Clock::time_point> deadline
             if (now >= *deadline) return {};
             limit = std::chrono::duration_cast<std::chrono::microseconds>(*deadline - now);
         }
-        auto end = waitForReadable(STDIN_FILENO, limit);
+        auto end = waitForReadable(STDIN_FILENO, limit, alsoWatched_);
         inputWasReadable_ = end == WaitEnd::readable;
         if (end == WaitEnd::signalled) cursesMayHold_ = true;
-        if (end == WaitEnd::timedOut) return {};
+        if (end == WaitEnd::timedOut || end == WaitEnd::alsoReadable) return {};
     }
 }
 

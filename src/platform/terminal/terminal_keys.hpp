@@ -36,6 +36,8 @@ public:
     // Waits for the next key, a change of the terminal's size, or `deadline` (none: no limit).
     // Throws TerminationRequested when a signal asked the program to end or the input is gone.
     Event next(std::optional<Clock::time_point> deadline);
+    // The waits of next also end, as timed out, when `descriptor` has input or has ended (-1: none).
+    void watchAlso(int descriptor) { alsoWatched_ = descriptor; }
 
 private:
     std::optional<Event> fromCurses(int waiting);
@@ -51,6 +53,7 @@ private:
     std::deque<std::string> ready_;  // keys decoded and not yet handed out
     bool inputWasReadable_ = false;  // the last wait ended on input, and nothing was read since
     bool cursesMayHold_ = true;      // curses may have a key without a byte waiting
+    int alsoWatched_ = -1;
 };
 
 }  // namespace dezidu

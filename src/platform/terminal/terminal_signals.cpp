@@ -123,18 +123,20 @@ void wakeTheWaitOn(int signal) {
     ::sigaction(signal, &action, nullptr);
 }
 
-WaitEnd waitForReadable(int fd, std::optional<std::chrono::microseconds> limit) {
+WaitEnd waitForReadable(int fd, std::optional<std::chrono::microseconds> limit, int also) {
     openWakePipe();
-    pollfd watched[2] = {{fd, POLLIN, 0}, {gWakeRead, POLLIN, 0}};
+    // A descriptor of -1 is left out by poll: the wake pipe and `also` keep their places.
+    pollfd watched[3] = {{fd, POLLIN, 0}, {gWakeRead, POLLIN, 0}, {also, POLLIN, 0}};
     int timeout = -1;
     if (limit) timeout = limit->count() <= 0 ? 0 : static_cast<int>((limit->count() + 999) / 1000);
-    int ready = ::poll(watched, gWakeRead >= 0 ? 2 : 1, timeout);
+    int ready = ::poll(watched, 3, timeout);
     if (ready < 0) return errno == EINTR ? WaitEnd::signalled : WaitEnd::readable;
     if (gWakeRead >= 0 && (watched[1].revents & POLLIN)) {
         drainWakePipe();
         return WaitEnd::signalled;
     }
     if (ready == 0) return WaitEnd::timedOut;
+    if (watched[0].revents == 0 && watched[2].revents != 0) return WaitEnd::alsoReadable;
     return WaitEnd::readable;
 }
 

@@ -21,10 +21,11 @@ int pendingTerminationSignal();
 // and the signal now also wakes the wait.
 void wakeTheWaitOn(int signal);
 
-enum class WaitEnd { readable, signalled, timedOut };
+enum class WaitEnd { readable, alsoReadable, signalled, timedOut };
 
-// Sleeps until `fd` has something to read, a signal that wakes the wait came (also one that came
-// since the last wait), or `limit` passed; without a limit it waits as long as it takes.
-WaitEnd waitForReadable(int fd, std::optional<std::chrono::microseconds> limit);
+// Sleeps until `fd` has something to read, `also` (when not -1) has something to read or has
+// ended, a signal that wakes the wait came (also one that came since the last wait), or `limit`
+// passed; without a limit it waits as long as it takes.
+WaitEnd waitForReadable(int fd, std::optional<std::chrono::microseconds> limit, int also = -1);
 
 }  // namespace dezidu

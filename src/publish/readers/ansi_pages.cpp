@@ -68,11 +68,16 @@ void AnsiPages::keepMark() {
 
 bool AnsiPages::indexMore(std::size_t bytes) {
     NoRows none;
+    waitingForMore_ = false;
     while (!complete_ && bytes > 0) {
         std::size_t at = indexer_.offset();
         std::size_t toMark = marks_.back().offset + spacing_ - at;  // the next state is kept there
         std::size_t asked = std::min({bytes, toMark, kReadPiece});
         std::size_t n = readAt(at, asked);
+        if (n == 0 && !file_->ended()) {
+            waitingForMore_ = true;
+            break;
+        }
         if (n == 0 || !indexer_.feed(std::string_view(buffer_.get(), n), none)) {
             indexer_.finish(none);
             total_ = indexer_.rowsHandedOn();
@@ -89,15 +94,17 @@ bool AnsiPages::indexMore(std::size_t bytes) {
 
 void AnsiPages::indexTo(std::int64_t rows) {
     for (std::size_t piece = kFirstPiece; !complete_ && indexer_.rowsHandedOn() < rows; piece = std::min(2 * piece, kReadPiece))
-        indexMore(piece);
+        if (!indexMore(piece) && waitingForMore_) break;
 }
+
+int AnsiPages::streamToWatch() const { return complete_ ? -1 : file_->descriptorToWatch(); }
 
 std::int64_t AnsiPages::rowsKnown() const { return complete_ ? total_ : indexer_.rowsHandedOn(); }
 
 std::int64_t AnsiPages::rowCount() {
-    while (!indexMore(16 * kReadPiece)) {
+    while (!indexMore(16 * kReadPiece) && !waitingForMore_) {
     }
-    return total_;
+    return rowsKnown();
 }
 
 std::vector<AnsiCells> AnsiPages::rows(std::int64_t first, int count) {
@@ -111,6 +118,7 @@ std::vector<AnsiCells> AnsiPages::rows(std::int64_t first, int count) {
     std::size_t at = from.offset;
     for (std::size_t piece = kFirstPiece; !picker.done(); piece = std::min(2 * piece, kReadPiece)) {
         std::size_t n = readAt(at, piece);
+        if (n == 0 && !file_->ended()) break;  // the rows still to come are not finished yet
         if (n == 0 || !replay.feed(std::string_view(buffer_.get(), n), picker)) {
             replay.finish(picker);
             break;

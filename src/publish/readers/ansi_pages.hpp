@@ -31,12 +31,17 @@ public:
     // Reads on until `rows` rows are known or the whole file is read.
     void indexTo(std::int64_t rows);
     // Reads on by about `bytes`, or by what a stream has given so far; true once the whole file
-    // is read.
+    // is read. A stream read without waiting stops where nothing more has come (waitingForMore).
     bool indexMore(std::size_t bytes);
+    // The last reading on found nothing more yet of a stream that has not ended: more rows come
+    // only once the stream's descriptor (streamToWatch) has input.
+    bool waitingForMore() const { return waitingForMore_; }
+    int streamToWatch() const;
     bool complete() const { return complete_; }
     // The rows known so far; once complete, all of them.
     std::int64_t rowsKnown() const;
-    // All the rows: reads the whole file first.
+    // All the rows: reads the whole file first; of a stream read without waiting, the rows of
+    // all that has come so far.
     std::int64_t rowCount();
 
     std::uint64_t bytesRead() const { return bytesRead_; }  // from the file, all told
@@ -56,6 +61,7 @@ private:
     std::size_t spacing_;
     AnsiInterpreter indexer_;  // where the reading on stands
     bool complete_ = false;
+    bool waitingForMore_ = false;
     std::int64_t total_ = 0;
     std::unique_ptr<char[]> buffer_;  // not cleared: its pages are touched only as the reads fill them
     std::uint64_t bytesRead_ = 0;
