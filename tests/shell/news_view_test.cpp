@@ -4,12 +4,14 @@
 #include "shell/news_viewer.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <sstream>
 #include <vector>
 
 #include "platform/files/file_system.hpp"
+#include "platform/files/spooled_bytes.hpp"
 #include "platform/machine/key_codes.hpp"
 #include "publish/readers/ansi_screen.hpp"
 #include "publish/published_news.hpp"
@@ -311,6 +313,43 @@ TEST_F(NewsViewTest, StandardInputIsViewedUnderItsName) {
     EXPECT_EQ(viewCommand({"./-"}, piped).status, 7);
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(cellsOf(*shown[0].pages), drawAnsi("a file named -").cells);
+}
+
+// A pipe whose writer has sent 60 lines and then falls silent: the keys act on the rows that have
+// come, and the viewer waits, without reading on, for a key or for more; once the writer has
+// ended, End reaches its last row and the count is final.
+TEST_F(NewsViewTest, APipeThatFallsSilentLeavesTheKeysActingOnWhatHasCome) {
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    std::string first;
+    for (int line = 1; line <= 60; ++line) first += "Line " + std::to_string(line) + "\r\n";
+    ASSERT_EQ(::write(pipe[1], first.data(), first.size()), static_cast<ssize_t>(first.size()));
+    auto spool = std::make_unique<SpooledBytes>(
+        [fd = pipe[0]](char* buffer, std::size_t count) -> std::size_t {
+            auto n = ::read(fd, buffer, count);
+            return n > 0 ? static_cast<std::size_t>(n) : 0;
+        },
+        "the pipe");
+    spool->takeOnlyWhatHasCome(pipe[0]);
+    auto view = newsViewOf(std::move(spool), "standard input", {});
+
+    // The 24 rows below the last that came may still change: 36 are final.
+    viewUntilWaiting(view, "<PgDn>");
+    EXPECT_NE(statusLine().find("rows 13-36 of 36+ "), std::string::npos) << statusLine();
+    EXPECT_TRUE(view.pages->waitingForMore());
+    EXPECT_EQ(view.pages->streamToWatch(), pipe[0]);
+    viewUntilWaiting(view, "<End>");
+    EXPECT_NE(statusLine().find("rows 13-36 of 36+ "), std::string::npos) << statusLine();
+
+    const std::string rest = "The last row\r\n";
+    ASSERT_EQ(::write(pipe[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+    ::close(pipe[1]);
+    viewUntilWaiting(view, "<End>");
+    EXPECT_NE(statusLine().find("rows 38-61 of 61 "), std::string::npos) << statusLine();
+    EXPECT_EQ(terminal.row(24), "The last row");
+    EXPECT_TRUE(view.pages->complete());
+    EXPECT_EQ(view.pages->streamToWatch(), -1);
+    ::close(pipe[0]);
 }
 
 }  // namespace
