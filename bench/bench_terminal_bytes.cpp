@@ -14,7 +14,8 @@
 // description can leave out); where the saved text shows that one of them did not, its figures
 // for that terminal get no ratio.
 //
-//   bench_terminal_bytes [lines of the bulletin, default 300]
+//   bench_terminal_bytes [lines of the bulletin, default 300] [--term TERM]
+// --term: that terminal alone (one of the five).
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -314,7 +315,12 @@ void printFigures(const std::string& term, const Figures& dezidu, const Figures*
 }  // namespace
 
 int main(int argc, char** argv) {
-    int lines = argc > 1 ? std::atoi(argv[1]) : 300;
+    int lines = 300;
+    std::string only;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--term" && i + 1 < argc) only = argv[++i];
+        else lines = std::atoi(argv[i]);
+    }
     if (lines < 150) {
         std::fprintf(stderr, "bench_terminal_bytes: the bulletin needs at least 150 lines\n");
         return 2;
@@ -323,6 +329,7 @@ int main(int argc, char** argv) {
         auto nano = findOnPath("nano");
         if (nano.empty()) std::printf("# GNU nano is not installed: its reference figures are left out\n");
         for (const char* term : kTerminals) {
+            if (!only.empty() && only != term) continue;
             auto dezidu = measureDezidu(lines, term);
             Figures reference;
             if (!nano.empty()) reference = measureNano(nano, lines, term);
