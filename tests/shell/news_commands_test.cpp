@@ -51,8 +51,47 @@ protected:
         EXPECT_TRUE(temporariesLeft().empty());
     }
 
+    // `file` with its three bulletins over and over, `times` times, in copy `changed` (from 0)
+    // `from` replaced by `to`; the hand-written news and the tail below them.
+    static std::string manyBulletins(const std::string& file, int times, int changed = -1, const std::string& from = "",
+                                     const std::string& to = "") {
+        auto index = indexBulletins(file);
+        auto first = index.bulletins.front().offset;
+        std::string three = file.substr(first, index.restOffset - first), news = file.substr(0, first);
+        for (int i = 0; i < times; ++i) {
+            if (i != changed) {
+                news += three;
+                continue;
+            }
+            auto copy = three;
+            copy.replace(copy.find(from), from.size(), to);
+            news += copy;
+        }
+        return news + file.substr(index.restOffset);
+    }
+    // Both files of many bulletins, as the fixture's.
+    void useManyBulletins(int times, int changed = -1, const std::string& from = "", const std::string& to = "",
+                          bool onlyPlain = false) {
+        plain = manyBulletins(plain, times, changed, from, to);
+        coloured = manyBulletins(coloured, times, onlyPlain ? -1 : changed, from, to);
+        writeFile("NEWS.TXT", plain);
+        writeFile("NEWS.ANS", coloured);
+    }
+
     std::string plain, coloured;
 };
+
+// Whether the disk's log shows a write into the working file `name` (kept bytes written).
+bool wroteInto(const FaultyFileSystem& disk, const std::string& name) {
+    std::string fd;
+    for (const auto& entry : disk.log()) {
+        if (entry.rfind("open ", 0) == 0 && entry.find(name + " newExclusive -> ") != std::string::npos)
+            fd = entry.substr(entry.rfind(' ') + 1);
+        else if (!fd.empty() && entry.rfind("write " + fd + " ", 0) == 0)
+            return true;
+    }
+    return false;
+}
 
 const char* const kListed =
     "  1  1996-01-30  Maintenance, 02:00\n"
@@ -115,6 +154,80 @@ TEST_F(NewsCommandsTest, RemoveTakesTheNumberedBulletinsOutOfBothFiles) {
     }
     EXPECT_EQ(readFile("NEWS.TXT"), kHandWrittenPlain + kTail);
     EXPECT_EQ(readFile("NEWS.ANS"), kHandWrittenAnsi + kTail);
+}
+
+// The bytes kept go into the working files as the reading passes them, each news file read once;
+// where the quick reading cannot vouch for a bulletin (a line longer than it keeps), or one
+// bulletin is longer than what the copy may hold while the reading runs ahead, the files are
+// read again to copy what is kept. The news is the same either way.
+TEST_F(NewsCommandsTest, RemoveReadsEachFileOnceWhereItCanAndTakesOutTheSameBytesEitherWay) {
+    const std::string modem = "A 28.8k modem on line 2.";
+    const struct {
+        const char* name;
+        int times, changed;
+        std::string from, to;
+        int removed;
+        bool readOnce;
+    } cases[] = {
+        {"three bulletins", 1, -1, "", "", 2, true},
+        {"many, the first taken out", 4000, -1, "", "", 1, true},
+        {"many, one far down taken out", 4000, -1, "", "", 11000, true},
+        {"a line longer than the quick reading keeps", 4000, 2000, "Back at 03:00.", std::string(70'000, 'x'), 11000, false},
+        {"a bulletin longer than the copy holds", 100, 50, modem, repeated(modem + "\r\n", 160'000) + modem, 290, false},
+    };
+    const auto fixturePlain = plain, fixtureColoured = coloured;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plain = fixturePlain;
+        coloured = fixtureColoured;
+        useManyBulletins(c.times, c.changed, c.from, c.to);
+        FaultyFileSystem disk;
+        auto result = runOn(disk, {"remove", std::to_string(c.removed)});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        expectWithout({c.removed});
+        auto plainRead = disk.bytesReadFrom("NEWS.TXT"), colouredRead = disk.bytesReadFrom("NEWS.ANS");
+        if (c.readOnce) {
+            EXPECT_EQ(plainRead, static_cast<std::int64_t>(plain.size()));
+            EXPECT_EQ(colouredRead, static_cast<std::int64_t>(coloured.size()));
+        } else {
+            EXPECT_GT(plainRead, static_cast<std::int64_t>(plain.size()));
+            EXPECT_GT(colouredRead, static_cast<std::int64_t>(coloured.size()));
+        }
+    }
+}
+
+// Kept bytes are written while the files are read: when the files part further down, or a write
+// of the copy fails, the news files keep their old content and no working file is left.
+TEST_F(NewsCommandsTest, FilesThatPartOrAFailingWriteAfterKeptBytesWereWrittenChangeNothing) {
+    const auto fixturePlain = plain, fixtureColoured = coloured;
+    const struct {
+        const char* name;
+        bool parting;
+        std::string error;
+    } cases[] = {
+        {"the files part far down", true, "the news files disagree at NEWS.TXT:"},
+        {"the files part far down", true, "; nothing was changed"},
+        {"a write of the copy fails", false, "(error 61)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        plain = fixturePlain;
+        coloured = fixtureColoured;
+        // The plain file's bulletin 10,502 has another subject.
+        if (c.parting) useManyBulletins(4000, 3500, "New modem", "New modem!", /*onlyPlain*/ true);
+        else useManyBulletins(4000);
+        FaultyFileSystem disk;
+        if (!c.parting) disk.failFor(Operation::write, "dezidu.ans", ENOSPC, 2);
+        auto result = runOn(disk, {"remove", "1"});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(linesOf(result.err).size(), 1u) << result.err;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_TRUE(wroteInto(disk, "dezidu.ans")) << "no kept bytes were written before the failure";
+        expectUnchanged();
+        EXPECT_EQ(folderContents(), (std::set<std::string>{"dezidu.cfg", "NEWS.TXT", "NEWS.ANS", "tmp"}));
+        EXPECT_TRUE(temporariesLeft().empty());
+    }
 }
 
 TEST_F(NewsCommandsTest, RemovingABulletinThatIsNotThereChangesNothing) {

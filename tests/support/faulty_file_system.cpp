@@ -75,9 +75,17 @@ bool FaultyFileSystem::crashes(Operation op) const {
 
 void FaultyFileSystem::resetCounts() {
     calls_.clear();
+    bytesRead_.clear();
     log_.clear();
     failedPaths_.clear();
     fired_ = 0;
+}
+
+std::int64_t FaultyFileSystem::bytesReadFrom(const std::string& fileName) const {
+    std::int64_t bytes = 0;
+    for (const auto& [path, n] : bytesRead_)
+        if (endsInName(path, fileName)) bytes += n;
+    return bytes;
 }
 
 int FaultyFileSystem::calls(Operation op) const {
@@ -164,8 +172,10 @@ std::string FaultyFileSystem::onPath(Operation op, const std::string& path) {
 }
 
 long FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
-    return forward(Operation::read, onDescriptor(Operation::read, fd), pathOf(fd), -1L,
-                   [&] { return real_.read(fd, buffer, count); });
+    long n = forward(Operation::read, onDescriptor(Operation::read, fd), pathOf(fd), -1L,
+                     [&] { return real_.read(fd, buffer, count); });
+    if (n > 0) bytesRead_[pathOf(fd)] += n;
+    return n;
 }
 
 long FaultyFileSystem::write(int fd, const char* data, std::size_t count) {
@@ -260,7 +270,11 @@ int FaultyFileSystem::remove(const std::string& path) {
 long FaultyFileSystem::copyRange(int from, std::int64_t offset, int to, std::size_t count) {
     return forward(Operation::copyRange,
                    onDescriptor(Operation::copyRange, to, " " + std::to_string(count) + " from " + std::to_string(from)),
-                   pathOf(to), -1L, [&] { return real_.copyRange(from, offset, to, count); });
+                   pathOf(to), -1L, [&] {
+                       long n = real_.copyRange(from, offset, to, count);
+                       if (n > 0) bytesRead_[pathOf(from)] += n;
+                       return n;
+                   });
 }
 
 int FaultyFileSystem::statusOf(int fd, FileStatus& result) {

@@ -148,6 +148,9 @@ public:
     // How often `op` was called, and how many injected faults have fired so far.
     int calls(Operation op) const;
     int faultsFired() const { return fired_; }
+    // The bytes read (or copied in the system) from files whose name is `fileName`, compared
+    // without regard to case.
+    std::int64_t bytesReadFrom(const std::string& fileName) const;
 
     const std::vector<std::string>& log() const { return log_; }
     // The path of each call that was made to fail, in order (a call on a descriptor gives the
@@ -243,6 +246,7 @@ private:
     std::optional<Crash> crash_;
     std::map<Operation, int> calls_;
     std::map<int, std::string> paths_;
+    std::map<std::string, std::int64_t> bytesRead_;  // by path
     std::vector<std::string> log_;
     std::vector<std::string> failedPaths_;
     int fired_ = 0;

@@ -190,6 +190,7 @@ public:
         ::umask(mask);
         return 0666 & ~mask;
     }
+    bool takesCallsAtOnce() const override { return true; }
 };
 
 }  // namespace

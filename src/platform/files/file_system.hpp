@@ -95,6 +95,10 @@ public:
     virtual std::string userName(unsigned user) = 0;
     // Permission bits a newly created file gets (0666 less the umask).
     virtual unsigned newFilePermissions() = 0;
+    // Whether threads may call it at once, each on descriptors of its own (the operating
+    // system's may; one that keeps counts and logs, as the tests' does, asks for one call at a
+    // time).
+    virtual bool takesCallsAtOnce() const { return false; }
 };
 
 // The operating system's own file system.

@@ -247,6 +247,11 @@ void Files::write(int number, std::string_view text) {
         file.readBuffer.clear();
         file.readAt = 0;
     }
+    if (text.size() >= kBufferSize) {  // a large piece goes to the system as it is
+        if (!file.writeBuffer.empty()) flush(file);
+        writeOut(file, text.data(), text.size());
+        return;
+    }
     file.writeBuffer.append(text);
     if (file.writeBuffer.size() >= kBufferSize) flush(file);
 }

@@ -51,7 +51,7 @@ struct StepEnd {
 // Reads the bulletins of the files in step and hands each row on, until `visit` returns false or
 // no file holds another. Files read from their start whose bytes no one watches are read
 // quickly, each on a thread of its own (quick_feeds.hpp), as far as they agree: `visit` leaves
-// the file system alone.
+// the file system alone, or asks it only under a lock the sources' reads take (kept_copy.hpp).
 StepEnd readInStep(std::span<const SteppedFile> files, const SteppedOptions& options,
                    const std::function<bool(const BulletinRow&)>& visit);
 

@@ -19,6 +19,7 @@
 #include "publish/readers/bulletin_expiry.hpp"
 #include "publish/update/news_paths.hpp"
 #include "publish/readers/bulletins_in_step.hpp"
+#include "publish/readers/kept_copy.hpp"
 #include "publish/readers/line_reader.hpp"
 #include "publish/readers/news_source.hpp"
 #include "publish/readers/quick_bulletins.hpp"
@@ -33,12 +34,18 @@ public:
     // From the files an update replaces when `work` is given, else from the news paths; named in
     // messages as the settings name them.
     // Of the formats that are news files of their own (the outputs made from them hold none).
-    AllSources(Files& files, NewsFormats allFormats, const Settings& settings, const NewsWorkFiles* work = nullptr) {
+    // With `copies`, each file is read through its copy into its working file (see kept_copy.hpp).
+    AllSources(Files& files, NewsFormats allFormats, const Settings& settings, const NewsWorkFiles* work = nullptr,
+               KeptCopies* copies = nullptr) {
         auto formats = newsFilesOf(allFormats);
         for (std::size_t i = 0; i < formats.size(); ++i) {
             const auto& path = formats[i]->newsPath(settings);
             sources_.emplace_back(files.fileSystem(), work ? (*work)[i].news : files.hostPath(path), path);
-            lines_.emplace_back(sources_.back().bytes());
+            auto& source = sources_.back();
+            ByteSource* bytes = &source.bytes();
+            if (copies && source.missing()) copies->addNone();
+            else if (copies) bytes = &copies->add(source.file(), (*work)[i].name, (*work)[i].moves);
+            lines_.emplace_back(*bytes);
             stepped_.push_back({formats[i]->id(), path, sources_.back().missing(), &lines_.back()});
         }
     }
@@ -261,7 +268,10 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
     update.changesSideFile = true;
     try {
         updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
-            all = std::make_unique<AllSources>(files, formats, settings, &work);
+            // The bytes kept go into the working files as the reading passes them; the files'
+            // lines are read only within this call.
+            KeptCopies copies(files);
+            all = std::make_unique<AllSources>(files, formats, settings, &work, &copies);
             auto expiry = BulletinExpiry::read(files, kExpiryFileName);
             std::vector<BulletinIdentity> kept;  // of the bulletins that stay, when some expire
             std::vector<std::vector<Stretch>> out(work.size());
@@ -270,20 +280,36 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
                     throw NewsFilesOutOfStep(partingWords(row.differences.front(), all->stepped()));
                 IndexedBulletin first = *row.bulletins.front();
                 if (!expiry.empty()) first.lastDay = expiry.lastDayOf(row.identity);
-                if (!choose.take(row.number, first)) {
+                bool take = choose.take(row.number, first);
+                for (std::size_t i = 0; i < out.size(); ++i) {
+                    const auto& b = *row.bulletins[i];
+                    auto* copy = copies[i];  // every file of a row that agrees is there
+                    if (take) {
+                        addStretch(out[i], b.offset, b.length);
+                        copy->keepTo(b.offset);
+                        copy->leaveOutTo(b.offset + b.length);
+                    } else {
+                        copy->keepTo(b.offset + b.length);
+                    }
+                }
+                if (!take) {
                     if (!expiry.empty()) kept.push_back(row.identity);
                     return true;
                 }
                 ++count;
-                for (std::size_t i = 0; i < out.size(); ++i)
-                    addStretch(out[i], row.bulletins[i]->offset, row.bulletins[i]->length);
                 if (taken) told.add(row.number, first);
                 return true;
             });
             if (choose.counted) choose.counted(end.bulletins.front());
             if (count == 0) throw NothingChosen{};
-            for (std::size_t i = 0; i < work.size(); ++i)
-                copyKept(files, all->source(i).file(), out[i], work[i].name, work[i].moves);
+            if (copies.whole()) {
+                copies.finish();
+            } else {
+                // The reading started over or ran ahead: the bytes kept are copied once it is done.
+                copies.drop();
+                for (std::size_t i = 0; i < work.size(); ++i)
+                    copyKept(files, all->source(i).file(), out[i], work[i].name, work[i].moves);
+            }
             // The last days of the bulletins taken out go with them.
             auto left = expiry;
             left.keepOnly(kept);

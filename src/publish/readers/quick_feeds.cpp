@@ -13,6 +13,9 @@ namespace {
 constexpr std::size_t kBatches = 3;            // held for each file
 constexpr std::size_t kBatchBulletins = 256;   // at most in a batch
 constexpr std::size_t kBatchSubjects = 64 * 1024;  // bytes of subjects that end a batch
+// Bytes of the file that end a batch: what a batch spans stays small (a copy of the file that
+// follows the reading holds what the held batches span, see kept_copy.hpp).
+constexpr std::size_t kBatchSpan = 256 * 1024;
 
 }  // namespace
 
@@ -96,8 +99,8 @@ private:
     void fill(Batch& batch) {
         batch.size = 0;
         batch.last = false;
-        std::size_t subjects = 0;
-        while (batch.size < kBatchBulletins && subjects < kBatchSubjects) {
+        std::size_t subjects = 0, spanned = 0;
+        while (batch.size < kBatchBulletins && subjects < kBatchSubjects && spanned < kBatchSpan) {
             if (batch.bulletins.size() == batch.size) batch.bulletins.emplace_back();
             auto& b = batch.bulletins[batch.size];
             if (!reader_.next(b)) {
@@ -105,6 +108,7 @@ private:
                 return;
             }
             subjects += b.bulletin.subject.size();
+            spanned += b.bulletin.length;
             ++batch.size;
         }
     }

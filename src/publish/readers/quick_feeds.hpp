@@ -1,8 +1,9 @@
 // The quick readings (quick_bulletins.hpp) of several files at once: each file's bulletins are
 // found on a thread of its own, which reads the file itself, and handed over in batches. The
 // threads read one at a time, so that the file system is never asked two things at once, and
-// the caller leaves it alone while they run. A few batches are held for each file, whatever its
-// size.
+// the caller leaves it alone while they run (or asks it only under a lock its sources' reads
+// take too, see kept_copy.hpp). A few batches are held for each file, whatever its size, each
+// spanning little more than 256 KiB of it.
 #pragma once
 
 #include <condition_variable>
