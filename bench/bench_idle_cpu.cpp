@@ -1,11 +1,17 @@
 // The CPU time the program uses while it waits for a key, in an 80x25 pseudo-terminal: left at
-// the main menu, and then in the bulletin editor, for ten seconds each. A program that waits in
+// the main menu, then in the bulletin editor, then in the viewer of news piped in by a program
+// that has written one screen and fallen silent (it waits for a key or more news), ten seconds
+// each. A program that waits in
 // the operating system uses next to nothing; one that polls shows here. Also counted: how often
 // it went to sleep in that time (each wake-up of a wait that slept again is one).
 //
 //   bench_idle_cpu [seconds at each place, default 10]
 #include <cstdio>
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 
@@ -31,6 +37,28 @@ void measureIdle(PtySession& dezidu, const std::string& place, int seconds) {
     printFigure("idle_output" + suffix, static_cast<double>(bytes), "bytes", 0);
 }
 
+// The viewer reads a pipe whose writer wrote 60 lines and then sleeps with it open.
+void measureSilentPipe(const std::filesystem::path& folder, int seconds) {
+    {
+        std::ofstream first(folder / "first.ans", std::ios::binary);
+        for (int line = 1; line <= 60; ++line) first << "Line " << line << "\r\n";
+    }
+    auto news = folder / "news";
+    if (::mkfifo(news.c_str(), 0600) != 0) throw std::runtime_error("cannot make the pipe for the viewer");
+    PtySession viewer({"/bin/sh", "-c",
+                       "{ cat first.ans; exec sleep 3600; } > news & echo $! > writer.pid; exec " +
+                           deziduBinary().string() + " view - < news"},
+                      folder);
+    if (!viewer.waitFor("of 36+")) throw std::runtime_error("the viewer did not show the piped news");
+    measureIdle(viewer, "view_silent_pipe", seconds);
+    viewer.send("q");
+    bool ended = viewer.waitForEnd(10s);
+    std::ifstream pid(folder / "writer.pid");
+    long writer = 0;
+    if (pid >> writer && writer > 0) ::kill(static_cast<pid_t>(writer), SIGTERM);
+    if (!ended) throw std::runtime_error("the viewer did not end on q");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -53,6 +81,8 @@ int main(int argc, char** argv) {
         reachBulletinEditor(editor, "Idle");
         measureIdle(editor, "editor", seconds);
         editor.terminate();
+
+        measureSilentPipe(folder.path(), seconds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_idle_cpu: %s\n", e.what());
         return 1;
