@@ -116,7 +116,7 @@ private:
     std::size_t offset_, length_, left_ = 0;
 };
 
-// The bulletins taken out, to tell once the change is made: the first of them held in a few
+// The bulletins taken out, to tell once the change is made: the first of them held in a
 // MiB (their numbers, dates and subjects), the rest read again from the old first file.
 class TakenBulletins {
 public:
@@ -155,7 +155,7 @@ public:
 
 private:
     static constexpr std::size_t kHeader = 5 * sizeof(int);
-    static constexpr std::size_t kMostHeld = 3 * 1024 * 1024;
+    static constexpr std::size_t kMostHeld = 1024 * 1024;
 
     struct Run {  // bulletins taken out one after the other, in the old plain file
         int firstNumber = 0;
