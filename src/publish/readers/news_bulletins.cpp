@@ -14,7 +14,6 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
-#include "platform/files/host_file.hpp"
 #include "platform/machine/cp437.hpp"
 #include "publish/readers/bulletin_expiry.hpp"
 #include "publish/update/news_paths.hpp"
@@ -49,14 +48,6 @@ public:
             stepped_.push_back({formats[i]->id(), path, sources_.back().missing(), &lines_.back()});
         }
     }
-    // Files held in memory.
-    AllSources(const std::vector<ReadNewsFile>& read, NewsFormats formats, const Settings& settings) {
-        for (std::size_t i = 0; i < read.size(); ++i) {
-            held_.emplace_back(read[i].bytes);
-            lines_.emplace_back(held_.back());
-            stepped_.push_back({formats[i]->id(), formats[i]->newsPath(settings), false, &lines_.back()});
-        }
-    }
     std::span<const SteppedFile> stepped() const { return stepped_; }
     NewsSource& source(std::size_t i) { return sources_[i]; }
     bool noneThere() const {
@@ -65,7 +56,6 @@ public:
 
 private:
     std::deque<NewsSource> sources_;  // kept in place: the readers point at them
-    std::deque<MemoryBytes> held_;
     std::deque<LineReader> lines_;
     std::vector<SteppedFile> stepped_;
 };
@@ -212,30 +202,6 @@ std::string partingWords(const NewsFinding& d, std::span<const SteppedFile> file
 }  // namespace
 
 NewsTop newsTopOf(const Settings& settings) { return settings.keepHead ? NewsTop::head : NewsTop::bulletins; }
-
-ReadNewsFiles readNewsFiles(Files& files, NewsFormats allFormats, const Settings& settings, const NewsWorkFiles* work) {
-    auto formats = newsFilesOf(allFormats);
-    ReadNewsFiles all;
-    auto top = newsTopOf(settings);
-    for (std::size_t i = 0; i < formats.size(); ++i) {
-        const auto& path = formats[i]->newsPath(settings);
-        auto bytes = readRegularHostFile(files.fileSystem(), work ? (*work)[i].news : files.hostPath(path), path);
-        auto index = formats[i]->readBulletins(bytes, top);
-        all.files.push_back({formats[i], std::move(bytes), std::move(index)});
-    }
-    // Where they part, in the words of every reader.
-    AllSources held(all.files, formats, settings);
-    readInStep(held.stepped(), {top, false}, [&](const BulletinRow& row) {
-        if (row.differences.empty()) return true;
-        all.partsAt = row.number;
-        all.parting = partingWords(row.differences.front(), held.stepped());
-        return false;
-    });
-    auto& first = all.files.front();
-    auto expiry = BulletinExpiry::read(files, kExpiryFileName);
-    for (auto& b : first.index.bulletins) b.lastDay = expiry.lastDayOf(identityOf(first.bytes, b));
-    return all;
-}
 
 NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Settings& settings,
                                 const std::function<void(int, const IndexedBulletin&)>& each, const NewsWorkFiles* work) {

@@ -26,29 +26,8 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The news file of one format, read whole, and its bulletins.
-struct ReadNewsFile {
-    const NewsFormat* format;
-    std::string bytes;
-    BulletinIndex index;
-};
-
-// The news files of all formats, held whole, as far as they agree. The bulletins of the first
-// (the plain file) carry their last days (see bulletin_expiry.hpp).
-struct ReadNewsFiles {
-    std::vector<ReadNewsFile> files;  // in the order of the formats
-    int partsAt = 0;                  // the bulletin (from 1) where two files part; 0 when they agree
-    std::string parting;              // where and what differs, in words (UTF-8)
-};
-
 // Where the settings have the bulletins begin: below the head with head = keep.
 NewsTop newsTopOf(const Settings& settings);
-
-// Reads the file of each format whole: from the news file an update replaces, when `work` is
-// given, and else from the news path; named in messages as the settings name them. A file that
-// cannot be read throws PlatformError.
-ReadNewsFiles readNewsFiles(Files& files, NewsFormats formats, const Settings& settings,
-                            const NewsWorkFiles* work = nullptr);
 
 struct NewsBulletins {
     int bulletins = 0;     // handed on: as far as the files agree
