@@ -36,6 +36,7 @@ const char* nextLineFeed(const char* from, const char* end) {
             if (zeros != 0) return from + (std::countr_zero(zeros) >> 3);
         }
     }
+    if (from >= end) return nullptr;  // an empty stretch, perhaps of a buffer not yet made
     return static_cast<const char*>(std::memchr(from, '\n', static_cast<std::size_t>(end - from)));
 }
 
