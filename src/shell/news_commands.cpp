@@ -182,7 +182,8 @@ int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
     if (!keep && !days && !expired) throw UsageError("trim needs --keep N, --days D or --expired");
     int keepCount = keep ? wholeNumberArgument(*keep, "--keep") : 0;
     int dayCount = days ? wholeNumberArgument(*days, "--days") : 0;
-    long today = daysSinceEpoch(context.today());
+    // The clock's zone is read only for a choice by date.
+    long today = days || expired ? daysSinceEpoch(context.today()) : 0;
     Files files(context.fileSystem);
     auto settings = loadCommandSettings(files);
     int taken = noNewsFilesYet(files, settings) ? -1 : 0;
