@@ -191,10 +191,13 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
     update.changesSideFile = true;
     try {
         updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
-            // The bytes kept go into the working files as the reading passes them; the files'
+            // The bytes kept go into the working files as the reading passes them, where the files
+            // are read in order; a file system that takes calls at once has them read in parts on
+            // several threads (quick_feeds.hpp), and the bytes kept copied after. The files'
             // lines are read only within this call.
+            bool inParts = files.fileSystem().takesCallsAtOnce();
             KeptCopies copies(files);
-            auto all = std::make_unique<AllSources>(files, formats, settings, &work, &copies);
+            auto all = std::make_unique<AllSources>(files, formats, settings, &work, inParts ? nullptr : &copies);
             auto expiry = BulletinExpiry::read(files, kExpiryFileName);
             std::vector<BulletinIdentity> kept;  // of the bulletins that stay, when some expire
             std::vector<std::vector<Stretch>> out(work.size());
@@ -206,9 +209,10 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
                 bool take = choose.take(row.number, first);
                 for (std::size_t i = 0; i < out.size(); ++i) {
                     const auto& b = *row.bulletins[i];
+                    if (take) addStretch(out[i], b.offset, b.length);
+                    if (inParts) continue;
                     auto* copy = copies[i];  // every file of a row that agrees is there
                     if (take) {
-                        addStretch(out[i], b.offset, b.length);
                         copy->keepTo(b.offset);
                         copy->leaveOutTo(b.offset + b.length);
                     } else {
@@ -225,10 +229,11 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
             });
             if (choose.counted) choose.counted(end.bulletins.front());
             if (count == 0) throw NothingChosen{};
-            if (copies.whole()) {
+            if (!inParts && copies.whole()) {
                 copies.finish();
             } else {
-                // The reading started over or ran ahead: the bytes kept are copied once it is done.
+                // Read in parts, or the reading started over or ran ahead: the bytes kept are
+                // copied once it is done.
                 copies.drop();
                 for (std::size_t i = 0; i < work.size(); ++i)
                     copyKept(files, all->source(i).file(), out[i], work[i].name, work[i].moves);

@@ -174,11 +174,11 @@ private:
 // A file read anywhere, split into parts read on a few threads (see quick_feeds.hpp).
 class SplitFeed : public QuickFeeds::Feed {
 public:
-    SplitFeed(BytesAnywhere& bytes, NewsTop top, bool identities, const QuickSplit& split)
-        : bytes_(bytes), top_(top), identities_(identities), partBytes_(std::max<std::size_t>(split.partBytes, 1)) {
-        auto size = static_cast<std::size_t>(std::max<std::int64_t>(bytes.size(), 0));
+    // `size` bytes of `bytes`, read on `threads` at most.
+    SplitFeed(BytesAnywhere& bytes, std::size_t size, NewsTop top, bool identities, std::size_t partBytes, std::size_t threads)
+        : bytes_(bytes), top_(top), identities_(identities), partBytes_(std::max<std::size_t>(partBytes, 1)) {
         parts_ = std::max<std::size_t>(1, (size + partBytes_ - 1) / partBytes_);
-        threads_.resize(std::clamp<std::size_t>(split.threads, 1, parts_));
+        threads_.resize(std::clamp<std::size_t>(threads, 1, parts_));
         slots_.resize(threads_.size() + 1);
     }
 
@@ -358,11 +358,18 @@ private:
 }  // namespace
 
 QuickFeeds::QuickFeeds(std::span<ByteSource* const> sources, NewsTop top, bool firstIdentities, const QuickSplit& split) {
+    std::vector<std::size_t> sizes(sources.size());
+    double total = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (auto* anywhere = sources[i]->anywhere()) sizes[i] = static_cast<std::size_t>(std::max<std::int64_t>(anywhere->size(), 0));
+        total += static_cast<double>(sizes[i]);
+    }
     for (std::size_t i = 0; i < sources.size(); ++i) {
         bool identities = firstIdentities && i == 0;
-        if (auto* anywhere = sources[i]->anywhere())
-            feeds_.push_back(std::make_unique<SplitFeed>(*anywhere, top, identities, split));
-        else
+        if (auto* anywhere = sources[i]->anywhere()) {
+            auto share = total > 0 ? static_cast<std::size_t>(static_cast<double>(split.threads) * static_cast<double>(sizes[i]) / total + 0.5) : 1;
+            feeds_.push_back(std::make_unique<SplitFeed>(*anywhere, sizes[i], top, identities, split.partBytes, share));
+        } else
             feeds_.push_back(std::make_unique<InOrderFeed>(*sources[i], top, identities,
                                                            sources[i]->takesReadsAtOnce() ? nullptr : &oneRead_));
     }

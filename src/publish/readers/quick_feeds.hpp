@@ -27,10 +27,11 @@ namespace dezidu {
 
 class ByteSource;
 
-// How a file read anywhere is split.
+// How the files read anywhere are split.
 struct QuickSplit {
     std::size_t partBytes = 1024 * 1024;
-    std::size_t threads = 4;  // at most, for each file
+    // At most, for all of them: each file has its share by its size, at least one.
+    std::size_t threads = 9;
 };
 
 class QuickFeeds {
