@@ -2,6 +2,7 @@
 
 #include "config/settings.hpp"
 #include "platform/files/file_lookup.hpp"
+#include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/calendar_date.hpp"
@@ -50,19 +51,38 @@ struct BuildFiles {
         if (!previousNews) return;
         auto head = files.readBytes(previousNews, headLengthOf(files, newsPath));
         files.write(built, head);
-        if (!head.empty() && head.back() != '\n') files.writeLineEnd(built);
+        copy.oldFrom = static_cast<std::int64_t>(head.size());
+        copy.newFrom = copy.oldFrom;
+        if (!head.empty() && head.back() != '\n') {
+            files.writeLineEnd(built);
+            copy.newFrom += 2;
+        }
     }
 
+    void write(std::string_view text) {
+        files.write(built, text);
+        copy.newFrom += static_cast<std::int64_t>(text.size());
+    }
+
+    // The rest of the old news, and what the file read was once it was read.
     void copyPreviousNews(const std::function<void(std::int64_t, std::int64_t)>& copied) {
         if (previousNews && copied) {
             auto total = files.length(previousNews);
-            files.copyLines(previousNews, built, [&](std::int64_t done) { copied(done, total); });
+            copy.unchanged = files.copyLines(previousNews, built, [&](std::int64_t done) { copied(done, total); });
         } else if (previousNews) {
-            files.copyLines(previousNews, built);
+            copy.unchanged = files.copyLines(previousNews, built);
         } else {
             files.writeLineEnd(built);
         }
+        if (!copy.unchanged) return;
+        auto st = files.status(previousNews);
+        copy.device = st.device;
+        copy.inode = st.inode;
+        copy.size = st.size;
+        copy.modified = st.modified;
     }
+
+    OldNewsCopy copy;
 
     void close() {
         if (previousNews) files.close(previousNews);
@@ -163,9 +183,10 @@ void buildNews(Files& files, const NewsFormat& format, const Settings& settings,
     const auto& oldNews = writing.oldNews.empty() ? format.newsPath(settings) : writing.oldNews;
     BuildFiles f(files, oldNews, writing.workFile, writing.sendOnToDisk);
     if (settings.keepHead) f.copyHead(oldNews);
-    files.write(f.built, block);
+    f.write(block);
     f.copyPreviousNews(writing.copied);
     f.close();
+    if (writing.copyTold) *writing.copyTold = f.copy;
 }
 
 }  // namespace dezidu

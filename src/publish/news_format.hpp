@@ -27,6 +27,16 @@ struct BodyForm {
     bool pipeCodes = false;  // |00-|23 are colours (see pipe_codes.hpp); otherwise text
 };
 
+// What a writer tells of its copy of the old news: whether every byte of the old news file from
+// `oldFrom` to its end went unchanged into the working file from `newFrom` to its end, read from
+// one open file that was, once the copy was done, the file of these numbers. Nothing told: not.
+struct OldNewsCopy {
+    bool unchanged = false;
+    std::int64_t oldFrom = 0, newFrom = 0;
+    std::uint64_t device = 0, inode = 0;
+    std::int64_t size = 0, modified = 0;
+};
+
 // How one bulletin is written into a format's working file.
 struct NewsWriting {
     std::string bodyFile;   // the body, as the editor saved it
@@ -41,6 +51,10 @@ struct NewsWriting {
     // For an output made from another format (see madeFrom): the news file of that format which
     // the update replaces (host path; "" none). oldNews is then the output's own file.
     std::string oldSource;
+    // Where given, the writer tells how it copied the old news (a news file's writer), or is told
+    // how the source's writer copied it (an output's).
+    OldNewsCopy* copyTold = nullptr;
+    const OldNewsCopy* sourceCopy = nullptr;
 };
 
 class NewsFormat {

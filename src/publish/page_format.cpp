@@ -31,7 +31,8 @@ public:
     const NewsFormat* madeFrom() const override { return &ansiFormat(); }
     void writeFrom(Files& files, const Settings& settings, const std::string& source,
                    const NewsWriting& writing) const override {
-        writePageFile(files, {source, writing.workFile, writing.sendOnToDisk, writing.oldNews, writing.oldSource},
+        writePageFile(files,
+                      {source, writing.workFile, writing.sendOnToDisk, writing.oldNews, writing.oldSource, writing.sourceCopy},
                       pageOptionsOf(settings));
     }
 };

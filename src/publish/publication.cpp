@@ -32,7 +32,8 @@ void publishBulletin(Files& files, const Settings& settings, const Bulletin& bul
             if (i > 0) step({work[i].format->id()});
             // The old news is read from the file the update replaces.
             work[i].format->writeBulletin(files, settings, heading,
-                                          {body, work[i].name, work[i].news, work[i].moves, copied, form});
+                                          {body, work[i].name, work[i].news, work[i].moves, copied, form, {},
+                                           work[i].copyTold});
         }
         if (bulletin.lastDay) {
             // Its last day, under the identity the readers find it by.

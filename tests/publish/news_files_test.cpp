@@ -5,6 +5,7 @@
 
 #include "config/settings.hpp"
 #include "platform/base/platform_error.hpp"
+#include "platform/files/file_system.hpp"
 #include "publish/colour_table.hpp"
 #include "publish/ansi_format.hpp"
 #include "publish/news_files.hpp"
@@ -49,8 +50,12 @@ protected:
         NewsWriting writing;
         writing.bodyFile = kBodyFileName;
         writing.workFile = format.workFileName();
+        copyTold = {};
+        writing.copyTold = &copyTold;
         format.writeBulletin(machine.files, settings, heading, writing);
     }
+    // What the last build told of its copy of the old news.
+    OldNewsCopy copyTold;
     void build(const std::string& subject = "Meeting") {
         buildAscii(headingFor(subject, machine.today()));
         buildAnsi(headingFor(subject, machine.today()));
@@ -149,7 +154,10 @@ TEST_F(NewsFilesTest, ABodyOfOneEmptyLine) {
     EXPECT_EQ(readFile("dezidu.ans"), kColouredEqualsDashes + afterDivider);
 }
 
+// The writer tells that it copied the old news unchanged exactly where every byte is the same.
 TEST_F(NewsFilesTest, EveryLineOfThePreviousFileIsCopiedWithCrLf) {
+    // A CR LF whose CR ends one read of the copy (1 MiB) and whose LF begins the next.
+    const std::string acrossReads = std::string((1u << 20) - 1, 'x') + "\r\nnext\r\n";
     struct Case {
         const char* name;
         std::string previous;
@@ -166,6 +174,9 @@ TEST_F(NewsFilesTest, EveryLineOfThePreviousFileIsCopiedWithCrLf) {
         {"empty lines", "\r\n\r\n\r\n", "\r\n\r\n\r\n"},
         {"an empty file", "", ""},
         {"CP437 and control bytes", "\xb0\xb1\xdb\x01\x1b[0m\r\n", "\xb0\xb1\xdb\x01\x1b[0m\r\n"},
+        {"a CR LF across two reads", acrossReads, acrossReads},
+        {"a CR alone at the end of a read", acrossReads.substr(0, 1u << 20) + "next\r\n",
+         acrossReads.substr(0, 1u << 20) + "\nnext\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,6 +184,15 @@ TEST_F(NewsFilesTest, EveryLineOfThePreviousFileIsCopiedWithCrLf) {
         writeFile("news.txt", c.previous);
         writeFile("news.ans", c.previous);
         build();
+        EXPECT_EQ(copyTold.unchanged, c.copied == c.previous);
+        if (copyTold.unchanged) {
+            FileStatus st;
+            ASSERT_EQ(systemFileSystem().status("news.ans", st), 0);
+            EXPECT_EQ(copyTold.oldFrom, 0);
+            EXPECT_EQ(copyTold.newFrom, static_cast<std::int64_t>(readFile("dezidu.ans").size() - c.previous.size()));
+            EXPECT_EQ(std::tie(copyTold.device, copyTold.inode, copyTold.size, copyTold.modified),
+                      std::tie(st.device, st.inode, st.size, st.modified));
+        }
         const std::string asciiTop = kEqualsDashes +
                                      "\r\n\r\nSubject : Meeting\r\nDate    : 03-07-1994\r\n\r\nBody\r\n\r\nPosted with Dezidu\r\n";
         EXPECT_EQ(readFile("dezidu.asc"), asciiTop + c.copied);

@@ -158,3 +158,37 @@ TEST(Publication, ANewsPathNamingAWorkingFileIsRefusedBeforeAnythingIsWritten) {
 
 }  // namespace
 }  // namespace dezidu
+
+namespace dezidu {
+namespace {
+
+// A post over a page drawn from the old ANSI news takes the page's articles on the ANSI writer's
+// word that it copied the old news unchanged: the old news is read once, by that copy, not again
+// to be compared (others may write it here, so a comparison would read it rather than map it).
+TEST(Publication, ThePageTakesItsArticlesOnTheAnsiWritersWordWithoutReadingTheOldNewsAgain) {
+    testing::TemporaryFolder folder;
+    auto settings = kExample;
+    settings.htmlPath = "news.html";
+    settings.feedPath = "news.atom";
+    std::string old;
+    for (int n = 0; old.size() < 200'000; ++n)
+        old += "\x1b[1;36mLine " + std::to_string(n) + " of the earlier news, in colour.\r\n";
+    testing::writeFile("news.txt", old);
+    testing::writeFile("news.ans", old);
+    testing::writeFile(kBodyFileName, "First\r\n");
+    {
+        Files files(systemFileSystem());
+        publishBulletin(files, settings, {"First", {1994, 3, 7}});
+    }
+    fs::permissions("news.ans", fs::perms(0666));
+    auto ansiSize = static_cast<std::int64_t>(fs::file_size("news.ans"));
+    testing::writeFile(kBodyFileName, "Second\r\n");
+    testing::FaultyFileSystem disk;
+    Files files(disk);
+    publishBulletin(files, settings, {"Second", {1994, 3, 8}});
+    EXPECT_GT(disk.calls(testing::Operation::copyRange), 0);
+    EXPECT_EQ(disk.bytesReadFrom("news.ans"), ansiSize);
+}
+
+}  // namespace
+}  // namespace dezidu

@@ -313,19 +313,20 @@ std::string Files::readLine(int number) {
     }
 }
 
-void Files::copyLines(int from, int to, const std::function<void(std::int64_t)>& progress) {
+bool Files::copyLines(int from, int to, const std::function<void(std::int64_t)>& progress) {
     auto& in = fileFor(from);
     if (!in.readsFile()) throw PlatformError(err::badFileMode, "read " + in.name + ": opened for output");
     auto& out = fileFor(to);
     if (out.mode == FileMode::input) throw PlatformError(err::badFileMode, "write " + out.name + ": opened for input");
     bool lineOpen = false;  // part of a line is written, its CR LF not yet
+    bool unchanged = true;
     std::int64_t told = -1;
     for (;;) {
         int byte = peekByte(in, kCopyReadSize);
         if (progress && in.offset != told) progress(told = in.offset);
         if (in.endsAt(byte)) {
             if (lineOpen) writeLineEnd(to);
-            return;
+            return unchanged && !lineOpen && byte < 0;
         }
         const char* begin = in.readBuffer.data() + in.readAt;
         std::size_t count = in.readBuffer.size() - in.readAt;
@@ -337,6 +338,7 @@ void Files::copyLines(int from, int to, const std::function<void(std::int64_t)>&
             // A CR that is not followed by an LF in the buffer: a lone CR ends a line as CR LF does.
             ++in.readAt;
             if (peekByte(in, kCopyReadSize) == '\n') ++in.readAt;
+            else unchanged = false;
             writeLineEnd(to);
             lineOpen = false;
             continue;
@@ -436,6 +438,13 @@ std::int64_t Files::length(int number) {
     FileStatus st;
     if (fs_.status(file.path, st) != 0) return 0;
     return st.size;
+}
+
+FileStatus Files::status(int number) {
+    auto& file = fileFor(number);
+    FileStatus st;
+    if (fs_.statusOf(file.fd, st) != 0) throwSystemError(errno, "look at " + file.name);
+    return st;
 }
 
 std::string Files::readBytes(int number, std::size_t count) {

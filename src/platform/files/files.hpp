@@ -14,6 +14,7 @@ namespace dezidu {
 
 class FileReader;
 class FileSystem;
+struct FileStatus;
 
 // Byte 26 (Ctrl-Z): a text file read as text ends at it; what follows is not read.
 constexpr char kEndOfFileMark = 26;
@@ -66,7 +67,9 @@ public:
     // The rest of file `from` written to file `to` as readLine and writeLine would copy it, line
     // by line, each line ended by CR LF; only the buffers are held, however long the lines are.
     // `progress`, when given, is told the bytes of `from` read so far, each time more are read.
-    void copyLines(int from, int to, const std::function<void(std::int64_t bytesRead)>& progress = {});
+    // Gives whether the copy is the rest of `from` byte for byte: no lone CR was made a line end,
+    // no line end was added at the end, and no byte 26 ended the text before the file did.
+    bool copyLines(int from, int to, const std::function<void(std::int64_t bytesRead)>& progress = {});
     // The rest of file `from` written unchanged to file `to`, every byte (byte 26 and lone CRs
     // too); only the buffers are held.
     void copyBytes(int from, int to);
@@ -82,6 +85,8 @@ public:
     // True at the end of the file or in front of byte 26.
     bool atEnd(int number);
     std::int64_t length(int number);
+    // What the open file `number` is now (which file, its size and time), from its descriptor.
+    FileStatus status(int number);
     std::string readBytes(int number, std::size_t count);
 
     // Deletes every file matching the pattern (wildcards allowed); none: error 53.

@@ -251,6 +251,7 @@ void writeOutputs(Files& files, const Settings& settings, const NewsWorkFiles& w
             writing.sendOnToDisk = output.moves;
             writing.oldNews = output.news;
             writing.oldSource = file.news;
+            writing.sourceCopy = file.copyTold;
             output.format->writeFrom(files, settings, file.name, writing);
         }
     }
@@ -287,6 +288,8 @@ void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOpt
         for (std::size_t later = i + 1; later < work.size() && work[i].news.empty(); ++later)
             if (sameFile(files, work[i].format->newsPath(settings), work[later].format->newsPath(settings)))
                 work[i].news = work[later].news;
+    std::vector<OldNewsCopy> copies(work.size());
+    for (std::size_t i = 0; i < work.size(); ++i) work[i].copyTold = &copies[i];
     NewsWorkFiles newsWork;
     for (const auto& file : work)
         if (!file.format->madeFrom()) newsWork.push_back(file);

@@ -29,6 +29,9 @@ struct NewsWorkFile {
     // The news file to read the old news from: the file the format's news path ends at, worked
     // out under the lock (host path). The file that is replaced is the file read.
     std::string news;
+    // Where its writer tells how it copied the old news (NewsWriting::copyTold); the outputs made
+    // from it are told in turn.
+    OldNewsCopy* copyTold = nullptr;
 };
 
 // One for each format, in the order of the formats.

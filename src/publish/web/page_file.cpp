@@ -86,9 +86,9 @@ private:
 class EarlierFiles : public EarlierPage {
 public:
     EarlierFiles(FileSystem& fs, OwnedFile page, FileStatus pageStatus, OwnedFile oldAnsi, FileStatus oldStatus,
-                 OwnedFile& newAnsi, FileStatus newStatus)
+                 OwnedFile& newAnsi, FileStatus newStatus, const OldNewsCopy* ansiCopy)
         : fs_(fs), page_(std::move(page)), pageStatus_(pageStatus), oldAnsi_(std::move(oldAnsi)), oldStatus_(oldStatus),
-          newAnsi_(newAnsi), newStatus_(newStatus) {}
+          newAnsi_(newAnsi), newStatus_(newStatus), ansiCopy_(ansiCopy) {}
 
     OwnedFile& page() { return page_; }
 
@@ -98,6 +98,7 @@ public:
     bool sameAnsiTail(std::int64_t newOffset, std::int64_t oldOffset) override {
         auto length = newStatus_.size - newOffset;
         if (newOffset < 0 || oldOffset < 0 || length != oldStatus_.size - oldOffset) return false;
+        if (copiedUnchanged(newOffset, oldOffset)) return true;
         // The new news is this run's own; the old is seen in place only where no one else may
         // shorten it meanwhile, and read otherwise.
         bool mapOld = onlyOwnWriting(fs_, oldStatus_);
@@ -111,6 +112,15 @@ public:
     }
 
 private:
+    // The ANSI writer told that it copied the old news unchanged from the very file at hand, and
+    // the two offsets stand at the same byte of that copy.
+    bool copiedUnchanged(std::int64_t newOffset, std::int64_t oldOffset) const {
+        const auto* copy = ansiCopy_;
+        return copy && copy->unchanged && copy->device == oldStatus_.device && copy->inode == oldStatus_.inode &&
+               copy->size == oldStatus_.size && copy->modified == oldStatus_.modified && oldOffset >= copy->oldFrom &&
+               newOffset - copy->newFrom == oldOffset - copy->oldFrom;
+    }
+
     FileSystem& fs_;
     OwnedFile page_;
     FileStatus pageStatus_;
@@ -118,6 +128,7 @@ private:
     FileStatus oldStatus_;
     OwnedFile& newAnsi_;
     FileStatus newStatus_;
+    const OldNewsCopy* ansiCopy_;
 };
 
 // The earlier page and the old news, when both are there and the page is one Dezidu could have
@@ -135,7 +146,7 @@ std::unique_ptr<EarlierFiles> earlierFiles(FileSystem& fs, const PageFiles& name
         auto oldStatus = old->status();
         if (!oldStatus.isRegular) return nullptr;
         return std::make_unique<EarlierFiles>(fs, std::move(*page), pageStatus, std::move(*old), oldStatus, newAnsi,
-                                              newStatus);
+                                              newStatus, names.ansiCopy);
     } catch (const PlatformError&) {
         return nullptr;
     }

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "publish/news_format.hpp"
 #include "publish/web/news_page.hpp"
 
 namespace dezidu {
@@ -18,6 +19,8 @@ struct PageFiles {
     // Host paths of the page that is replaced and of the ANSI news file that is replaced; "": none.
     std::string earlierPage;
     std::string oldAnsi;
+    // How the ANSI writer copied the old ANSI news into the new, when it told (none: not told).
+    const OldNewsCopy* ansiCopy = nullptr;
 };
 
 // An earlier page lends its articles only when Dezidu could have written it: a regular file owned

@@ -13,6 +13,10 @@
 #include "platform/files/file_system.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/files.hpp"
+#include "config/settings.hpp"
+#include "platform/machine/calendar_date.hpp"
+#include "publish/ansi_format.hpp"
+#include "publish/news_files.hpp"
 #include "publish/web/news_blocks.hpp"
 #include "publish/web/news_page.hpp"
 #include "publish/web/page_file.hpp"
@@ -196,6 +200,76 @@ TEST_F(EarlierPageFilesTest, OnlyAPageOnlyItsOwnerMayWriteLendsItsArticles) {
         ASSERT_EQ(::chown("EARLIER.HTM", 4321, 4321), 0);
         EXPECT_FALSE(writePage("OTHERS.HTM", "EARLIER.HTM"));
         EXPECT_EQ(withoutStamp(testing::readFile("OTHERS.HTM")), whole);
+    }
+}
+
+// A post whose ANSI writer tells that it copied the old news unchanged takes the articles below
+// without comparing the news files again, and only then: where a line end was rewritten, the
+// copy ended early or the copy told of is of another file, the bytes decide, and the page is
+// always the one a whole drawing gives.
+TEST_F(EarlierPageFilesTest, TheAnsiWritersWordThatItsCopyIsUnchangedIsTakenOnlyForTheVeryFile) {
+    namespace fs = std::filesystem;
+    const std::string head = "\x1b[2J\x1b[1;44mThe Pit\x1b[0m\r\n\r\n";
+    // compared: the old news is read to be compared with the new (where what follows the first
+    // bulletin is as long in both).
+    const struct {
+        const char* what;
+        std::string oldAnsi;
+        bool unchanged, carried, compared;
+        bool keepHead = false;
+        bool toldOfAnother = false;
+    } cases[] = {
+        {"old news as Dezidu writes it", kOldNews, true, true, false},
+        {"a head kept above the bulletins", head + kOldNews, true, true, false, true},
+        {"a CR alone in an old bulletin, which the copy makes a line end",
+         bulletin("Second", "01-30-1996", "Over\rwritten.") + kOldNews, false, false, false},
+        {"no line end at the end, which the copy adds", kOldNews + "No end", false, false, false},
+        {"an end-of-file mark, where the copy ends", kOldNews + "\x1a" "Hidden.\r\n", false, false, false},
+        {"a copy told of another file with the same bytes, size and time", kOldNews, true, true, true, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"NEWS.ANS", "OLD.ANS", "EARLIER.HTM", "PAGE.HTM", "OTHER.ANS", "OTHER.NEW"}) fs::remove(name);
+        PageOptions options;
+        options.top = c.keepHead ? NewsTop::head : NewsTop::bulletins;
+        testing::writeFile("NEWS.ANS", c.oldAnsi);
+        {
+            Files files(systemFileSystem());
+            writePageFile(files, {"NEWS.ANS", "EARLIER.HTM", false}, options);
+        }
+        fs::rename("NEWS.ANS", "OLD.ANS");  // the same file: the page was drawn from it
+        // Others may write the old news: the bytes are then read to be compared, not mapped.
+        fs::permissions("OLD.ANS", fs::perms(0666));
+        // The new ANSI news, as a post writes it from the old.
+        Settings settings{"=", "-", "12", "14", "11", "NEWS.TXT", c.toldOfAnother ? "OTHER.ANS" : "OLD.ANS"};
+        settings.keepHead = c.keepHead;
+        if (c.toldOfAnother) {  // its size and time those of the old news too
+            testing::writeFile("OTHER.ANS", c.oldAnsi);
+            fs::last_write_time("OTHER.ANS", fs::last_write_time("OLD.ANS"));
+        }
+        testing::writeFile("DEZIDU.TMP", "New.\r\n");
+        OldNewsCopy told;
+        NewsWriting writing;
+        writing.bodyFile = "DEZIDU.TMP";
+        writing.workFile = "NEWS.ANS";
+        writing.copyTold = &told;
+        ansiFormat().writeBulletin(machine.files, settings, headingFor("Third", {1996, 2, 1}), writing);
+        EXPECT_EQ(told.unchanged, c.unchanged);
+        if (c.toldOfAnother) {  // the news built are those of the old file all the same
+            fs::rename("NEWS.ANS", "OTHER.NEW");
+            settings.ansiPath = "OLD.ANS";
+            writing.copyTold = nullptr;
+            ansiFormat().writeBulletin(machine.files, settings, headingFor("Third", {1996, 2, 1}), writing);
+        }
+        auto whole = withoutStamp(drawn(testing::readFile("NEWS.ANS"), options, std::nullopt));
+
+        testing::FaultyFileSystem disk;
+        Files files(disk);
+        PageFiles names{"NEWS.ANS", "PAGE.HTM", false, files.hostPath("EARLIER.HTM"), files.hostPath("OLD.ANS"), &told};
+        writePageFile(files, names, options);
+        EXPECT_EQ(disk.calls(testing::Operation::copyRange) > 0, c.carried);
+        EXPECT_EQ(withoutStamp(testing::readFile("PAGE.HTM")), whole);
+        EXPECT_EQ(disk.bytesReadFrom("OLD.ANS") > 0, c.compared);
     }
 }
 
