@@ -44,6 +44,9 @@ public:
 
     int open(const std::string& path, OpenFor how) override { return real_.open(path, how); }
     long read(int fd, char* buffer, std::size_t count) override { return real_.read(fd, buffer, count); }
+    long readAt(int fd, char* buffer, std::size_t count, std::int64_t offset) override {
+        return real_.readAt(fd, buffer, count, offset);
+    }
     long write(int fd, const char* data, std::size_t count) override { return real_.write(fd, data, count); }
     int close(int fd) override { return real_.close(fd); }
     int startWriteBack(int fd, std::int64_t offset, std::int64_t length) override { return real_.startWriteBack(fd, offset, length); }
