@@ -59,17 +59,16 @@ void reclaimLeftWorkingFolders(Files& files, const Settings& settings, std::ostr
     } catch (const PlatformError&) {
         // What stands in the way is reported by the command's own update.
     }
-    for (const char* prefix :
-         {kPostFolderPrefix, kRemoveFolderPrefix, kTrimFolderPrefix, kEditFolderPrefix, kRepairFolderPrefix}) {
-        reclaimLeftFolders(prefix, [&](const std::string& folder) {
-            try {
-                reclaim(files, settings, folder, err);
-            } catch (const PlatformError& e) {
-                // Left for a later run; this command goes on.
-                err << "dezidu: " << shownName("a working folder a stopped run left stays: " + failureLine(e)) << "\n";
-            }
-        });
-    }
+    reclaimLeftFolders({kPostFolderPrefix, kRemoveFolderPrefix, kTrimFolderPrefix, kEditFolderPrefix, kRepairFolderPrefix},
+                       [&](const std::string& folder) {
+                           try {
+                               reclaim(files, settings, folder, err);
+                           } catch (const PlatformError& e) {
+                               // Left for a later run; this command goes on.
+                               err << "dezidu: "
+                                   << shownName("a working folder a stopped run left stays: " + failureLine(e)) << "\n";
+                           }
+                       });
 }
 
 }  // namespace dezidu
