@@ -21,27 +21,45 @@ int syncOne(FileSystem& fs, const JointSync& sync) {
 
 }  // namespace
 
+namespace {
+
+// Each of `syncs` on a thread of its own but the first, which this one makes; errno is each
+// thread's own. Gives the error of each, 0 for one that worked.
+std::vector<int> atOnce(FileSystem& fs, const std::vector<const JointSync*>& syncs) {
+    std::vector<int> errors(syncs.size(), 0);
+    std::vector<std::thread> threads;
+    if (!syncs.empty()) threads.reserve(syncs.size() - 1);
+    for (std::size_t i = 1; i < syncs.size(); ++i) {
+        try {
+            threads.emplace_back([&fs, &syncs, &errors, i] { errors[i] = syncOne(fs, *syncs[i]); });
+        } catch (const std::system_error&) {
+            errors[i] = syncOne(fs, *syncs[i]);  // no thread to be had: made here, in turn
+        }
+    }
+    if (!syncs.empty()) errors[0] = syncOne(fs, *syncs[0]);
+    for (auto& thread : threads) thread.join();
+    return errors;
+}
+
+}  // namespace
+
 void syncTogether(FileSystem& fs, const std::vector<JointSync>& syncs) {
-    if (syncs.size() < 2 || !fs.takesCallsAtOnce()) {
+    if (!fs.takesCallsAtOnce()) {
         for (const auto& sync : syncs)
             if (int error = syncOne(fs, sync)) fail(sync, error);
         return;
     }
-    // Each on a thread of its own but the first, which this one makes; errno is each thread's own.
-    std::vector<int> errors(syncs.size(), 0);
-    std::vector<std::thread> threads;
-    threads.reserve(syncs.size() - 1);
-    for (std::size_t i = 1; i < syncs.size(); ++i) {
-        try {
-            threads.emplace_back([&fs, &syncs, &errors, i] { errors[i] = syncOne(fs, syncs[i]); });
-        } catch (const std::system_error&) {
-            errors[i] = syncOne(fs, syncs[i]);  // no thread to be had: made here, in turn
-        }
+    // The files first, then the folders: a journal that has committed the files' syncs holds
+    // the folders' names already, so that their syncs then cost next to nothing.
+    std::vector<const JointSync*> files, folders;
+    for (const auto& sync : syncs) (sync.descriptor >= 0 ? files : folders).push_back(&sync);
+    auto fileErrors = atOnce(fs, files);
+    auto folderErrors = atOnce(fs, folders);
+    std::size_t file = 0, folder = 0;
+    for (const auto& sync : syncs) {
+        int error = sync.descriptor >= 0 ? fileErrors[file++] : folderErrors[folder++];
+        if (error) fail(sync, error);
     }
-    errors[0] = syncOne(fs, syncs[0]);
-    for (auto& thread : threads) thread.join();
-    for (std::size_t i = 0; i < syncs.size(); ++i)
-        if (errors[i]) fail(syncs[i], errors[i]);
 }
 
 }  // namespace dezidu

@@ -1,8 +1,8 @@
-// Syncs waited for together: each file and folder of one step of an update is sent to the disk at
-// once, and the step waits once for all of them. A journalling file system commits syncs that
-// come together in one write of its journal, so a step costs about one sync, however many files
-// it holds. Where the file system takes one call at a time (FileSystem::takesCallsAtOnce), they
-// are made one after another, in the order given.
+// Syncs waited for together: the files of one step of an update are sent to the disk at once,
+// then its folders, and the step waits for all of them. A journalling file system commits syncs
+// that come together in one write of its journal, so a step costs about one sync, however many
+// files it holds. Where the file system takes one call at a time (FileSystem::takesCallsAtOnce),
+// they are made one after another, in the order given.
 #pragma once
 
 #include <string>

@@ -26,7 +26,8 @@ using testing::TemporaryFolder;
 namespace fs = std::filesystem;
 
 // The system's file system, taking calls at once, whose syncs each wait (a few seconds at most)
-// until `expected` of them have begun: syncs made one after another never all begin.
+// until `expected` of them have begun: syncs made one after another never all begin. The order
+// in which they began is kept.
 class MeetingFileSystem final : public FileSystem {
 public:
     explicit MeetingFileSystem(std::size_t expected) : expected_(expected) {}
@@ -36,6 +37,11 @@ public:
     std::set<int> synced() const {
         std::lock_guard lock(mutex_);
         return synced_;
+    }
+    // -2 stands for a folder.
+    std::vector<int> order() const {
+        std::lock_guard lock(mutex_);
+        return order_;
     }
 
     int sync(int fd) override { return meet(fd, [&] { return real_.sync(fd); }); }
@@ -82,6 +88,7 @@ private:
             arrived_.notify_all();
             met_ = arrived_.wait_for(lock, std::chrono::seconds(5), [&] { return begun_ >= expected_; }) && met_;
             synced_.insert(fd);
+            order_.push_back(fd);
         }
         if (fd == failing_) {
             errno = EIO;
@@ -98,6 +105,7 @@ private:
     std::size_t begun_ = 0;
     bool met_ = true;
     std::set<int> synced_;
+    std::vector<int> order_;
 };
 
 // Three new files of the folder, open for writing.
@@ -119,16 +127,18 @@ struct ThreeFiles {
 
 TEST(JointSyncs, AreMadeAtOnceWhereTheFileSystemTakesCallsAtOnce) {
     TemporaryFolder folder;
-    MeetingFileSystem disk(4);
+    MeetingFileSystem disk(3);
     ThreeFiles three(disk);
     syncTogether(disk, three.syncs());
-    EXPECT_TRUE(disk.allMet()) << "a sync ended before the others began";
+    EXPECT_TRUE(disk.allMet()) << "a file's sync ended before the others began";
     EXPECT_EQ(disk.synced().size(), 4u);
+    // The folder once the files are synced.
+    EXPECT_EQ(disk.order().back(), -2);
 }
 
 TEST(JointSyncs, AFailureNamesTheFirstThatFailedAndTheOthersAreStillMade) {
     TemporaryFolder folder;
-    MeetingFileSystem disk(4);
+    MeetingFileSystem disk(3);
     ThreeFiles three(disk);
     auto syncs = three.syncs();
     disk.failSyncOf(syncs[1].descriptor);
