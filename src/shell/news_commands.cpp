@@ -194,7 +194,8 @@ int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
                                                bool pastItsDay = expired && b.lastDay && daysSinceEpoch(*b.lastDay) < today;
                                                return beyondKeep || tooOld || pastItsDay;
                                            },
-                                           {}});
+                                           {},
+                                           keep || days});
     if (taken <= 0) context.out << "Nothing to take out; the news files are unchanged.\n";
     return exit_status::success;
 }

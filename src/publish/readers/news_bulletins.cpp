@@ -192,10 +192,10 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
     try {
         updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
             // The bytes kept go into the working files as the reading passes them, where the files
-            // are read in order; a file system that takes calls at once has them read in parts on
-            // several threads (quick_feeds.hpp), and the bytes kept copied after. The files'
-            // lines are read only within this call.
-            bool inParts = files.fileSystem().takesCallsAtOnce();
+            // are read in order; where few are kept and the file system takes calls at once, the
+            // files are read in parts on several threads (quick_feeds.hpp), and the bytes kept
+            // copied after. The files' lines are read only within this call.
+            bool inParts = choose.takesMost && files.fileSystem().takesCallsAtOnce();
             KeptCopies copies(files);
             auto all = std::make_unique<AllSources>(files, formats, settings, &work, inParts ? nullptr : &copies);
             auto expiry = BulletinExpiry::read(files, kExpiryFileName);

@@ -49,6 +49,10 @@ NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Setting
 struct BulletinChoice {
     std::function<bool(int number, const IndexedBulletin&)> take;
     std::function<void(int bulletins)> counted;
+    // Most bulletins are likely to go (as all below the newest few): the files are then read in
+    // parts on several threads where the file system takes calls at once, and the few bytes
+    // kept copied after; else the bytes kept are copied as a reading in order passes them.
+    bool takesMost = false;
 };
 
 // Takes the chosen bulletins out of every news file in one update (see news_update.hpp), every
