@@ -103,11 +103,10 @@ bool noNewsFilesYet(Files& files, const Settings& settings) {
 
 // Takes the chosen bulletins out in one update, working in a folder of its own, and prints each
 // that is taken out. Gives how many.
-int takeOut(const ParsedCommand& command, CommandContext& context, const BulletinChoice& choose) {
+int takeOut(const ParsedCommand& command, CommandContext& context, Files& files, const Settings& settings,
+            const BulletinChoice& choose) {
     NewsUpdateOptions options;
     options.waitLimit = waitLimitOf(command);
-    Files files(context.fileSystem);
-    auto settings = loadCommandSettings(files);
     options.onWaiting = waitingLine(context.err, command.name, settings.asciiPath);
     reclaimLeftWorkingFolders(files, settings, context.err);
     PrivateFolder work("dezidu-" + command.name);
@@ -158,15 +157,14 @@ int runRemoveCommand(const ParsedCommand& command, CommandContext& context) {
         if (number < 1) throw UsageError("bulletins are numbered from 1, as list shows them");
         numbers.push_back(number);
     }
-    {
-        Files files(context.fileSystem);
-        if (noNewsFilesYet(files, loadCommandSettings(files))) {
-            context.out << "There are no bulletins yet (no news file exists); nothing was changed.\n";
-            return exit_status::success;
-        }
+    Files files(context.fileSystem);
+    auto settings = loadCommandSettings(files);
+    if (noNewsFilesYet(files, settings)) {
+        context.out << "There are no bulletins yet (no news file exists); nothing was changed.\n";
+        return exit_status::success;
     }
     std::set<int> chosen(numbers.begin(), numbers.end());
-    takeOut(command, context,
+    takeOut(command, context, files, settings,
             {[&](int number, const IndexedBulletin&) { return chosen.count(number) > 0; },
              [&](int bulletins) {
                  for (int number : numbers)
@@ -184,20 +182,20 @@ int runTrimCommand(const ParsedCommand& command, CommandContext& context) {
     if (!keep && !days && !expired) throw UsageError("trim needs --keep N, --days D or --expired");
     int keepCount = keep ? wholeNumberArgument(*keep, "--keep") : 0;
     int dayCount = days ? wholeNumberArgument(*days, "--days") : 0;
-    long today = daysSinceEpoch(context.today());
-    int taken = 0;
-    {
-        Files files(context.fileSystem);
-        if (noNewsFilesYet(files, loadCommandSettings(files))) taken = -1;
-    }
+    // The clock's zone is read only for a choice by date.
+    long today = days || expired ? daysSinceEpoch(context.today()) : 0;
+    Files files(context.fileSystem);
+    auto settings = loadCommandSettings(files);
+    int taken = noNewsFilesYet(files, settings) ? -1 : 0;
     if (taken == 0)
-        taken = takeOut(command, context, {[&](int number, const IndexedBulletin& b) {
+        taken = takeOut(command, context, files, settings, {[&](int number, const IndexedBulletin& b) {
                                                bool beyondKeep = keep && number > keepCount;
                                                bool tooOld = days && today - daysSinceEpoch(b.date) > dayCount;
                                                bool pastItsDay = expired && b.lastDay && daysSinceEpoch(*b.lastDay) < today;
                                                return beyondKeep || tooOld || pastItsDay;
                                            },
-                                           {}});
+                                           {},
+                                           keep || days});
     if (taken <= 0) context.out << "Nothing to take out; the news files are unchanged.\n";
     return exit_status::success;
 }

@@ -130,10 +130,18 @@ ProgramEnd runProgram(Platform& machine) {
         if (!claim.held())
             return {1, false, "Dezidu is already running in this folder (process " + std::to_string(claim.holder()) + ")", {}};
         // What a run killed in this folder left: its publication finished, its bulletin kept.
+        // The record beside the news files is seen to as well before a body is kept: the copy
+        // here is not synced, and after a crash it may be missing where the update was recorded.
+        auto settings = settingsAtStart(machine.files);
         try {
-            finishInterruptedUpdateIn(machine.files, updatedFormats(), settingsAtStart(machine.files), {});
+            finishInterruptedUpdateIn(machine.files, updatedFormats(), settings, {});
         } catch (const PlatformError& error) {
             notices.push_back(error.detail() + " (error " + std::to_string(error.number()) + ")");
+        }
+        try {
+            finishInterruptedUpdatesOf(machine.files, updatedFormats(), settings);
+        } catch (const PlatformError&) {
+            // What stands in the way is shown on the menu, by the run's own finish.
         }
         if (auto notice = keepLeftBody(machine); !notice.empty()) notices.push_back(notice);
         for (;;) {

@@ -143,6 +143,33 @@ TEST_F(FailedPublicationTest, AfterTheCommitTheNextStartFinishesThePair) {
     EXPECT_EQ(folderContents(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news.txt", "news.ans"}));
 }
 
+TEST_F(FailedPublicationTest, ABodyWhoseRecordLiesOnlyBesideTheNewsFilesIsPublishedNotKept) {
+    // The news files in a folder of their own: the record lies there and, unsynced, in the
+    // working folder, where a power cut may take it away.
+    fs::create_directory("news");
+    fs::rename("news.txt", "news/news.txt");
+    fs::rename("news.ans", "news/news.ans");
+    writeFile("dezidu.cfg", settingsBytes("news/NEWS.TXT", "news/NEWS.ANS"));
+    files.failFor(Operation::rename, "news.txt", EIO, 0, 1);
+    auto end = publish();
+    ASSERT_EQ(end.exitStatus, 1);
+    EXPECT_TRUE(end.errorLine.ends_with("; the bulletin is published: the next start finishes putting the news files in place"))
+        << end.errorLine;
+    ASSERT_TRUE(fs::exists("news/.dezidu-publication"));
+    ASSERT_TRUE(fs::exists(".dezidu-publication"));
+    fs::remove(".dezidu-publication");
+
+    HeadlessFrontEnd next;
+    next.type("x<Esc>");
+    Platform again(next);
+    auto nextEnd = runProgram(again);
+    EXPECT_EQ(nextEnd.exitStatus, 0) << nextEnd.errorLine;
+    EXPECT_EQ(nextEnd.notices, std::vector<std::string>{}) << "the published bulletin is kept as though it were not";
+    EXPECT_EQ(readFile("news/news.txt"), kNewAscii);
+    EXPECT_EQ(readFile("news/news.ans"), kNewAnsi);
+    EXPECT_EQ(folderContents(), (std::set<std::string>{"data1.dat", "data2.dat", "dezidu.cfg", "news"}));
+}
+
 TEST_F(FailedPublicationTest, AReadOnlyNewsFileIsNotReplaced) {
     fs::permissions("news.ans", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     auto check = [this] {
@@ -174,6 +201,89 @@ TEST_F(FailedPublicationTest, AReadOnlyNewsFileIsNotReplaced) {
     }
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the publication as an ordinary user went otherwise (see above)";
+}
+
+// What reaches the disk in what order, which no kill can show (a killed process leaves what it
+// wrote to the system): a power cut at any moment must find each step's files on disk before the
+// step that relies on them. The news, the page and the feed lie in a folder of their own, the
+// working files and the body in the current one.
+TEST(UpdateOnDiskTest, EachStepIsOnDiskBeforeTheStepThatReliesOnIt) {
+    TemporaryFolder folder;
+    fs::create_directory("news");
+    writeFile("news/news.txt", kOldAscii);
+    writeFile("news/news.ans", kOldAnsi);
+    writeFile("dezidu.tmp", "Body\r\n");
+    HeadlessFrontEnd terminal;
+    FaultyFileSystem disk;
+    Platform machine{terminal, disk};
+    Settings settings{"=", "-", "12", "14", "11", "news/news.txt", "news/news.ans"};
+    settings.htmlPath = "news/news.htm";
+    settings.feedPath = "news/news.xml";
+    settings.boardName = "The Pit";
+    disk.resetCounts();
+    publishBulletin(machine.files, settings, {"Meeting", {1994, 3, 7}});
+    ASSERT_EQ(readFile("news/news.ans").rfind(kColouredEqualsDashes, 0), 0u);
+    ASSERT_FALSE(fs::exists("dezidu.tmp"));
+
+    const auto& log = disk.log();
+    auto first = [&](const std::function<bool(const std::string&)>& which, std::size_t from = 0) {
+        for (std::size_t i = from; i < log.size(); ++i)
+            if (which(log[i])) return static_cast<std::ptrdiff_t>(i);
+        return static_cast<std::ptrdiff_t>(-1);
+    };
+    auto last = [&](const std::function<bool(const std::string&)>& which) {
+        std::ptrdiff_t found = -1;
+        for (std::size_t i = 0; i < log.size(); ++i)
+            if (which(log[i])) found = static_cast<std::ptrdiff_t>(i);
+        return found;
+    };
+    auto starts = [](const std::string& entry, const std::string& start) { return entry.rfind(start, 0) == 0; };
+    auto has = [](const std::string& entry, const std::string& part) { return entry.find(part) != std::string::npos; };
+    auto descriptorOf = [](const std::string& openEntry) { return openEntry.substr(openEntry.rfind(' ') + 1); };
+    auto newsFolder = fs::absolute("news").string();
+    auto newsFolderSynced = [&](const std::string& e) { return e == "syncdir " + newsFolder; };
+
+    // The record beside the news files, and the copy in the working folder.
+    auto record = first([&](const std::string& e) { return starts(e, "open " + newsFolder + "/.dezidu-publication newExclusive"); });
+    auto workingCopy = first([&](const std::string& e) {
+        return starts(e, "open " + fs::current_path().string() + "/.dezidu-publication newExclusive");
+    });
+    ASSERT_GE(record, 0);
+    ASSERT_GE(workingCopy, 0);
+    // Each of the four new files, once beside its news file, is synced before the record is made,
+    // and so are their names in the folder.
+    int newFiles = 0;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (!starts(log[i], "open " + newsFolder + "/.dezidu-") || !has(log[i], ".new reading -> ")) continue;
+        ++newFiles;
+        auto synced = first([&](const std::string& e) { return e == "sync " + descriptorOf(log[i]); }, i);
+        EXPECT_GE(synced, 0) << log[i];
+        EXPECT_LT(synced, record) << log[i] << " is synced only after the record is made";
+    }
+    EXPECT_EQ(newFiles, 4);
+    auto lastPlaced = last([&](const std::string& e) { return starts(e, "rename ") && has(e, ".new") && !has(e, ".new " + newsFolder + "/news."); });
+    auto namesSynced = first(newsFolderSynced, static_cast<std::size_t>(lastPlaced));
+    EXPECT_GT(namesSynced, lastPlaced);
+    EXPECT_LT(namesSynced, record) << "the new files' names reach the disk only after the record";
+    // The record and its name are on disk before the first news file is replaced; the working
+    // folder's copy is written only after them.
+    auto firstReplaced = first([&](const std::string& e) { return starts(e, "rename ") && has(e, ".new " + newsFolder + "/news."); });
+    ASSERT_GT(firstReplaced, record);
+    auto recordSynced = first([&](const std::string& e) { return e == "sync " + descriptorOf(log[record]); }, record);
+    auto recordNameSynced = first(newsFolderSynced, record);
+    EXPECT_LT(recordSynced, firstReplaced);
+    EXPECT_LT(recordNameSynced, firstReplaced);
+    EXPECT_GT(workingCopy, recordSynced);
+    EXPECT_GT(workingCopy, recordNameSynced);
+    // The four renames are on disk before the body and the record go.
+    auto lastReplaced = last([&](const std::string& e) { return starts(e, "rename ") && has(e, ".new " + newsFolder + "/news."); });
+    auto renamesSynced = first(newsFolderSynced, lastReplaced);
+    auto bodyRemoved = first([&](const std::string& e) { return starts(e, "remove ") && has(testing::lowerCase(e), "dezidu.tmp"); }, lastReplaced);
+    auto recordRemoved = first([&](const std::string& e) { return e == "remove " + newsFolder + "/.dezidu-publication"; });
+    EXPECT_GT(renamesSynced, lastReplaced);
+    EXPECT_GE(bodyRemoved, 0);
+    EXPECT_LT(renamesSynced, bodyRemoved);
+    EXPECT_LT(renamesSynced, recordRemoved);
 }
 
 // A child process publishes into a large pair of news files; the parent kills it at many

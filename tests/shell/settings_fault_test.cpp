@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "config/settings_file.hpp"
 #include "platform/base/platform_error.hpp"
@@ -114,23 +115,27 @@ TEST_F(SettingsFaultTest, SavingDyingAtAnyFileOperationLeavesTheWholeOldOrNewFil
 }
 
 TEST_F(SettingsFaultTest, ASettingsFileThatCannotBeLookedForIsNotMadeAnew) {
-    // Whether dezidu.cfg exists is decided by a search of the folder. When the search itself
-    // fails, the file must not be taken for missing and created empty over the sysop's settings.
+    // Whether dezidu.cfg exists is decided by its name, and by a search of the folder for another
+    // spelling of it. When a look fails, the file must not be taken for missing and created empty
+    // over the sysop's settings.
     const struct {
         const char* name;
+        const char* spelling;  // of the settings file in the folder
         Operation op;
         int errnoValue;
         int number;
+        const char* step;
     } cases[] = {
-        {"the folder cannot be listed", Operation::list, EACCES, 75},
-        {"the folder's listing fails", Operation::list, EIO, 57},
-        {"the entry cannot be looked at", Operation::status, EIO, 57},
+        {"the folder cannot be listed", "DEZIDU.CFG", Operation::list, EACCES, 75, "look for dezidu.cfg: "},
+        {"the folder's listing fails", "Dezidu.Cfg", Operation::list, EIO, 57, "look for dezidu.cfg: "},
+        {"the entry cannot be looked at", "dezidu.cfg", Operation::status, EIO, 57, "search dezidu.cfg: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         resetFolder();
+        fs::rename("dezidu.cfg", c.spelling);
         FaultyFileSystem disk;
-        disk.failFor(c.op, c.op == Operation::list ? "." : "dezidu.cfg", c.errnoValue);
+        disk.failFor(c.op, c.op == Operation::list ? "." : c.spelling, c.errnoValue);
         HeadlessFrontEnd terminal;
         Platform machine(terminal, disk);
         Settings settings;
@@ -139,10 +144,23 @@ TEST_F(SettingsFaultTest, ASettingsFileThatCannotBeLookedForIsNotMadeAnew) {
             ADD_FAILURE() << "the settings were read from a file that could not be looked for";
         } catch (const PlatformError& error) {
             EXPECT_EQ(error.number(), c.number);
-            EXPECT_EQ(error.detail().rfind("search dezidu.cfg: ", 0), 0u) << error.detail();
+            EXPECT_EQ(error.detail().rfind(c.step, 0), 0u) << error.detail();
         }
-        EXPECT_EQ(readFile("dezidu.cfg"), kOldSettings);
+        EXPECT_EQ(folderContents(), (std::set<std::string>{"data1.dat", "data2.dat", c.spelling}));
+        EXPECT_EQ(readFile(c.spelling), kOldSettings);
     }
+}
+
+TEST_F(SettingsFaultTest, ASettingsFileFoundByItsNameIsReadWithoutTheFolderBeingListed) {
+    FaultyFileSystem disk;
+    disk.failFor(Operation::list, ".", EACCES);
+    HeadlessFrontEnd terminal;
+    Platform machine(terminal, disk);
+    Settings settings;
+    loadSettings(machine.files, settings);
+    EXPECT_EQ(settings.asciiPath, "NEWS.TXT");
+    EXPECT_EQ(disk.calls(Operation::list), 0);
+    EXPECT_EQ(readFile("dezidu.cfg"), kOldSettings);
 }
 
 }  // namespace

@@ -171,6 +171,13 @@ std::string FaultyFileSystem::onPath(Operation op, const std::string& path) {
     return std::string(operationName(op)) + " " + path;
 }
 
+long FaultyFileSystem::readAt(int fd, char* buffer, std::size_t count, std::int64_t offset) {
+    long n = forward(Operation::read, onDescriptor(Operation::read, fd), pathOf(fd), -1L,
+                     [&] { return real_.readAt(fd, buffer, count, offset); });
+    if (n > 0) bytesRead_[pathOf(fd)] += n;
+    return n;
+}
+
 long FaultyFileSystem::read(int fd, char* buffer, std::size_t count) {
     long n = forward(Operation::read, onDescriptor(Operation::read, fd), pathOf(fd), -1L,
                      [&] { return real_.read(fd, buffer, count); });

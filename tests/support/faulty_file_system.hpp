@@ -161,6 +161,7 @@ public:
 
     int open(const std::string& path, OpenFor how) override;
     long read(int fd, char* buffer, std::size_t count) override;
+    long readAt(int fd, char* buffer, std::size_t count, std::int64_t offset) override;  // as a read
     long write(int fd, const char* data, std::size_t count) override;
     int close(int fd) override;
     int sync(int fd) override;

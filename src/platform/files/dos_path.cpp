@@ -29,19 +29,36 @@ std::vector<std::string> partsOf(std::string_view name) {
     return parts;
 }
 
+// The folder's names, sorted; none, with errno set, when it cannot be listed.
+std::optional<std::vector<std::string>> sortedNames(FileSystem& fs, const std::string& folder) {
+    auto names = fs.list(folder.empty() ? "." : folder);
+    if (names) std::sort(names->begin(), names->end());
+    return names;
+}
+
 // The spelling of `part` that exists in `folder`: the exact one first, else one that differs
 // only in case (the first in sorted order), else none. A folder that is there but cannot be
 // listed fails: taking the name as given would make a second file beside the one meant.
-std::optional<std::string> existingSpelling(FileSystem& fs, const std::string& folder, const std::string& part) {
+std::optional<std::string> existingSpelling(FileSystem& fs, const std::string& folder, const std::string& part,
+                                            FolderListings* listings) {
     FileStatus st;
     if (fs.linkStatus(joinPath(folder, part), st) == 0) return part;
-    auto names = fs.list(folder.empty() ? "." : folder);
-    if (!names) {
-        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throwSystemError(errno, "look for " + joinPath(folder, part));
+    std::optional<std::vector<std::string>> own;
+    const std::optional<std::vector<std::string>>* names = &own;
+    int error = 0;
+    if (listings) {
+        const auto& listing = listings->of(folder);
+        names = &listing.names;
+        error = listing.error;
+    } else {
+        own = sortedNames(fs, folder);
+        error = own ? 0 : errno;
     }
-    std::sort(names->begin(), names->end());
-    for (const auto& name : *names)
+    if (!*names) {
+        if (error == ENOENT || error == ENOTDIR) return std::nullopt;
+        throwSystemError(error, "look for " + joinPath(folder, part));
+    }
+    for (const auto& name : **names)
         if (sameNameIgnoringCase(name, part)) return name;
     return std::nullopt;
 }
@@ -53,7 +70,16 @@ bool sameNameIgnoringCase(std::string_view a, std::string_view b) {
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
-HostPath hostPathFor(FileSystem& fs, std::string_view dosName) {
+const FolderListings::Listing& FolderListings::of(const std::string& folder) {
+    auto found = listed_.find(folder);
+    if (found != listed_.end()) return found->second;
+    Listing listing;
+    listing.names = sortedNames(fs_, folder);
+    if (!listing.names) listing.error = errno;
+    return listed_.emplace(folder, std::move(listing)).first->second;
+}
+
+HostPath hostPathFor(FileSystem& fs, std::string_view dosName, FolderListings* listings) {
     auto end = dosName.find_last_not_of(' ');
     dosName = end == std::string_view::npos ? std::string_view{} : dosName.substr(0, end + 1);
     if (dosName.size() >= 2 && dosName[1] == ':' &&
@@ -74,7 +100,7 @@ HostPath hostPathFor(FileSystem& fs, std::string_view dosName) {
         if (part.empty() && !last) continue;  // doubled separators
         std::string spelled = part;
         if (part != "." && part != ".." && !part.empty()) {
-            auto existing = existingSpelling(fs, folder, part);
+            auto existing = existingSpelling(fs, folder, part, listings);
             if (existing) spelled = *existing;
             else if (!last) result.folderExists = false;
         }

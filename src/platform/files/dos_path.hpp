@@ -5,8 +5,11 @@
 // exists but cannot be listed throws PlatformError, as the name cannot be resolved.
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace dezidu {
 
@@ -17,7 +20,25 @@ struct HostPath {
     bool folderExists = true;  // false when a folder on the way does not exist
 };
 
-HostPath hostPathFor(FileSystem& fs, std::string_view dosName);
+// The folders' names as each was listed the first time a lookup asked: the lookups of one step
+// that changes no folder (a check of the news paths) share them, instead of listing a folder
+// again for each name that is not there under its own spelling.
+class FolderListings {
+public:
+    struct Listing {
+        std::optional<std::vector<std::string>> names;  // sorted; none when it could not be listed
+        int error = 0;                                  // then the system's error
+    };
+    explicit FolderListings(FileSystem& fs) : fs_(fs) {}
+    const Listing& of(const std::string& folder);
+
+private:
+    FileSystem& fs_;
+    std::map<std::string, Listing> listed_;
+};
+
+// With `listings`, the folders on the way are listed through them.
+HostPath hostPathFor(FileSystem& fs, std::string_view dosName, FolderListings* listings = nullptr);
 
 // Names compared as the program compares them: ASCII letters without regard to case.
 bool sameNameIgnoringCase(std::string_view a, std::string_view b);

@@ -38,15 +38,15 @@ std::string absolute(FileSystem& fs, const std::string& hostPath) {
 
 }  // namespace
 
-std::string resolvedFile(Files& files, std::string_view name) {
+std::string resolvedFile(Files& files, std::string_view name, FolderListings* listings) {
     auto& fs = files.fileSystem();
-    auto path = absolute(fs, files.hostPath(name));
+    auto path = absolute(fs, hostPathFor(fs, name, listings).path);
     return absolute(fs, followLinks(fs, path));
 }
 
-bool sameFile(Files& files, std::string_view a, std::string_view b) {
+bool sameFile(Files& files, std::string_view a, std::string_view b, FolderListings* listings) {
     auto& fs = files.fileSystem();
-    auto first = resolvedFile(files, a), second = resolvedFile(files, b);
+    auto first = resolvedFile(files, a, listings), second = resolvedFile(files, b, listings);
     FileStatus one, other;
     bool firstExists = fs.status(first, one) == 0, secondExists = fs.status(second, other) == 0;
     if (firstExists && secondExists) return one.device == other.device && one.inode == other.inode;

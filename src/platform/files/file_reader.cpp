@@ -16,6 +16,13 @@ std::size_t MemoryBytes::read(char* buffer, std::size_t count) {
     return n;
 }
 
+std::size_t MemoryBytes::readAt(std::int64_t offset, char* buffer, std::size_t count) {
+    auto at = std::min(bytes_.size(), static_cast<std::size_t>(std::max<std::int64_t>(offset, 0)));
+    std::size_t n = std::min(count, bytes_.size() - at);
+    if (n > 0) std::memcpy(buffer, bytes_.data() + at, n);
+    return n;
+}
+
 void MemoryBytes::seek(std::int64_t offset) { at_ = std::min(bytes_.size(), static_cast<std::size_t>(offset)); }
 
 FileReader::FileReader(FileSystem& fs, std::string hostPath) : FileReader(fs, std::move(hostPath), OpenFor::reading) {}
@@ -30,6 +37,16 @@ FileReader::~FileReader() { fs_.close(fd_); }
 std::size_t FileReader::read(char* buffer, std::size_t count) {
     for (;;) {
         long n = fs_.read(fd_, buffer, count);
+        if (n >= 0) return static_cast<std::size_t>(n);
+        if (errno != EINTR) throwSystemError(errno, "read " + path_);
+    }
+}
+
+BytesAnywhere* FileReader::anywhere() { return fs_.takesCallsAtOnce() ? this : nullptr; }
+
+std::size_t FileReader::readAt(std::int64_t offset, char* buffer, std::size_t count) {
+    for (;;) {
+        long n = fs_.readAt(fd_, buffer, count, offset);
         if (n >= 0) return static_cast<std::size_t>(n);
         if (errno != EINTR) throwSystemError(errno, "read " + path_);
     }

@@ -62,6 +62,12 @@ public:
         while (n < 0 && errno == EINTR);
         return n;
     }
+    long readAt(int fd, char* buffer, std::size_t count, std::int64_t offset) override {
+        long n;
+        do n = ::pread(fd, buffer, count, static_cast<off_t>(offset));
+        while (n < 0 && errno == EINTR);
+        return n;
+    }
     long write(int fd, const char* data, std::size_t count) override {
         long n;
         do n = ::write(fd, data, count);

@@ -47,6 +47,8 @@ public:
 
     virtual int open(const std::string& path, OpenFor how) = 0;
     virtual long read(int fd, char* buffer, std::size_t count) = 0;
+    // As read, from byte `offset` of the file on, leaving its position where it is.
+    virtual long readAt(int fd, char* buffer, std::size_t count, std::int64_t offset) = 0;
     virtual long write(int fd, const char* data, std::size_t count) = 0;
     virtual int close(int fd) = 0;
     virtual int sync(int fd) = 0;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -54,13 +55,44 @@ UnchangedRun unchangedRun(const char* bytes, std::size_t count) {
 }
 }  // namespace
 
+namespace {
+
+// Bytes read ahead from a file. Its room is not cleared when it is made: only what the system
+// reads into it is touched, so a large read-ahead costs nothing for a small file.
+class ReadBuffer {
+public:
+    const char* data() const { return bytes_.get(); }
+    const char* begin() const { return bytes_.get(); }
+    const char* end() const { return bytes_.get() + filled_; }
+    std::size_t size() const { return filled_; }
+    bool empty() const { return filled_ == 0; }
+    char operator[](std::size_t at) const { return bytes_[at]; }
+    void clear() { filled_ = 0; }
+    // Room for `count` bytes, emptied.
+    char* room(std::size_t count) {
+        if (count > capacity_) {
+            bytes_.reset(new char[count]);
+            capacity_ = count;
+        }
+        filled_ = 0;
+        return bytes_.get();
+    }
+    void filled(std::size_t count) { filled_ = count; }
+
+private:
+    std::unique_ptr<char[]> bytes_;
+    std::size_t capacity_ = 0, filled_ = 0;
+};
+
+}  // namespace
+
 struct Files::OpenFile {
     std::string name;  // as given, for messages
     std::string path;  // host path
     FileMode mode;
     int fd = -1;
     std::unique_ptr<AtomicReplacement> replacement;
-    std::vector<char> readBuffer;
+    ReadBuffer readBuffer;
     std::size_t readAt = 0;
     std::string writeBuffer;
     std::int64_t offset = 0;   // where the descriptor stands (kept for byte access)
@@ -263,14 +295,13 @@ int Files::peekByte(OpenFile& file) { return peekByte(file, kBufferSize); }
 int Files::peekByte(OpenFile& file, std::size_t readAhead) {
     if (file.readAt >= file.readBuffer.size()) {
         if (!file.writeBuffer.empty()) flush(file);
-        file.readBuffer.resize(readAhead);
-        long n = fs_.read(file.fd, file.readBuffer.data(), readAhead);
+        long n = fs_.read(file.fd, file.readBuffer.room(readAhead), readAhead);
         if (n < 0) {
             int e = errno;
             file.readBuffer.clear();
             throwSystemError(e, "read " + file.name);
         }
-        file.readBuffer.resize(static_cast<std::size_t>(n));
+        file.readBuffer.filled(static_cast<std::size_t>(n));
         file.readAt = 0;
         file.offset += n;
         if (n == 0) return -1;
@@ -297,7 +328,7 @@ std::string Files::readLine(int number) {
     for (;;) {
         // Take the run of ordinary bytes in the buffer at once.
         if (file.readAt < file.readBuffer.size()) {
-            auto begin = file.readBuffer.begin() + static_cast<std::ptrdiff_t>(file.readAt);
+            auto begin = file.readBuffer.begin() + file.readAt;
             auto stop = std::find_if(begin, file.readBuffer.end(),
                                      [&](char c) { return c == '\r' || file.endsAt(static_cast<unsigned char>(c)); });
             line.append(begin, stop);
@@ -372,13 +403,15 @@ void Files::copyFrom(int number, FileReader& from, std::int64_t offset, std::int
     if (length <= 0) return;
     if (!file.writeBuffer.empty()) flush(file);
     from.seek(offset);
-    std::vector<char> buffer(static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyReadSize)));
+    // Not cleared: only what is read into it is touched.
+    auto room = static_cast<std::size_t>(std::min<std::int64_t>(length, kCopyReadSize));
+    std::unique_ptr<char[]> buffer(new char[room]);
     while (length > 0) {
-        std::size_t n = from.read(buffer.data(), static_cast<std::size_t>(std::min<std::int64_t>(length, buffer.size())));
+        std::size_t n = from.read(buffer.get(), static_cast<std::size_t>(std::min<std::int64_t>(length, room)));
         if (n == 0) return;  // `from` ends
         // Byte access may have read ahead: its writes go where the reading stopped.
-        if (file.mode == FileMode::binary) write(number, std::string_view(buffer.data(), n));
-        else writeOut(file, buffer.data(), n);
+        if (file.mode == FileMode::binary) write(number, std::string_view(buffer.get(), n));
+        else writeOut(file, buffer.get(), n);
         length -= static_cast<std::int64_t>(n);
     }
 }

@@ -72,18 +72,31 @@ PrivateFolder::PrivateFolder(const std::string& prefix) {
 
 // The folder holds only the files the program put in it.
 PrivateFolder::~PrivateFolder() {
-    if (!kept_) {
+    // Most often the run has removed what it put there already.
+    if (!kept_ && ::rmdir(path_.c_str()) != 0) {
         for (const auto& name : entriesOf(path_)) ::unlink((path_ + "/" + name).c_str());
         ::rmdir(path_.c_str());
     }
     if (held_ >= 0) ::close(held_);
 }
 
-void reclaimLeftFolders(const std::string& prefix, const std::function<void(const std::string& folder)>& reclaim) {
+namespace {
+
+// True when `name` is `prefix`-XXXXXX for one of `prefixes`.
+bool madeFor(const std::string& name, const std::vector<std::string>& prefixes) {
+    for (const auto& prefix : prefixes)
+        if (name.size() == prefix.size() + 7 && name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] == '-')
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void reclaimLeftFolders(const std::vector<std::string>& prefixes,
+                        const std::function<void(const std::string& folder)>& reclaim) {
     auto root = temporaryRoot();
-    auto start = prefix + "-";
     for (const auto& name : entriesOf(root)) {
-        if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0) continue;
+        if (!madeFor(name, prefixes)) continue;
         auto path = root + "/" + name;
         int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0) continue;

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace dezidu {
 
@@ -28,9 +29,11 @@ private:
     bool kept_ = false;
 };
 
-// The private folders named `prefix`-XXXXXX under $TMPDIR (or /tmp) that runs of this user left
-// when they died: folders of this user only, mode 0700, not links, that no live process holds.
-// Each is held while `reclaim` runs on its path, then removed if `reclaim` left it empty.
-void reclaimLeftFolders(const std::string& prefix, const std::function<void(const std::string& folder)>& reclaim);
+// The private folders named `prefix`-XXXXXX, for each of `prefixes`, under $TMPDIR (or /tmp) that
+// runs of this user left when they died: folders of this user only, mode 0700, not links, that no
+// live process holds. Each is held while `reclaim` runs on its path, then removed if `reclaim`
+// left it empty. The folder is looked through once, however many prefixes.
+void reclaimLeftFolders(const std::vector<std::string>& prefixes,
+                        const std::function<void(const std::string& folder)>& reclaim);
 
 }  // namespace dezidu

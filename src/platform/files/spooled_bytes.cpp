@@ -2,8 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "platform/base/platform_error.hpp"
+#include "platform/files/scratch_file.hpp"
 
 namespace dezidu {
 
@@ -28,27 +27,9 @@ bool readyToRead(int fd, const std::string& name) {
     }
 }
 
-std::string temporaryRoot() {
-    const char* root = std::getenv("TMPDIR");
-    return root && *root ? root : "/tmp";
-}
-
-// A file of this user alone with no name, in the temporary folder: made without one where the
-// file system can, else named and unlinked at once.
-int nameless() {
-    auto root = temporaryRoot();
-    int fd = ::open(root.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd >= 0) return fd;
-    std::string path = root + "/dezidu-spool-XXXXXX";
-    fd = ::mkostemp(path.data(), O_CLOEXEC);
-    if (fd < 0) throwSystemError(errno, "make a temporary file in " + root);
-    ::unlink(path.c_str());
-    return fd;
-}
-
 }  // namespace
 
-SpooledBytes::SpooledBytes(More more, std::string name) : more_(std::move(more)), name_(std::move(name)), spool_(nameless()) {}
+SpooledBytes::SpooledBytes(More more, std::string name) : more_(std::move(more)), name_(std::move(name)), spool_(openNamelessFile()) {}
 
 SpooledBytes::~SpooledBytes() { ::close(spool_); }
 

@@ -78,7 +78,11 @@ void appendUtf8(std::string& out, char32_t ch) {
 
 std::string cp437ToUtf8(const std::string& text) {
     std::string out;
-    for (unsigned char byte : text) appendUtf8(out, kGlyphs[byte]);
+    out.reserve(text.size());
+    for (unsigned char byte : text) {
+        if (byte >= 0x20 && byte < 0x7F) out += static_cast<char>(byte);  // the same in both
+        else appendUtf8(out, kGlyphs[byte]);
+    }
     return out;
 }
 

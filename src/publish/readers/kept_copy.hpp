@@ -33,6 +33,7 @@ public:
     // On the reading's thread.
     std::size_t read(char* buffer, std::size_t count) override;
     void seek(std::int64_t offset) override;  // gives the copy up
+    bool takesReadsAtOnce() const override { return true; }  // it takes the file system's lock where it must
 
     // On the caller's thread: the bytes up to `offset` written into the working file, or left
     // out. A place the reading has not reached gives the copy up.

@@ -13,6 +13,7 @@
 #include "platform/files/file_reader.hpp"
 #include "platform/files/file_system.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/scratch_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/machine/cp437.hpp"
 #include "publish/readers/bulletin_expiry.hpp"
@@ -21,7 +22,6 @@
 #include "publish/readers/kept_copy.hpp"
 #include "publish/readers/line_reader.hpp"
 #include "publish/readers/news_source.hpp"
-#include "publish/readers/quick_bulletins.hpp"
 
 namespace dezidu {
 
@@ -84,104 +84,62 @@ void copyKept(Files& files, FileReader& from, const std::vector<Stretch>& out, c
     files.close(to);
 }
 
-// A stretch of a source, as a source of its own.
-class StretchOf : public ByteSource {
-public:
-    StretchOf(FileReader& file, std::size_t offset, std::size_t length) : file_(file), offset_(offset), length_(length) {
-        seek(0);
-    }
-    void seek(std::int64_t offset) override {
-        auto at = std::min(length_, static_cast<std::size_t>(offset));
-        file_.seek(static_cast<std::int64_t>(offset_ + at));
-        left_ = length_ - at;
-    }
-    std::size_t read(char* buffer, std::size_t count) override {
-        std::size_t n = file_.read(buffer, std::min(count, left_));
-        left_ -= n;
-        return n;
-    }
-
-private:
-    FileReader& file_;
-    std::size_t offset_, length_, left_ = 0;
-};
-
-// The bulletins taken out, to tell once the change is made: the first of them held in a
-// MiB (their numbers, dates and subjects), the rest read again from the old first file.
+// The bulletins taken out, to tell once the change is made: their numbers, dates and subjects,
+// held in a MiB, and put aside in a nameless temporary file a MiB at a time beyond it.
 class TakenBulletins {
 public:
     void add(int number, const IndexedBulletin& b) {
-        holding_ = holding_ && held_.size() + b.subject.size() + kHeader <= kMostHeld;
-        if (holding_) {
-            if (held_.empty()) held_.reserve(kMostHeld);  // in one piece: never copied as it grows
-            int fields[] = {number, b.date.year, b.date.month, b.date.day, static_cast<int>(b.subject.size())};
-            held_.append(reinterpret_cast<const char*>(fields), sizeof fields);
-            held_ += b.subject;
-            lastHeld_ = number;
-        }
-        if (lastTaken_ == number - 1 && !runs_.empty()) {
-            runs_.back().length += b.length;
-            ++runs_.back().count;
-        } else {
-            runs_.push_back({number, b.offset, b.length, 1});
-        }
-        lastTaken_ = number;
+        if (held_.empty()) held_.reserve(kMostHeld);  // in one piece: never copied as it grows
+        if (held_.size() + b.subject.size() + kHeader > kMostHeld) putAside();
+        int fields[] = {number, b.date.year, b.date.month, b.date.day, static_cast<int>(b.subject.size())};
+        held_.append(reinterpret_cast<const char*>(fields), sizeof fields);
+        held_ += b.subject;
     }
 
-    void tell(FileReader& oldPlain, const std::function<void(int, const IndexedBulletin&)>& taken) const {
+    // Those put aside first, in order, then those held.
+    void tell(const std::function<void(int, const IndexedBulletin&)>& taken) {
         IndexedBulletin b;
-        for (std::size_t at = 0; at < held_.size();) {
-            int fields[5];
-            std::memcpy(fields, held_.data() + at, sizeof fields);
-            b.date = {fields[1], fields[2], fields[3]};
-            b.subject.assign(held_, at + sizeof fields, static_cast<std::size_t>(fields[4]));
-            at += sizeof fields + b.subject.size();
-            taken(fields[0], b);
+        std::string piece;
+        std::size_t offset = 0;
+        for (std::size_t length : pieces_) {
+            piece.resize(length);
+            for (std::size_t got = 0; got < length;) {
+                std::size_t n = aside_->readAt(offset + got, piece.data() + got, length - got);
+                if (n == 0) throw PlatformError(err::inputPastEnd, "read the bulletins taken out again: their temporary file is short");
+                got += n;
+            }
+            offset += length;
+            tellAll(piece, b, taken);
         }
-        for (const auto& run : runs_) {
-            if (run.firstNumber + run.count - 1 > lastHeld_) tellAgain(oldPlain, run, taken);
-        }
+        tellAll(held_, b, taken);
     }
 
 private:
     static constexpr std::size_t kHeader = 5 * sizeof(int);
     static constexpr std::size_t kMostHeld = 1024 * 1024;
 
-    struct Run {  // bulletins taken out one after the other, in the old plain file
-        int firstNumber = 0;
-        std::size_t offset = 0, length = 0;
-        int count = 0;
-    };
+    void putAside() {
+        if (!aside_) aside_ = std::make_unique<ScratchFile>("the bulletins taken out");
+        aside_->append(held_);
+        pieces_.push_back(held_.size());
+        held_.clear();
+    }
 
-    // The bulletins of a run that are not held, read again: quickly, and where the quick reading
-    // cannot vouch for one, carefully from the start of the run.
-    void tellAgain(FileReader& oldPlain, const Run& run, const std::function<void(int, const IndexedBulletin&)>& taken) const {
-        StretchOf bytes(oldPlain, run.offset, run.length);
-        int number = run.firstNumber;
-        QuickBulletin quick;
-        QuickBulletins reader(bytes, NewsTop::bulletins, false);
-        while (reader.next(quick)) {
-            if (number > lastHeld_) taken(number, quick.bulletin);
-            ++number;
-        }
-        if (reader.atRest()) return;
-        int told = std::max(number, lastHeld_ + 1);  // the bulletins before it are told
-        bytes.seek(0);
-        LineReader lines(bytes);
-        BulletinScanner scanner(lines);
-        number = run.firstNumber;
-        for (auto step = scanner.next(); step != BulletinScanner::Step::rest; step = scanner.next()) {
-            if (step != BulletinScanner::Step::footer) continue;
-            if (number >= told) taken(number, scanner.bulletin());
-            ++number;
+    static void tellAll(std::string_view records, IndexedBulletin& b,
+                        const std::function<void(int, const IndexedBulletin&)>& taken) {
+        for (std::size_t at = 0; at < records.size();) {
+            int fields[5];
+            std::memcpy(fields, records.data() + at, sizeof fields);
+            b.date = {fields[1], fields[2], fields[3]};
+            b.subject.assign(records, at + sizeof fields, static_cast<std::size_t>(fields[4]));
+            at += sizeof fields + b.subject.size();
+            taken(fields[0], b);
         }
     }
 
     std::string held_;
-    bool holding_ = true;
-    int lastHeld_ = 0;
-    std::vector<Run> runs_;
-    int lastTaken_ = -1;
+    std::unique_ptr<ScratchFile> aside_;
+    std::vector<std::size_t> pieces_;  // the bytes of each MiB put aside
 };
 
 // Leaves the update before anything is put in place.
@@ -227,17 +185,19 @@ NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Setting
 
 int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
                      const BulletinChoice& choose, const std::function<void(int, const IndexedBulletin&)>& taken) {
-    std::unique_ptr<AllSources> all;  // open until the bulletins taken out are told
     TakenBulletins told;
     int count = 0;
     auto update = options;
     update.changesSideFile = true;
     try {
         updateNewsFiles(files, formats, settings, update, [&](const NewsWorkFiles& work) {
-            // The bytes kept go into the working files as the reading passes them; the files'
-            // lines are read only within this call.
+            // The bytes kept go into the working files as the reading passes them, where the files
+            // are read in order; where few are kept and the file system takes calls at once, the
+            // files are read in parts on several threads (quick_feeds.hpp), and the bytes kept
+            // copied after. The files' lines are read only within this call.
+            bool inParts = choose.takesMost && files.fileSystem().takesCallsAtOnce();
             KeptCopies copies(files);
-            all = std::make_unique<AllSources>(files, formats, settings, &work, &copies);
+            auto all = std::make_unique<AllSources>(files, formats, settings, &work, inParts ? nullptr : &copies);
             auto expiry = BulletinExpiry::read(files, kExpiryFileName);
             std::vector<BulletinIdentity> kept;  // of the bulletins that stay, when some expire
             std::vector<std::vector<Stretch>> out(work.size());
@@ -249,9 +209,10 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
                 bool take = choose.take(row.number, first);
                 for (std::size_t i = 0; i < out.size(); ++i) {
                     const auto& b = *row.bulletins[i];
+                    if (take) addStretch(out[i], b.offset, b.length);
+                    if (inParts) continue;
                     auto* copy = copies[i];  // every file of a row that agrees is there
                     if (take) {
-                        addStretch(out[i], b.offset, b.length);
                         copy->keepTo(b.offset);
                         copy->leaveOutTo(b.offset + b.length);
                     } else {
@@ -268,10 +229,11 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
             });
             if (choose.counted) choose.counted(end.bulletins.front());
             if (count == 0) throw NothingChosen{};
-            if (copies.whole()) {
+            if (!inParts && copies.whole()) {
                 copies.finish();
             } else {
-                // The reading started over or ran ahead: the bytes kept are copied once it is done.
+                // Read in parts, or the reading started over or ran ahead: the bytes kept are
+                // copied once it is done.
                 copies.drop();
                 for (std::size_t i = 0; i < work.size(); ++i)
                     copyKept(files, all->source(i).file(), out[i], work[i].name, work[i].moves);
@@ -284,7 +246,7 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
     } catch (const NothingChosen&) {
         return 0;
     }
-    if (taken) told.tell(all->source(0).file(), taken);
+    if (taken) told.tell(taken);
     return count;
 }
 

@@ -49,13 +49,17 @@ NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Setting
 struct BulletinChoice {
     std::function<bool(int number, const IndexedBulletin&)> take;
     std::function<void(int bulletins)> counted;
+    // Most bulletins are likely to go (as all below the newest few): the files are then read in
+    // parts on several threads where the file system takes calls at once, and the few bytes
+    // kept copied after; else the bytes kept are copied as a reading in order passes them.
+    bool takesMost = false;
 };
 
 // Takes the chosen bulletins out of every news file in one update (see news_update.hpp), every
 // other byte kept: one pass in step over the files finds them and copies the bytes kept into
 // the working files as it passes them (kept_copy.hpp); where that reading starts over or runs too
 // far ahead, a second pass copies them. Once the news files are in place, `taken` is told each bulletin taken
-// out (read again from the first format's old file). The last days of those taken out go with
+// out (its number, date and subject, put aside in a temporary file beyond the first MiB of them). The last days of those taken out go with
 // them (the side file changes in the same update). Returns how many were taken out; none,
 // changing nothing, when none was chosen. Files out of step throw NewsFilesOutOfStep; in every
 // failure the news files keep their old content.

@@ -270,6 +270,7 @@ public:
     void seek(std::int64_t offset) override {
         if (static_cast<std::size_t>(offset) != at_) throw SomethingToTell{};
     }
+    bool takesReadsAtOnce() const override { return bytes_.takesReadsAtOnce(); }
     // Reads what the reading in step left, for the check.
     void readRest() {
         std::vector<char> piece(64 * 1024);

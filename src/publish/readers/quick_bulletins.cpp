@@ -16,7 +16,6 @@ namespace {
 // The buffer holds the lines a decision looks at (six at most, each of NewsLine::kKept bytes at
 // most) and a piece read ahead; it grows up to its size as a file needs it.
 constexpr std::size_t kBufferSize = 1024 * 1024;
-constexpr std::size_t kReadPiece = 256 * 1024;
 constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
 std::uint64_t word(const unsigned char* data) {
@@ -47,8 +46,10 @@ bool startsLabelled(std::string_view line, std::string_view label) {
 
 }  // namespace
 
-QuickBulletins::QuickBulletins(ByteSource& bytes, NewsTop top, bool identities)
-    : bytes_(bytes), identities_(identities), inHead_(top == NewsTop::head), limit_(kNoLimit) {}
+QuickBulletins::QuickBulletins(ByteSource& bytes, NewsTop top, bool identities, const QuickPart& part)
+    : bytes_(bytes), identities_(identities), inHead_(top == NewsTop::head && !part.seeking),
+      bufferStart_(part.from), limit_(kNoLimit), at_(part.from), line_(part.line), seeking_(part.seeking), bound_(part.bound),
+      readPiece_(std::max<std::size_t>(part.readPiece, 1)), anchored_(!part.seeking) {}
 
 std::size_t QuickBulletins::bufferEnd() const { return std::min(limit_, bufferStart_ + have_); }
 
@@ -60,14 +61,14 @@ std::string_view QuickBulletins::text(const Line& line) const {
 void QuickBulletins::refill(std::size_t keep) {
     if (inBody_) digestBody(keep);
     std::size_t drop = keep - bufferStart_;
-    if (drop > 0 && buffer_.size() - have_ < kReadPiece) {
+    if (drop > 0 && buffer_.size() - have_ < readPiece_) {
         std::memmove(buffer_.data(), buffer_.data() + drop, have_ - drop);
         have_ -= drop;
         bufferStart_ = keep;
     }
-    if (buffer_.size() - have_ < kReadPiece && buffer_.size() < kBufferSize)  // grows as it is needed
-        buffer_.resize(std::min(kBufferSize, std::max(2 * buffer_.size(), have_ + kReadPiece)));
-    std::size_t n = bytes_.read(buffer_.data() + have_, std::min(kReadPiece, buffer_.size() - have_));
+    if (buffer_.size() - have_ < readPiece_ && buffer_.size() < kBufferSize)  // grows as it is needed
+        buffer_.resize(std::min(kBufferSize, std::max(2 * buffer_.size(), have_ + readPiece_)));
+    std::size_t n = bytes_.read(buffer_.data() + have_, std::min(readPiece_, buffer_.size() - have_));
     if (n == 0) {
         sourceDone_ = true;
         limit_ = std::min(limit_, bufferStart_ + have_);
@@ -126,11 +127,12 @@ std::optional<HeadingText> QuickBulletins::headingFrom(Line (&lines)[5], int& fo
 }
 
 // Passes the head: the lines above the first heading.
-bool QuickBulletins::skipHead() {
+bool QuickBulletins::skipHead() { return passToHeading(at_, line_, QuickPart::kNoBound); }
+
+// Passes the lines from `at` (line `number`) up to the first heading, or up to `bound`.
+bool QuickBulletins::passToHeading(std::size_t at, int number, std::size_t bound) {
     Line line, after, heading[5];
-    std::size_t at = 0;
-    int number = 1;
-    for (;;) {
+    while (at < bound) {
         auto found = find(at, at, line);
         if (found == Found::none) break;
         if (found == Found::tooLong) return false;
@@ -142,6 +144,15 @@ bool QuickBulletins::skipHead() {
     at_ = at;
     line_ = number;
     return true;
+}
+
+// Passes what is left of the line at `from`, then the lines up to the first heading before the
+// bound. False where it finds no such heading.
+bool QuickBulletins::seekHeading() {
+    Line line;
+    if (find(at_, at_, line) != Found::line) return false;
+    if (!passToHeading(line.next, 1, bound_)) return false;
+    return at_ < bound_;
 }
 
 bool QuickBulletins::stop(bool atRest) {
@@ -232,6 +243,16 @@ bool QuickBulletins::next(QuickBulletin& out) {
     if (inHead_) {
         if (!skipHead()) return stop(false);
         inHead_ = false;
+    }
+    if (seeking_) {
+        seeking_ = false;
+        if (!seekHeading()) return stop(false);
+        anchored_ = true;
+    }
+    if (at_ >= bound_) {
+        atBound_ = true;
+        stopped_ = true;
+        return false;
     }
     Line heading[5];
     auto words = headingAt(at_, heading);

@@ -29,15 +29,37 @@ struct QuickBulletin {
     BulletinIdentity identity;  // when asked for (see bulletin_expiry.hpp)
 };
 
+// A part of a file, for a reading split among threads (quick_feeds.hpp): the bulletins that begin
+// before `bound`, read from `from` on, where the bytes given begin.
+struct QuickPart {
+    static constexpr std::size_t kNoBound = static_cast<std::size_t>(-1);
+
+    std::size_t from = 0;
+    int line = 1;  // the number of the line that begins at `from`
+    // `from` may be anywhere: the reading begins at the first heading of a line that begins
+    // after `from` (its line counted as 1), as if the bytes before were a head.
+    bool seeking = false;
+    std::size_t bound = kNoBound;
+    std::size_t readPiece = 256 * 1024;  // the bytes asked for at a time
+};
+
 class QuickBulletins {
 public:
-    // Reads `bytes` from where it stands. `identities`: work out each bulletin's identity.
-    QuickBulletins(ByteSource& bytes, NewsTop top, bool identities);
+    // Reads `bytes` from where it stands (at `part.from`). `identities`: work out each bulletin's
+    // identity.
+    QuickBulletins(ByteSource& bytes, NewsTop top, bool identities, const QuickPart& part = {});
 
     // The next closed bulletin; false where the reading stops.
     bool next(QuickBulletin& bulletin);
     // Where it stopped: at the rest of the file (true), or at a place it cannot vouch for.
     bool atRest() const { return atRest_; }
+    // Where it stopped: at the bound, at(), line() being where the next bulletin begins.
+    bool atBound() const { return atBound_; }
+    // Whether it found a place where a bulletin may begin (a reading that seeks may not); the
+    // stops at the rest or at a place it cannot vouch for are then at a bulletin's start, at().
+    bool anchored() const { return anchored_; }
+    std::size_t at() const { return at_; }
+    int line() const { return line_; }
 
 private:
     struct Line {
@@ -55,6 +77,8 @@ private:
     std::optional<HeadingText> headingAt(std::size_t at, Line (&lines)[5]);
     std::optional<HeadingText> headingFrom(Line (&lines)[5], int& found);
     bool skipHead();
+    bool passToHeading(std::size_t at, int number, std::size_t bound);
+    bool seekHeading();
     bool passPlainLines(Line& line, Line& after, int& number, int& bodyLines);
     bool stop(bool atRest);
     void digestBody(std::size_t upTo);
@@ -71,6 +95,10 @@ private:
     std::size_t at_ = 0;  // where the next bulletin begins
     int line_ = 1;        // and its line number
     bool stopped_ = false, atRest_ = false;
+    bool seeking_;
+    std::size_t bound_;
+    std::size_t readPiece_;
+    bool atBound_ = false, anchored_;
 
     // The body being read: digested up to `digestedTo_`, colours aside.
     bool inBody_ = false;

@@ -1,5 +1,7 @@
 #include "publish/readers/quick_feeds.hpp"
 
+#include <algorithm>
+#include <condition_variable>
 #include <exception>
 #include <stdexcept>
 #include <thread>
@@ -10,59 +12,96 @@ namespace dezidu {
 
 namespace {
 
-constexpr std::size_t kBatches = 3;            // held for each file
+constexpr std::size_t kBatches = 3;            // held for each file read in order
 constexpr std::size_t kBatchBulletins = 256;   // at most in a batch
 constexpr std::size_t kBatchSubjects = 64 * 1024;  // bytes of subjects that end a batch
 // Bytes of the file that end a batch: what a batch spans stays small (a copy of the file that
 // follows the reading holds what the held batches span, see kept_copy.hpp).
 constexpr std::size_t kBatchSpan = 256 * 1024;
+// What the reading of a part asks for at a time: a part's reading holds little.
+constexpr std::size_t kPartReadPiece = 64 * 1024;
+
+// Bytes read anywhere, read in order from an offset.
+class BytesFrom : public ByteSource {
+public:
+    BytesFrom(BytesAnywhere& bytes, std::size_t at) : bytes_(bytes), at_(at) {}
+    std::size_t read(char* buffer, std::size_t count) override {
+        std::size_t n = bytes_.readAt(static_cast<std::int64_t>(at_), buffer, count);
+        at_ += n;
+        return n;
+    }
+    void seek(std::int64_t offset) override { at_ = static_cast<std::size_t>(offset); }
+
+private:
+    BytesAnywhere& bytes_;
+    std::size_t at_;
+};
 
 }  // namespace
 
-// One file: its reading on a thread of its own.
-class QuickFeeds::Feed : public ByteSource {
+// One file's reading.
+class QuickFeeds::Feed {
 public:
-    Feed(QuickFeeds& owner, ByteSource& source, NewsTop top, bool identities)
-        : owner_(owner), source_(source), reader_(*this, top, identities) {}
+    virtual ~Feed() = default;
+    virtual void start() = 0;
+    // Stops the threads and waits for them.
+    virtual void stop() = 0;
+    virtual const QuickBulletin* next() = 0;
+    virtual bool atRest() const = 0;
+};
 
-    void start() { thread_ = std::thread([this] { produce(); }); }
-    void join() {
+namespace {
+
+// A file read in order on a thread of its own, its bulletins handed over in batches. Each side
+// wakes the other only when it waits.
+class InOrderFeed : public QuickFeeds::Feed, ByteSource {
+public:
+    InOrderFeed(ByteSource& source, NewsTop top, bool identities, std::mutex* oneRead)
+        : source_(source), oneRead_(oneRead), reader_(*this, top, identities) {}
+
+    void start() override { thread_ = std::thread([this] { produce(); }); }
+    void stop() override {
+        {
+            std::unique_lock lock(mutex_);
+            stopping_ = true;
+            changed_.notify_all();
+        }
         if (thread_.joinable()) thread_.join();
     }
 
-    // On the feed's thread: one read of the files at a time, whichever feed makes it.
+    // On the feed's thread.
     std::size_t read(char* buffer, std::size_t count) override {
-        std::unique_lock lock(owner_.readMutex_);
+        std::unique_lock<std::mutex> lock;
+        if (oneRead_) lock = std::unique_lock(*oneRead_);
         return source_.read(buffer, count);
     }
     void seek(std::int64_t) override { throw std::logic_error("a quick reading does not seek"); }
 
-    // On the caller's thread, without the lock: the next bulletin of the batch it holds, which
-    // the feed's thread leaves alone.
-    const QuickBulletin* held() {
-        if (!holding_) return nullptr;
-        auto& batch = batches_[consumed_ % kBatches];
-        return taken_ < batch.size ? &batch.bulletins[taken_++] : nullptr;
-    }
-
-    // On the caller's thread, under the lock.
-    const QuickBulletin* next(std::unique_lock<std::mutex>& lock) {
+    // On the caller's thread: the batch it holds is left alone by the feed's thread.
+    const QuickBulletin* next() override {
         for (;;) {
             if (holding_) {
                 auto& batch = batches_[consumed_ % kBatches];
                 if (taken_ < batch.size) return &batch.bulletins[taken_++];
                 if (batch.last) return nullptr;
+                std::unique_lock lock(mutex_);
                 holding_ = false;  // done with: the thread may fill it again
                 ++consumed_;
-                owner_.changed_.notify_all();
+                if (producerWaits_) changed_.notify_all();
             }
-            owner_.changed_.wait(lock, [&] { return consumed_ < filled_ || failure_; });
+            std::unique_lock lock(mutex_);
+            callerWaits_ = true;
+            changed_.wait(lock, [&] { return consumed_ < filled_ || failure_; });
+            callerWaits_ = false;
             if (failure_ && consumed_ == filled_) std::rethrow_exception(failure_);
             holding_ = true;
             taken_ = 0;
         }
     }
-    bool atRest() const { return atRest_; }
+    bool atRest() const override {
+        std::unique_lock lock(mutex_);
+        return atRest_;
+    }
 
 private:
     struct Batch {
@@ -77,22 +116,24 @@ private:
             for (;;) {
                 Batch* batch;
                 {
-                    std::unique_lock lock(owner_.mutex_);
-                    owner_.changed_.wait(lock, [&] { return filled_ - consumed_ < kBatches || owner_.stopping_; });
-                    if (owner_.stopping_) return;
+                    std::unique_lock lock(mutex_);
+                    producerWaits_ = true;
+                    changed_.wait(lock, [&] { return filled_ - consumed_ < kBatches || stopping_; });
+                    producerWaits_ = false;
+                    if (stopping_) return;
                     batch = &batches_[filled_ % kBatches];
                 }
                 fill(*batch);
-                std::unique_lock lock(owner_.mutex_);
+                std::unique_lock lock(mutex_);
                 if (batch->last) atRest_ = reader_.atRest();
                 ++filled_;
-                owner_.changed_.notify_all();
+                if (callerWaits_) changed_.notify_all();
                 if (batch->last) return;
             }
         } catch (...) {
-            std::unique_lock lock(owner_.mutex_);
+            std::unique_lock lock(mutex_);
             failure_ = std::current_exception();
-            owner_.changed_.notify_all();
+            changed_.notify_all();
         }
     }
 
@@ -113,23 +154,225 @@ private:
         }
     }
 
-    QuickFeeds& owner_;
     ByteSource& source_;
+    std::mutex* oneRead_;
     QuickBulletins reader_;
     std::thread thread_;
-    // Under the owner's lock:
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    // Under the lock:
     Batch batches_[kBatches];
     std::size_t filled_ = 0, consumed_ = 0;  // batches, counted from the start
-    bool atRest_ = false;
+    bool atRest_ = false, stopping_ = false;
+    bool producerWaits_ = false, callerWaits_ = false;
     std::exception_ptr failure_;
     // The caller's:
     bool holding_ = false;
     std::size_t taken_ = 0;
 };
 
-QuickFeeds::QuickFeeds(std::span<ByteSource* const> sources, NewsTop top, bool firstIdentities) {
-    for (std::size_t i = 0; i < sources.size(); ++i)
-        feeds_.push_back(std::make_unique<Feed>(*this, *sources[i], top, firstIdentities && i == 0));
+// A file read anywhere, split into parts read on a few threads (see quick_feeds.hpp).
+class SplitFeed : public QuickFeeds::Feed {
+public:
+    // `size` bytes of `bytes`, read on `threads` at most.
+    SplitFeed(BytesAnywhere& bytes, std::size_t size, NewsTop top, bool identities, std::size_t partBytes, std::size_t threads)
+        : bytes_(bytes), top_(top), identities_(identities), partBytes_(std::max<std::size_t>(partBytes, 1)) {
+        parts_ = std::max<std::size_t>(1, (size + partBytes_ - 1) / partBytes_);
+        threads_.resize(std::clamp<std::size_t>(threads, 1, parts_));
+        slots_.resize(threads_.size() + 1);
+    }
+
+    void start() override {
+        for (auto& thread : threads_) thread = std::thread([this] { work(); });
+    }
+    void stop() override {
+        {
+            std::unique_lock lock(mutex_);
+            stopping_ = true;
+            work_.notify_all();
+        }
+        for (auto& thread : threads_)
+            if (thread.joinable()) thread.join();
+    }
+
+    // On the caller's thread: the slot of the part it takes from is left alone by the threads.
+    const QuickBulletin* next() override {
+        for (;;) {
+            if (emitting_) {
+                if (taken_ < emitting_->size) {
+                    auto& b = emitting_->bulletins[taken_++];
+                    b.bulletin.firstLine += shift_;
+                    return &b;
+                }
+                if (!emitting_->atBound) {  // the reading stops here
+                    done_ = true;
+                    atRest_ = emitting_->atRest;
+                }
+                at_ = emitting_->at;
+                line_ = emitting_->line + shift_;
+                emitting_ = nullptr;
+            }
+            if (done_) return nullptr;
+            takeFrom(awaitNextPart());
+        }
+    }
+    bool atRest() const override { return atRest_; }
+
+private:
+    // The bulletins of a part, and where its reading ended (see QuickBulletins).
+    struct Part {
+        std::vector<QuickBulletin> bulletins;
+        std::size_t size = 0;
+        bool anchored = false, atBound = false, atRest = false;
+        std::size_t at = 0;
+        int line = 0;
+        std::exception_ptr failure;
+        bool ready = false;  // under the lock
+    };
+
+    std::size_t startOf(std::size_t part) const { return part * partBytes_; }
+    std::size_t boundOf(std::size_t part) const { return part + 1 < parts_ ? startOf(part + 1) : QuickPart::kNoBound; }
+
+    // On a thread: reads the parts in turn, as far as the slots free allow.
+    void work() {
+        for (;;) {
+            std::size_t part;
+            {
+                std::unique_lock lock(mutex_);
+                ++idle_;
+                work_.wait(lock, [&] { return stopping_ || nextToRead_ >= parts_ || nextToRead_ < doneWith_ + slots_.size(); });
+                --idle_;
+                if (stopping_ || nextToRead_ >= parts_) return;
+                part = nextToRead_++;
+            }
+            auto& slot = slots_[part % slots_.size()];
+            try {
+                QuickPart where;
+                if (part > 0) {
+                    where.from = startOf(part) - 1;
+                    where.seeking = true;
+                }
+                where.bound = boundOf(part);
+                where.readPiece = std::clamp<std::size_t>(partBytes_, 4096, kPartReadPiece);
+                read(slot, where, part == 0 ? top_ : NewsTop::bulletins);
+            } catch (...) {
+                slot.failure = std::current_exception();
+            }
+            std::unique_lock lock(mutex_);
+            slot.ready = true;
+            if (callerWaits_) ready_.notify_one();
+        }
+    }
+
+    void read(Part& slot, const QuickPart& where, NewsTop top) {
+        BytesFrom bytes(bytes_, where.from);
+        QuickBulletins reader(bytes, top, identities_, where);
+        slot.size = 0;
+        for (;;) {
+            if (slot.bulletins.size() == slot.size) slot.bulletins.emplace_back();
+            if (!reader.next(slot.bulletins[slot.size])) break;
+            ++slot.size;
+        }
+        slot.anchored = reader.anchored();
+        slot.atBound = reader.atBound();
+        slot.atRest = reader.atRest();
+        slot.at = reader.at();
+        slot.line = reader.line();
+    }
+
+    // The next part, once read; the one before it goes back to the threads.
+    Part& awaitNextPart() {
+        std::unique_lock lock(mutex_);
+        if (current_ != kNone) {
+            slots_[current_ % slots_.size()].ready = false;
+            doneWith_ = current_ + 1;
+            if (idle_ > 0) work_.notify_one();  // one slot more for them
+        }
+        current_ = current_ == kNone ? 0 : current_ + 1;
+        auto& slot = slots_[current_ % slots_.size()];
+        callerWaits_ = true;
+        ready_.wait(lock, [&] { return slot.ready; });
+        callerWaits_ = false;
+        if (slot.failure) std::rethrow_exception(slot.failure);
+        return slot;
+    }
+
+    // Where the reading goes on in the part just read: from the bulletin that begins where the
+    // parts before it end, else read again from there.
+    void takeFrom(Part& part) {
+        shift_ = 0;
+        taken_ = 0;
+        if (current_ == 0) {  // read from the start of the file: as one reading reads it
+            emitting_ = &part;
+            return;
+        }
+        if (at_ >= boundOf(current_)) return;  // within a bulletin that runs over the whole part
+        auto* begin = part.bulletins.data();
+        auto* end = begin + part.size;
+        auto* found = std::lower_bound(begin, end, at_, [](const QuickBulletin& b, std::size_t at) { return b.bulletin.offset < at; });
+        if (found != end && found->bulletin.offset == at_) {
+            emitting_ = &part;
+            taken_ = static_cast<std::size_t>(found - begin);
+            shift_ = line_ - found->bulletin.firstLine;
+            return;
+        }
+        if (part.anchored && !part.atBound && part.at == at_) {  // it stopped at this very place
+            emitting_ = &part;
+            taken_ = part.size;
+            shift_ = line_ - part.line;
+            return;
+        }
+        QuickPart again;
+        again.from = at_;
+        again.line = line_;
+        again.bound = boundOf(current_);
+        read(again_, again, NewsTop::bulletins);
+        emitting_ = &again_;
+    }
+
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+    BytesAnywhere& bytes_;
+    NewsTop top_;
+    bool identities_;
+    std::size_t partBytes_, parts_;
+    std::vector<std::thread> threads_;
+    std::vector<Part> slots_;  // part k in slot k modulo their number
+    std::mutex mutex_;
+    std::condition_variable work_, ready_;
+    // Under the lock:
+    std::size_t nextToRead_ = 0, doneWith_ = 0;
+    std::size_t idle_ = 0;  // threads that wait for a slot
+    bool stopping_ = false, callerWaits_ = false;
+    // The caller's:
+    std::size_t current_ = kNone;
+    Part again_;  // a part read again from where the parts before it end
+    Part* emitting_ = nullptr;
+    std::size_t taken_ = 0;
+    int shift_ = 0;  // from the lines of the part to the file's
+    std::size_t at_ = 0;  // where the next bulletin begins, and its line
+    int line_ = 1;
+    bool done_ = false, atRest_ = false;
+};
+
+}  // namespace
+
+QuickFeeds::QuickFeeds(std::span<ByteSource* const> sources, NewsTop top, bool firstIdentities, const QuickSplit& split) {
+    std::vector<std::size_t> sizes(sources.size());
+    double total = 0;
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        if (auto* anywhere = sources[i]->anywhere()) sizes[i] = static_cast<std::size_t>(std::max<std::int64_t>(anywhere->size(), 0));
+        total += static_cast<double>(sizes[i]);
+    }
+    for (std::size_t i = 0; i < sources.size(); ++i) {
+        bool identities = firstIdentities && i == 0;
+        if (auto* anywhere = sources[i]->anywhere()) {
+            auto share = total > 0 ? static_cast<std::size_t>(static_cast<double>(split.threads) * static_cast<double>(sizes[i]) / total + 0.5) : 1;
+            feeds_.push_back(std::make_unique<SplitFeed>(*anywhere, sizes[i], top, identities, split.partBytes, share));
+        } else
+            feeds_.push_back(std::make_unique<InOrderFeed>(*sources[i], top, identities,
+                                                           sources[i]->takesReadsAtOnce() ? nullptr : &oneRead_));
+    }
     try {
         for (auto& feed : feeds_) feed->start();
     } catch (...) {
@@ -141,23 +384,11 @@ QuickFeeds::QuickFeeds(std::span<ByteSource* const> sources, NewsTop top, bool f
 QuickFeeds::~QuickFeeds() { stop(); }
 
 void QuickFeeds::stop() {
-    {
-        std::unique_lock lock(mutex_);
-        stopping_ = true;
-        changed_.notify_all();
-    }
-    for (auto& feed : feeds_) feed->join();
+    for (auto& feed : feeds_) feed->stop();
 }
 
-const QuickBulletin* QuickFeeds::next(std::size_t i) {
-    if (const auto* b = feeds_[i]->held()) return b;
-    std::unique_lock lock(mutex_);
-    return feeds_[i]->next(lock);
-}
+const QuickBulletin* QuickFeeds::next(std::size_t i) { return feeds_[i]->next(); }
 
-bool QuickFeeds::atRest(std::size_t i) const {
-    std::unique_lock lock(mutex_);
-    return feeds_[i]->atRest();
-}
+bool QuickFeeds::atRest(std::size_t i) const { return feeds_[i]->atRest(); }
 
 }  // namespace dezidu

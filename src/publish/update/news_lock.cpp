@@ -42,6 +42,8 @@ void NewsLock::releaseAll() { held_.clear(); }
 void NewsLock::lockAll() {
     std::vector<Held> opened;
     for (const auto& path : paths_) {
+        // A folder named again the same way is the one opened already.
+        if (std::any_of(opened.begin(), opened.end(), [&](const Held& h) { return h.path == path; })) continue;
         OpenFolder folder(fs_, shown(path), "open the folder " + shown(path));
         auto st = statusOf(fs_, shown(path), "look at the folder " + shown(path));
         bool twice = std::any_of(opened.begin(), opened.end(),

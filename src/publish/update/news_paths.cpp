@@ -35,22 +35,24 @@ bool isRescueCopyName(const std::string& name) {
 }
 
 // The news file must not be one that Dezidu writes or deletes for other ends.
-void refuseWorkingFile(Files& files, std::string_view newsPath, const std::string& workingFolder, const char* workingFile) {
-    if (sameFile(files, newsPath, joinPath(workingFolder, workingFile)))
+void refuseWorkingFile(Files& files, FolderListings& listings, std::string_view newsPath, const std::string& workingFolder,
+                       const char* workingFile) {
+    if (sameFile(files, newsPath, joinPath(workingFolder, workingFile), &listings))
         refuse(newsPath, std::string("is the working file ") + workingFile + ", which publishing overwrites and deletes");
 }
 
-void refuseOwnFile(Files& files, NewsFormats formats, std::string_view newsPath, const std::string& workingFolder) {
-    refuseWorkingFile(files, newsPath, workingFolder, kBodyFileName);
-    refuseWorkingFile(files, newsPath, workingFolder, kSideWorkFileName);
-    for (const auto* format : formats) refuseWorkingFile(files, newsPath, workingFolder, format->workFileName());
+void refuseOwnFile(Files& files, FolderListings& listings, NewsFormats formats, std::string_view newsPath,
+                   const std::string& workingFolder) {
+    refuseWorkingFile(files, listings, newsPath, workingFolder, kBodyFileName);
+    refuseWorkingFile(files, listings, newsPath, workingFolder, kSideWorkFileName);
+    for (const auto* format : formats) refuseWorkingFile(files, listings, newsPath, workingFolder, format->workFileName());
     for (const char* own : kOwnFiles)
-        if (sameFile(files, newsPath, own)) refuse(newsPath, std::string("is Dezidu's own file ") + own);
-    auto resolved = resolvedFile(files, newsPath);
+        if (sameFile(files, newsPath, own, &listings)) refuse(newsPath, std::string("is Dezidu's own file ") + own);
+    auto resolved = resolvedFile(files, newsPath, &listings);
     auto name = lastPartOf(resolved);
     auto folder = folderOf(resolved);
     auto& fs = files.fileSystem();
-    bool rescueFolder = sameFile(files, folder.empty() ? "." : folder, ".");
+    bool rescueFolder = sameFile(files, folder.empty() ? "." : folder, ".", &listings);
     if (!rescueFolder && !fs.homeDirectory().empty()) {
         FileStatus a, b;
         rescueFolder = fs.status(folder.empty() ? "." : folder, a) == 0 && fs.status(fs.homeDirectory(), b) == 0 &&
@@ -60,13 +62,14 @@ void refuseOwnFile(Files& files, NewsFormats formats, std::string_view newsPath,
     if (name.rfind(".dezidu-", 0) == 0) refuse(newsPath, "has a name that Dezidu keeps for its own files beside the news files");
 }
 
-void checkNewsPath(Files& files, NewsFormats formats, std::string_view newsPath, const std::string& workingFolder) {
+void checkNewsPath(Files& files, FolderListings& listings, NewsFormats formats, std::string_view newsPath,
+                   const std::string& workingFolder) {
     if (blank(newsPath)) throw PlatformError(err::badFileName, "the news file path is empty: set it on the settings form");
     checkFileName(newsPath);
     auto& fs = files.fileSystem();
-    auto host = hostPathFor(fs, newsPath);
+    auto host = hostPathFor(fs, newsPath, &listings);
     if (!host.folderExists) throw PlatformError(err::pathNotFound, "the folder of the news file " + std::string(newsPath) + " does not exist");
-    refuseOwnFile(files, formats, newsPath, workingFolder);
+    refuseOwnFile(files, listings, formats, newsPath, workingFolder);
     auto file = followLinks(fs, host.path);
     auto folder = folderOf(file);
     auto shownFolder = folder.empty() ? std::string(".") : folder;
@@ -88,20 +91,23 @@ void checkNewsPath(Files& files, NewsFormats formats, std::string_view newsPath,
 void refuseWorkingFileAsNewsPath(Files& files, NewsFormats formats, std::string_view newsPath,
                                  const std::string& workingFolder) {
     if (blank(newsPath)) return;
-    refuseOwnFile(files, formats, newsPath, workingFolder);
+    FolderListings listings(files.fileSystem());
+    refuseOwnFile(files, listings, formats, newsPath, workingFolder);
 }
 
 void checkNewsPaths(Files& files, NewsFormats allFormats, const Settings& settings, const std::string& workingFolder) {
     auto used = formatsInUse(allFormats, settings);
     NewsFormats formats = used;
-    for (const auto* format : formats) checkNewsPath(files, formats, format->newsPath(settings), workingFolder);
+    // Only looked at, nothing changed: each folder is listed once.
+    FolderListings listings(files.fileSystem());
+    for (const auto* format : formats) checkNewsPath(files, listings, formats, format->newsPath(settings), workingFolder);
     // An output made from the news is a file of its own: were it a news file, or another
     // output's, one would replace the other.
     for (std::size_t i = 0; i < formats.size(); ++i) {
         if (!formats[i]->madeFrom()) continue;
         const auto& path = formats[i]->newsPath(settings);
         for (std::size_t j = 0; j < formats.size(); ++j)
-            if (j != i && sameFile(files, path, formats[j]->newsPath(settings)))
+            if (j != i && sameFile(files, path, formats[j]->newsPath(settings), &listings))
                 throw PlatformError(err::badFileName, std::string("the ") + formats[i]->shownName() + " " + path +
                                                           " is the " + formats[j]->shownName() + " file too (" +
                                                           formats[j]->newsPath(settings) + "): give it a file of its own");

@@ -1,6 +1,8 @@
 #include "publish/update/news_record.hpp"
 
 #include <algorithm>
+#include <list>
+#include <memory>
 
 #include "platform/files/dos_path.hpp"
 #include "platform/files/file_steps.hpp"
@@ -8,6 +10,7 @@
 #include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "platform/files/file_trust.hpp"
+#include "platform/files/joint_syncs.hpp"
 #include "publish/update/news_lock.hpp"
 #include "publish/update/news_paths.hpp"
 
@@ -90,18 +93,6 @@ private:
 // Whether `path` is there; not being able to tell is a failure, never a "no".
 bool exists(FileSystem& fs, const std::string& path) { return linkStatusIfThere(fs, path).has_value(); }
 
-void writeCopy(FileSystem& fs, const std::string& folder, const std::string& text) {
-    auto path = recordIn(folder);
-    OwnedFile copy(fs, path, OpenFor::newExclusive, path, "create");
-    FileUnderway underway(fs, path);
-    copy.writeAll(text);
-    copy.sync();
-    copy.close();
-    // The record's name, and the names of the new files beside it, must survive a crash.
-    syncFolder(fs, folder);
-    underway.keep();
-}
-
 std::optional<std::string> readWhole(FileSystem& fs, const std::string& path) {
     auto file = OwnedFile::openIfThere(fs, path, OpenFor::reading, path);
     if (!file) return std::nullopt;
@@ -174,18 +165,60 @@ std::vector<std::string> targetFoldersOf(const PendingUpdate& update) {
     return folders;
 }
 
-void writeUpdateRecord(FileSystem& fs, const PendingUpdate& update) {
-    auto text = recordText(update);
-    std::vector<std::string> written;
-    try {
-        for (const auto& folder : update.copies) {
-            writeCopy(fs, folder, text);
-            written.push_back(folder);
-        }
-    } catch (const PlatformError&) {
-        for (const auto& folder : written) fs.remove(recordIn(folder));
-        throw;
+namespace {
+
+// True when the record puts a file in place in `folder`.
+bool putsInPlaceIn(const PendingUpdate& update, const std::string& folder) {
+    return std::any_of(update.moves.begin(), update.moves.end(),
+                       [&](const PendingUpdate::Move& move) { return folderOf(move.to) == folder; });
+}
+
+// One copy being written: removed again unless all are written.
+struct CopyUnderway {
+    CopyUnderway(FileSystem& fs, const std::string& path, const std::string& text)
+        : file(fs, path, OpenFor::newExclusive, path, "create"), underway(fs, path) {
+        file.writeAll(text);
+        auto st = file.status();
+        written = {path, st.device, st.inode};
     }
+    OwnedFile file;
+    FileUnderway underway;
+    WrittenCopy written;
+};
+
+// The folders' names, each folder once, as the syncs of one step.
+void addFolderSyncs(std::vector<JointSync>& syncs, const std::vector<std::string>& folders) {
+    std::vector<std::string> added;
+    for (const auto& folder : folders) {
+        if (std::find(added.begin(), added.end(), folder) != added.end()) continue;
+        added.push_back(folder);
+        syncs.push_back({-1, folder, "the folder " + folder});
+    }
+}
+
+}  // namespace
+
+WrittenCopies writeUpdateRecord(FileSystem& fs, const PendingUpdate& update) {
+    auto text = recordText(update);
+    std::list<CopyUnderway> copies;
+    std::vector<std::string> beside, elsewhere;
+    for (const auto& folder : update.copies) (putsInPlaceIn(update, folder) ? beside : elsewhere).push_back(folder);
+    std::vector<JointSync> syncs;
+    for (const auto& folder : beside) {
+        auto& copy = copies.emplace_back(fs, recordIn(folder), text);
+        syncs.push_back({copy.file.descriptor(), {}, copy.file.shown()});
+    }
+    // The record's name, and the names of the new files beside it, must survive a crash.
+    addFolderSyncs(syncs, beside);
+    syncTogether(fs, syncs);
+    for (const auto& folder : elsewhere) copies.emplace_back(fs, recordIn(folder), text);
+    WrittenCopies written;
+    for (auto& copy : copies) {
+        copy.file.close();
+        written.push_back(copy.written);
+    }
+    for (auto& copy : copies) copy.underway.keep();
+    return written;
 }
 
 std::optional<PendingUpdate> readUpdateRecord(FileSystem& fs, const std::string& folder, const AllowedMoves& allowed) {
@@ -197,30 +230,48 @@ std::optional<PendingUpdate> readUpdateRecord(FileSystem& fs, const std::string&
     return update;
 }
 
-void finishUpdate(FileSystem& fs, const PendingUpdate& update) {
-    auto text = recordText(update);
+namespace {
+
+// The renames, then the folders synced together, so that no file is removed before the news
+// files it made way for are in place on disk.
+void putInPlace(FileSystem& fs, const PendingUpdate& update, bool whatIsGoneIsDone) {
     // A new file that is gone has been renamed already.
     for (const auto& move : update.moves)
-        if (exists(fs, move.from)) renameOrFail(fs, move.from, move.to, "put in place " + move.to);
-    // Each folder once, however many of the news files lie in it.
-    std::vector<std::string> synced;
-    for (const auto& folder : targetFoldersOf(update)) {
-        if (std::find(synced.begin(), synced.end(), folder) != synced.end()) continue;
-        syncFolder(fs, folder);
-        synced.push_back(folder);
-    }
+        if (!whatIsGoneIsDone || exists(fs, move.from)) renameOrFail(fs, move.from, move.to, "put in place " + move.to);
+    std::vector<JointSync> syncs;
+    addFolderSyncs(syncs, targetFoldersOf(update));
+    syncTogether(fs, syncs);
+}
+
+// Whether `spent` is still the file the record names.
+bool stillSpent(FileSystem& fs, const PendingUpdate::Spent& spent) {
+    auto found = linkStatusIfThere(fs, spent.path);
+    return found && found->isRegular && found->device == spent.device && found->inode == spent.inode;
+}
+
+}  // namespace
+
+void finishUpdate(FileSystem& fs, const PendingUpdate& update) {
+    auto text = recordText(update);
+    putInPlace(fs, update, true);
     for (const auto& spent : update.spent) {
-        auto found = linkStatusIfThere(fs, spent.path);
-        if (!found) continue;
-        const auto& st = *found;
         // Not where another record lies: that folder's body is another publication's.
-        if (st.isRegular && st.device == spent.device && st.inode == spent.inode &&
-            copyIn(fs, folderOf(spent.path), text) != CopyHeld::other)
+        if (stillSpent(fs, spent) && copyIn(fs, folderOf(spent.path), text) != CopyHeld::other)
             removeIfThere(fs, spent.path);
     }
     for (const auto& folder : update.copies) {
         auto held = copyIn(fs, folder, text);
         if (held == CopyHeld::same || held == CopyHeld::part) removeIfThere(fs, recordIn(folder));
+    }
+}
+
+void finishOwnUpdate(FileSystem& fs, const PendingUpdate& update, const WrittenCopies& written) {
+    putInPlace(fs, update, false);
+    for (const auto& spent : update.spent)
+        if (stillSpent(fs, spent)) removeIfThere(fs, spent.path);
+    for (const auto& copy : written) {
+        auto found = linkStatusIfThere(fs, copy.path);
+        if (found && found->device == copy.device && found->inode == copy.inode) removeIfThere(fs, copy.path);
     }
 }
 

@@ -47,14 +47,31 @@ struct PendingUpdate {
 // to that news file (absolute host paths, links followed).
 using AllowedMoves = std::vector<PendingUpdate::Move>;
 
-// Writes the record into each of its folders, each copy synced with its folder. Throws
-// PlatformError; copies already written are then removed again.
-void writeUpdateRecord(FileSystem& fs, const PendingUpdate& update);
+// A copy of a record that this run wrote: which file it is, so that it is removed only while it
+// is that file.
+struct WrittenCopy {
+    std::string path;
+    std::uint64_t device = 0, inode = 0;
+};
+using WrittenCopies = std::vector<WrittenCopy>;
+
+// Writes the record into each of its folders. The copies beside the files it puts in place reach
+// the disk together, with their folders' names; the new files and their names must be on disk
+// before (a record on disk is finished forward). A copy in a folder the record puts nothing in
+// (the working folder) is written after them and not synced: it is only ever whole once they
+// are, and where it is missing after a crash, the copies beside the news files see the update
+// through. Throws PlatformError; the copies written are then removed again.
+WrittenCopies writeUpdateRecord(FileSystem& fs, const PendingUpdate& update);
 
 // Renames what is still to be renamed, syncs the folders, removes the spent files and then the
 // record's copies (each only while it holds this record). Throws PlatformError; the record then
 // stays for the next one.
 void finishUpdate(FileSystem& fs, const PendingUpdate& update);
+
+// As finishUpdate, for the update this run recorded in `written`, under its lock: every move is
+// still to be made, and the copies are removed while they are the files written, without being
+// read back.
+void finishOwnUpdate(FileSystem& fs, const PendingUpdate& update, const WrittenCopies& written);
 
 // Finishes every update whose record lies in `lock`'s folders (extending the lock to the folders
 // a record names), then removes the new files of `formats` and incomplete records that runs which

@@ -1,5 +1,6 @@
 #include "publish/update/news_update.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "config/settings.hpp"
@@ -10,6 +11,7 @@
 #include "platform/files/file_system.hpp"
 #include "platform/files/file_trust.hpp"
 #include "platform/files/files.hpp"
+#include "platform/files/joint_syncs.hpp"
 #include "platform/files/owned_file.hpp"
 #include "platform/base/platform_error.hpp"
 #include "publish/update/news_lock.hpp"
@@ -142,21 +144,38 @@ OwnedFile copyBeside(FileSystem& fs, const NewsTarget& target) {
     return to;
 }
 
-// The new content of `target` beside it, open: renamed there from the working file, or copied
-// where that lies on another file system.
-OwnedFile placeBeside(FileSystem& fs, const NewsTarget& target) {
-    if (renameOnOneDisk(fs, target.work, target.beside, "move " + target.work + " to " + besideShown(target)))
+// The new content of `target` beside it, open: renamed there from the working file (then told
+// to `moved`), or copied where that lies on another file system.
+OwnedFile placeBeside(FileSystem& fs, const NewsTarget& target, const std::function<void()>& moved) {
+    if (renameOnOneDisk(fs, target.work, target.beside, "move " + target.work + " to " + besideShown(target))) {
+        moved();
         return OwnedFile(fs, target.beside, OpenFor::reading, besideShown(target));
+    }
     return copyBeside(fs, target);
 }
 
-// Puts the new content of `target` beside it, complete, on disk, and with the old file's owner
-// and permissions, ready to be renamed over it.
-void prepareBeside(FileSystem& fs, const NewsTarget& target) {
-    auto file = placeBeside(fs, target);
+// Puts the new content of `target` beside it, complete and with the old file's owner and
+// permissions, ready to be synced and renamed over it. Gives it open.
+OwnedFile prepareBeside(FileSystem& fs, const NewsTarget& target, const std::function<void()>& moved) {
+    auto file = placeBeside(fs, target, moved);
     file.check(giveAccessOf(fs, file.descriptor(), target.file), "give the old file's owner and permissions to");
-    file.sync();
-    file.close();
+    return file;
+}
+
+// The new files and their names beside the news files reach the disk together: all of them are
+// there before the record that puts them in place is written.
+void syncBeside(FileSystem& fs, std::vector<OwnedFile>& beside, const std::vector<NewsTarget>& targets) {
+    std::vector<JointSync> syncs;
+    for (const auto& file : beside) syncs.push_back({file.descriptor(), {}, file.shown()});
+    std::vector<std::string> folders;
+    for (const auto& target : targets) {
+        auto folder = folderOf(target.beside);
+        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
+        folders.push_back(folder);
+        syncs.push_back({-1, folder, "the folder " + folder});
+    }
+    syncTogether(fs, syncs);
+    for (auto& file : beside) file.close();
 }
 
 std::string absoluteFolder(FileSystem& fs, Files& files, const std::string& workingFolder) {
@@ -196,6 +215,8 @@ public:
         for (const auto& target : targets_) fs_.remove(target.beside);
     }
     void committed() { committed_ = true; }
+    // The working file at `path` is not there (renamed beside its news file, or never written).
+    void gone(const std::string& path) { std::erase(workFiles_, path); }
 
 private:
     FileSystem& fs_;
@@ -298,10 +319,14 @@ void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOpt
     writeOutputs(files, settings, work);
 
     if (side) {
-        if (linkStatusIfThere(fs, files.hostPath(side->workFile))) replaced.push_back(*side);
+        auto sideWork = files.hostPath(side->workFile);
+        if (linkStatusIfThere(fs, sideWork)) replaced.push_back(*side);
+        else leftovers.gone(sideWork);
     }
     for (auto& target : replaced) target.work = files.hostPath(target.workFile);
-    for (const auto& target : replaced) prepareBeside(fs, target);
+    std::vector<OwnedFile> beside;
+    for (const auto& target : replaced) beside.push_back(prepareBeside(fs, target, [&] { leftovers.gone(target.work); }));
+    syncBeside(fs, beside, replaced);
     // What is renamed over is what was read: the paths end where they did, at the same files.
     std::vector<const NewsFormat*> formats;
     for (const auto& file : work) formats.push_back(file.format);
@@ -309,10 +334,10 @@ void updateUnderLock(Files& files, const Settings& settings, const NewsUpdateOpt
         identitiesOf(fs, targets) != read)
         throw NewsFilesMoved{};
     auto record = recordOf(files, replaced, options);
-    writeUpdateRecord(fs, record);
+    auto written = writeUpdateRecord(fs, record);
     leftovers.committed();
     if (options.onCommitted) options.onCommitted();
-    finishUpdate(fs, record);
+    finishOwnUpdate(fs, record, written);
 }
 
 bool allHeld(const NewsLock& lock, const std::vector<NewsTarget>& targets) {

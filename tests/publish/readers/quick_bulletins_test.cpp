@@ -13,6 +13,7 @@
 #include "publish/expected_news.hpp"
 #include "publish/readers/bulletins_in_step.hpp"
 #include "publish/readers/line_reader.hpp"
+#include "publish/readers/quick_feeds.hpp"
 
 namespace dezidu {
 namespace {
@@ -105,20 +106,76 @@ void expectQuickIndex(const std::string& file) {
     }
 }
 
+// One file's quick reading, all it gives: each bulletin whole, and where it stops.
+struct QuickReading {
+    std::vector<QuickBulletin> bulletins;
+    bool atRest = false;
+};
+
+bool operator==(const QuickBulletin& a, const QuickBulletin& b) {
+    return a.bulletin == b.bulletin && a.body == b.body && a.identity == b.identity;
+}
+
+QuickReading readInOne(const std::string& file, NewsTop top, bool identities) {
+    MemoryBytes bytes(file);
+    QuickBulletins quick(bytes, top, identities);
+    QuickReading reading;
+    for (QuickBulletin b; quick.next(b);) reading.bulletins.push_back(b);
+    reading.atRest = quick.atRest();
+    return reading;
+}
+
+QuickReading readInParts(const std::string& file, NewsTop top, bool identities, const QuickSplit& split) {
+    MemoryBytes bytes(file);
+    ByteSource* sources[] = {&bytes};
+    QuickFeeds feeds(sources, top, identities, split);
+    QuickReading reading;
+    while (const auto* b = feeds.next(0)) reading.bulletins.push_back(*b);
+    reading.atRest = feeds.atRest(0);
+    return reading;
+}
+
+// A file split into parts of many sizes, cut at every kind of place, read on one thread or
+// several: the same bulletins, lines and stop as one reading from the start.
+void expectPartsReadAsOne(const std::string& file) {
+    for (auto top : {NewsTop::bulletins, NewsTop::head}) {
+        for (bool identities : {false, true}) {
+            auto whole = readInOne(file, top, identities);
+            for (std::size_t partBytes : {1, 2, 5, 13, 40, 111, 400, 1500, 6000}) {
+                if (file.size() / partBytes > 800) continue;  // a few hundred parts at most: each is handed over
+                for (std::size_t threads : {1, 3}) {
+                    SCOPED_TRACE(std::string(top == NewsTop::head ? "below a head" : "from the top") +
+                                 (identities ? ", with identities" : "") + ", parts of " + std::to_string(partBytes) +
+                                 " bytes on " + std::to_string(threads) + " threads");
+                    auto parts = readInParts(file, top, identities, {partBytes, threads});
+                    ASSERT_EQ(parts.bulletins.size(), whole.bulletins.size());
+                    for (std::size_t i = 0; i < whole.bulletins.size(); ++i)
+                        ASSERT_TRUE(parts.bulletins[i] == whole.bulletins[i])
+                            << "bulletin " << i + 1 << " at " << whole.bulletins[i].bulletin.offset << ", line "
+                            << whole.bulletins[i].bulletin.firstLine << " (" << parts.bulletins[i].bulletin.offset << ", line "
+                            << parts.bulletins[i].bulletin.firstLine << " read in parts)";
+                    EXPECT_EQ(parts.atRest, whole.atRest);
+                }
+            }
+        }
+    }
+}
+
 // The pieces generated files are made of: bulletins under several settings, spoiled at random.
 class PairMaker {
 public:
-    explicit PairMaker(unsigned seed) : random_(seed) {}
+    // `most` bulletins at most; `calm`: a hostile body line is rare.
+    explicit PairMaker(unsigned seed, int most = 8, bool calm = false) : random_(seed), most_(most), calm_(calm) {}
 
     std::pair<std::string, std::string> pair() {
-        parting_ = chance(3);  // else both files hold the same bulletins
+        parting_ = !calm_ && chance(3);  // else both files hold the same bulletins
         std::string plain, ansi;
         if (chance(4)) {  // a head above the bulletins
             auto head = pick({"  THE BOARD\r\n\r\n", "\x1b[1;36mLogo\r\n", "Head\r\n\r\nSubject : x\r\n"});
             plain += head;
             ansi += head;
         }
-        int bulletins = number(0, 8);
+        int bulletins = number(0, most_);
         for (int i = 0; i < bulletins; ++i) addBulletin(plain, ansi);
         if (chance(2)) {
             auto rest = pick({"Old news of the board.\r\n", "\r\n", "Hand\n", "\x1a" "SAUCE00", "last line without end"});
@@ -137,7 +194,7 @@ private:
 
     // A line of the body: mostly text; some hostile.
     std::string bodyLine(bool coloured) {
-        switch (number(0, 40)) {
+        switch (calm_ && !chance(20) ? 40 : number(0, 40)) {
         case 0: return "";
         case 1: return "Posted with Dezidu";
         case 2: return testing::kEqualsDashes;
@@ -162,18 +219,18 @@ private:
             ansi += (parting_ && chance(40) ? a + "!" : a) + (parting_ && chance(40) ? "\r\n" : end);
         };
         std::string colour = pick({"\x1b[1;31m", "\x1b[0;36m", ""});
-        std::string divider = pick({"=-", "*", "", "<>~"});
+        std::string divider = calm_ ? pick({"=-", "*", ""}) : pick({"=-", "*", "", "<>~"});
         if (divider == "=-") both(testing::kEqualsDashes, testing::repeated(colour + "=" + colour + "-", 39) + colour + "=");
         else if (divider == "<>~") both(testing::repeated("<>~", 39) + "<>", testing::repeated("<>~", 39) + "<>");
         else if (divider == "*") both(std::string(40, '*'), std::string(40, '*'));
         else both("", "");
         both("", "");
-        std::string subject = chance(20) ? std::string(NewsLine::kKept, 's') : "Bulletin " + std::to_string(number(0, 99));
+        std::string subject = !calm_ && chance(20) ? std::string(NewsLine::kKept, 's') : "Bulletin " + std::to_string(number(0, 99));
         both("Subject : " + subject, "\x1b[1;37mSubject : \x1b[1;32m" + subject);
-        std::string date = chance(15) ? "13-01-1995" : "0" + std::to_string(number(1, 9)) + "-1" + std::to_string(number(0, 9)) + "-1996";
+        std::string date = !calm_ && chance(15) ? "13-01-1995" : "0" + std::to_string(number(1, 9)) + "-1" + std::to_string(number(0, 9)) + "-1996";
         both("Date    : " + date, "\x1b[1;37mDate    : \x1b[1;32m" + date);
         both("", "");
-        int lines = number(0, 5);
+        int lines = number(calm_ ? 1 : 0, 5);  // a body of no lines does not close
         for (int i = 0; i < lines; ++i) {
             bool coloured = chance(2);
             auto line = bodyLine(coloured);
@@ -189,6 +246,8 @@ private:
     }
 
     std::mt19937 random_;
+    int most_;
+    bool calm_;
     bool parting_ = false;
 };
 
@@ -244,6 +303,63 @@ TEST(QuickBulletins, HostileFilesReadAsTheCarefulReadingReadsThem) {
         expectSameReadings(c.plain, c.ansi);
         expectQuickIndex(c.plain);
         expectQuickIndex(c.ansi);
+    }
+}
+
+TEST(QuickFeeds, FilesReadInPartsGiveTheBulletinsOfOneReadingOnGeneratedFiles) {
+    std::size_t bulletins = 0;
+    for (unsigned seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        // Now and then another pair after the first, its head and rest between bulletins.
+        auto [plain, ansi] = PairMaker(seed, 40, seed % 3 != 0).pair();
+        if (seed % 4 == 0) {
+            auto [p, a] = PairMaker(seed + 1000).pair();
+            plain += p;
+            ansi += a;
+        }
+        expectPartsReadAsOne(plain);
+        expectPartsReadAsOne(ansi);
+        if (HasFailure()) return;
+        bulletins += readInOne(plain, NewsTop::head, false).bulletins.size();
+    }
+    EXPECT_GT(bulletins, 400u);  // the files hold enough bulletins to cut, read a long way
+}
+
+// Hand-made files whose parts begin where a reading from there finds other bulletins than one
+// reading from the start.
+TEST(QuickFeeds, PartsThatBeginInsideABulletinAreReadAgainFromWhereItEnds) {
+    const std::string top = testing::kEqualsDashes + "\r\n\r\nSubject : S\r\nDate    : 01-02-1996\r\n\r\n";
+    const std::string foot = "\r\n\r\nPosted with Dezidu\r\n";
+    // An empty line is a divider too: this body begins with a heading of its own, which one
+    // reading from the start takes for body lines (no empty line stands before its divider).
+    const std::string emptyDivided = "\r\n\r\nSubject : Outer\r\nDate    : 01-02-1996\r\n\r\n"
+                                     "\r\nSubject : Inner\r\nDate    : 03-04-1997\r\n\r\nbody" + foot;
+    // A heading of an empty divider whose body's lines make a heading with the heading's last line,
+    // a heading whose block does not close: a reading that begins there stops short.
+    const std::string nested = "\r\n\r\nSubject : Outer\r\nDate    : 01-02-1996\r\n\r\n"
+                               "\r\nSubject : Inner\r\nDate    : 03-04-1997\r\n\r\nPosted with Dezidu\r\n";
+    const std::string plainBody = top + "one\r\ntwo" + foot;
+    const std::string fakeDividers = top + testing::kEqualsDashes + "\r\nSubject : not a heading\r\n" +
+                                     testing::kEqualsDashes + "\r\n\r\nSubject : x" + foot;
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a heading inside a body", plainBody + emptyDivided + plainBody + emptyDivided + emptyDivided + plainBody},
+        {"a heading inside a heading and its body", plainBody + nested + plainBody + nested + nested + plainBody + plainBody},
+        {"dividers and labels inside bodies", plainBody + fakeDividers + plainBody + fakeDividers},
+        {"line ends of LF alone and of CR CR LF", plainBody + "\n" + plainBody + "\r\r\n" + plainBody},
+        {"byte 26 after a few", plainBody + plainBody + "\x1a" + plainBody},
+        {"byte 26 inside a body", plainBody + plainBody.substr(0, plainBody.size() - 30) + "\x1a" + plainBody},
+        {"a block that does not close", plainBody + plainBody + top + "no footer\r\n" + plainBody},
+        {"a head and a rest by hand", "  THE BOARD\r\n\r\nSubject : x\r\n\r\n" + plainBody + plainBody + "Old news\r\n" + plainBody},
+        {"a body line longer than is kept", plainBody + top + std::string(NewsLine::kKept + 5, 'y') + foot + plainBody},
+        {"a long line that is kept", plainBody + top + std::string(NewsLine::kKept - 3, 'y') + foot + plainBody},
+        {"a last line without its end", plainBody + plainBody.substr(0, plainBody.size() - 2)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectPartsReadAsOne(c.file);
     }
 }
 
