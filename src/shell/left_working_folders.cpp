@@ -52,15 +52,21 @@ void reclaim(Files& files, const Settings& settings, const std::string& folder, 
 }  // namespace
 
 void reclaimLeftWorkingFolders(Files& files, const Settings& settings, std::ostream& err) {
-    // An update of these news files that a killed run had committed is finished first: a body it
-    // published is then gone from its folder, and not kept as though it were not.
-    try {
-        finishInterruptedUpdatesOf(files, updatedFormats(), settings);
-    } catch (const PlatformError&) {
-        // What stands in the way is reported by the command's own update.
-    }
+    bool newsFinished = false;
     reclaimLeftFolders({kPostFolderPrefix, kRemoveFolderPrefix, kTrimFolderPrefix, kEditFolderPrefix, kRepairFolderPrefix},
                        [&](const std::string& folder) {
+                           // Before the first folder, an update of these news files that a killed
+                           // run had committed is finished: a body it published is then gone from
+                           // its folder, and not kept as though it were not. (Without a folder
+                           // left, the command's own update finishes it.)
+                           if (!newsFinished) {
+                               newsFinished = true;
+                               try {
+                                   finishInterruptedUpdatesOf(files, updatedFormats(), settings);
+                               } catch (const PlatformError&) {
+                                   // What stands in the way is reported by the command's own update.
+                               }
+                           }
                            try {
                                reclaim(files, settings, folder, err);
                            } catch (const PlatformError& e) {
