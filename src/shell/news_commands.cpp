@@ -49,15 +49,37 @@ void appendDate(std::string& line, const CalendarDate& d) {
     line.append(text, sizeof text);
 }
 
-// One line of list: number, date, subject and its last day. Made in `line`, whose room is
-// used again line after line.
+// Lines of an output gathered into writes of some 64 KiB; what is left is written when told, or
+// when it goes.
+class GatheredLines {
+public:
+    explicit GatheredLines(std::ostream& out) : out_(out) { text_.reserve(kPiece + 4096); }
+    ~GatheredLines() { flush(); }
+    GatheredLines(const GatheredLines&) = delete;
+    GatheredLines& operator=(const GatheredLines&) = delete;
+
+    std::string& text() { return text_; }  // a line is appended to it, then lineDone()
+    void lineDone() {
+        if (text_.size() >= kPiece) flush();
+    }
+    void flush() {
+        out_.write(text_.data(), static_cast<std::streamsize>(text_.size()));
+        text_.clear();
+    }
+
+private:
+    static constexpr std::size_t kPiece = 64 * 1024;
+    std::ostream& out_;
+    std::string text_;
+};
+
+// One line of list, appended to `line`: number, date, subject and its last day.
 void listLine(std::string& line, int number, const IndexedBulletin& b) {
-    line.clear();
     appendNumber(line, number, 3);
     line += "  ";
     appendDate(line, b.date);
     line += "  ";
-    line += cp437ToUtf8(b.subject);
+    appendCp437AsUtf8(line, b.subject);
     if (b.lastDay) {
         line += "  (expires ";
         appendDate(line, *b.lastDay);
@@ -66,14 +88,14 @@ void listLine(std::string& line, int number, const IndexedBulletin& b) {
     line += "\n";
 }
 
-// One line of what remove and trim took out.
+// One line of what remove and trim took out, appended to `line`.
 void removedLine(std::string& line, int number, const IndexedBulletin& b) {
-    line = "Removed ";
+    line += "Removed ";
     appendNumber(line, number);
     line += "  ";
     appendDate(line, b.date);
     line += "  ";
-    line += cp437ToUtf8(b.subject);
+    appendCp437AsUtf8(line, b.subject);
     line += "\n";
 }
 
@@ -114,10 +136,10 @@ int takeOut(const ParsedCommand& command, CommandContext& context, Files& files,
     bool committed = false;
     options.onCommitted = [&] { committed = true; };
     try {
-        std::string line;
+        GatheredLines lines(context.out);
         return takeOutBulletins(files, updatedFormats(), settings, options, choose, [&](int number, const IndexedBulletin& b) {
-            removedLine(line, number, b);
-            context.out.write(line.data(), static_cast<std::streamsize>(line.size()));
+            removedLine(lines.text(), number, b);
+            lines.lineDone();
         });
     } catch (const NewsFilesOutOfStep& e) {
         throw CommandFailure(std::string(e.what()) + "; nothing was changed");
@@ -136,15 +158,18 @@ int runListCommand(const ParsedCommand& command, CommandContext& context) {
     auto reading = lockForReading(files, newsFormats(), settings, waitingLine(context.err, "list", settings.asciiPath));
     std::optional<JsonList> json;
     if (command.has("json")) json.emplace(context.out);
-    std::string line;
-    auto news = readNewsBulletins(files, newsFormats(), settings, [&](int number, const IndexedBulletin& b) {
-        if (json) {
-            json->add(number, b);
-            return;
-        }
-        listLine(line, number, b);
-        context.out.write(line.data(), static_cast<std::streamsize>(line.size()));
-    });
+    NewsBulletins news;
+    {
+        GatheredLines lines(context.out);
+        news = readNewsBulletins(files, newsFormats(), settings, [&](int number, const IndexedBulletin& b) {
+            if (json) {
+                json->add(number, b);
+                return;
+            }
+            listLine(lines.text(), number, b);
+            lines.lineDone();
+        });
+    }
     if (json) json->close();
     if (news.partsAt != 0) throw CommandFailure(news.parting);
     return exit_status::success;

@@ -78,12 +78,16 @@ void appendUtf8(std::string& out, char32_t ch) {
 
 std::string cp437ToUtf8(const std::string& text) {
     std::string out;
-    out.reserve(text.size());
+    appendCp437AsUtf8(out, text);
+    return out;
+}
+
+void appendCp437AsUtf8(std::string& out, std::string_view text) {
+    out.reserve(out.size() + text.size());
     for (unsigned char byte : text) {
         if (byte >= 0x20 && byte < 0x7F) out += static_cast<char>(byte);  // the same in both
         else appendUtf8(out, kGlyphs[byte]);
     }
-    return out;
 }
 
 std::string utf8ToCp437(const std::string& text) {

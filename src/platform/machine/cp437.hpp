@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dezidu {
 
@@ -22,6 +23,7 @@ void appendUtf8(std::string& out, char32_t ch);
 
 // UTF-8 text of a CP437 string (for messages and tests).
 std::string cp437ToUtf8(const std::string& text);
+void appendCp437AsUtf8(std::string& out, std::string_view text);
 std::string utf8ToCp437(const std::string& text);  // characters without a byte become "?"
 
 }  // namespace dezidu

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "config/settings.hpp"
@@ -186,6 +187,7 @@ NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Setting
 int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings, const NewsUpdateOptions& options,
                      const BulletinChoice& choose, const std::function<void(int, const IndexedBulletin&)>& taken) {
     TakenBulletins told;
+    std::unique_ptr<AllSources> all;  // the old files, open until the bulletins taken out are told
     int count = 0;
     auto update = options;
     update.changesSideFile = true;
@@ -197,7 +199,7 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
             // copied after. The files' lines are read only within this call.
             bool inParts = choose.takesMost && files.fileSystem().takesCallsAtOnce();
             KeptCopies copies(files);
-            auto all = std::make_unique<AllSources>(files, formats, settings, &work, inParts ? nullptr : &copies);
+            all = std::make_unique<AllSources>(files, formats, settings, &work, inParts ? nullptr : &copies);
             auto expiry = BulletinExpiry::read(files, kExpiryFileName);
             std::vector<BulletinIdentity> kept;  // of the bulletins that stay, when some expire
             std::vector<std::vector<Stretch>> out(work.size());
@@ -246,7 +248,15 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
     } catch (const NothingChosen&) {
         return 0;
     }
-    if (taken) told.tell(taken);
+    // The old files are closed while the bulletins taken out are told, on a thread of their own
+    // where the file system takes calls at once: the close that drops the last of a large
+    // replaced file gives back its pages, which takes a while.
+    {
+        std::jthread closing;
+        if (files.fileSystem().takesCallsAtOnce()) closing = std::jthread([old = std::move(all)]() mutable { old.reset(); });
+        if (taken) told.tell(taken);
+    }
+    all.reset();
     return count;
 }
 
