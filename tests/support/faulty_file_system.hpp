@@ -189,8 +189,13 @@ public:
     int syncDirectory(const std::string& directory) override;
     std::string currentDirectory() override { return real_.currentDirectory(); }
     unsigned newFilePermissions() override { return real_.newFilePermissions(); }
+    // It keeps its counts and log for one call at a time; a test whose threads call it one at a
+    // time all the same may have it say that it takes calls at once.
+    bool takesCallsAtOnce() const override { return callsAtOnce_; }
+    void sayCallsAtOnce() { callsAtOnce_ = true; }
 
 private:
+    bool callsAtOnce_ = false;
     struct Fault {
         Operation op;
         int nth;

@@ -9,6 +9,7 @@
 #include "platform/files/mapped_bytes.hpp"
 #include "platform/files/owned_file.hpp"
 #include "publish/readers/news_source.hpp"
+#include "publish/web/write_back.hpp"
 
 namespace dezidu {
 
@@ -24,22 +25,31 @@ bool onlyOwnWriting(FileSystem& fs, const FileStatus& st) {
     return st.isRegular && (st.owner == fs.userId() || st.owner == 0) && (st.permissions & 022) == 0;
 }
 
-// The page being written, its bytes sent on to the disk every few MiB.
+// The page being written, its bytes sent on to the disk every few MiB beside the writing.
 class PageWork {
 public:
     PageWork(FileSystem& fs, const std::string& path, const std::string& shown, bool sendOn)
-        : file_(fs, path, OpenFor::newExclusive, shown, "create"), sendOn_(sendOn) {}
+        : file_(fs, path, OpenFor::newExclusive, shown, "create"), sendOn_(sendOn),
+          writeBack_(file_, sendOn && fs.takesCallsAtOnce()) {}
 
     void write(std::string_view bytes) {
         file_.writeAll(bytes);
         wrote(static_cast<std::int64_t>(bytes.size()));
     }
+    // A step at a time, each sent on to the disk while the next is copied (where it is sent on).
     void copy(OwnedFile& from, std::int64_t offset, std::int64_t length) {
-        file_.appendCopyOf(from, offset, length);
-        wrote(length);
+        while (length > 0) {
+            auto step = sendOn_ ? std::min(length, kWriteBackStep - (written_ - sentOn_)) : length;
+            file_.appendCopyOf(from, offset, step);
+            wrote(step);
+            offset += step;
+            length -= step;
+        }
     }
+    // The last step is asked for here: nothing goes on beside it.
     void close() {
-        if (sendOn_ && written_ > sentOn_) file_.startWriteBack(sentOn_, written_ - sentOn_);
+        writeBack_.finish();
+        if (sendOn_ && written_ > sentOn_) writeBack_.send(sentOn_, written_ - sentOn_);
         file_.close();
     }
 
@@ -47,7 +57,7 @@ private:
     void wrote(std::int64_t bytes) {
         written_ += bytes;
         if (sendOn_ && written_ - sentOn_ >= kWriteBackStep) {
-            file_.startWriteBack(sentOn_, written_ - sentOn_);
+            writeBack_.send(sentOn_, written_ - sentOn_);
             sentOn_ = written_;
         }
     }
@@ -55,6 +65,7 @@ private:
     OwnedFile file_;
     bool sendOn_;
     std::int64_t written_ = 0, sentOn_ = 0;
+    WriteBack writeBack_;  // last: its thread ends before the file closes
 };
 
 // `count` bytes of a file from `offset` on: seen in place where `inPlace` and the system can, else read.

@@ -273,6 +273,24 @@ TEST_F(EarlierPageFilesTest, TheAnsiWritersWordThatItsCopyIsUnchangedIsTakenOnly
     }
 }
 
+// A page of many MiB takes the earlier articles in steps, each sent on to the disk beside the
+// copying of the next (on a thread of its own on the system's file system): still the page a
+// whole drawing gives.
+TEST_F(EarlierPageFilesTest, ALargePageIsCopiedAndSentOnToTheDiskInStepsBesideEachOther) {
+    namespace fs = std::filesystem;
+    std::string old;
+    for (int n = 0; old.size() < (12u << 20); ++n)
+        old += bulletin("Bulletin " + std::to_string(n), "01-30-1996", std::string(800, 'x'));
+    testing::writeFile("NEWS.ANS", old);
+    Files files(systemFileSystem());
+    writePageFile(files, {"NEWS.ANS", "EARLIER.HTM", false}, {});
+    fs::rename("NEWS.ANS", "OLD.ANS");
+    testing::writeFile("NEWS.ANS", bulletin("Third", "02-01-1996", "New.") + old);
+    writePageFile(files, {"NEWS.ANS", "PAGE.HTM", true, files.hostPath("EARLIER.HTM"), files.hostPath("OLD.ANS")}, {});
+    ASSERT_GT(fs::file_size("PAGE.HTM"), 8u << 20);
+    EXPECT_TRUE(withoutStamp(testing::readFile("PAGE.HTM")) == withoutStamp(drawn(testing::readFile("NEWS.ANS"), {}, std::nullopt)));
+}
+
 }  // namespace
 }  // namespace dezidu
 
