@@ -51,6 +51,13 @@ public:
     }
     std::span<const SteppedFile> stepped() const { return stepped_; }
     NewsSource& source(std::size_t i) { return sources_[i]; }
+    // The files open, for the caller to close: nothing is read through these sources any more.
+    std::vector<std::unique_ptr<FileReader>> takeFiles() {
+        std::vector<std::unique_ptr<FileReader>> taken;
+        for (auto& source : sources_)
+            if (!source.missing()) taken.push_back(source.takeFile());
+        return taken;
+    }
     bool noneThere() const {
         return std::all_of(sources_.begin(), sources_.end(), [](const NewsSource& s) { return s.missing(); });
     }
@@ -143,6 +150,15 @@ private:
     std::vector<std::size_t> pieces_;  // the bytes of each MiB put aside
 };
 
+// The first file's bulletin with its last day; a copy in `room` only where the bulletins expire.
+const IndexedBulletin& withLastDay(const IndexedBulletin& b, const BulletinExpiry& expiry, const BulletinIdentity& identity,
+                                   IndexedBulletin& room) {
+    if (expiry.empty()) return b;
+    room = b;
+    room.lastDay = expiry.lastDayOf(identity);
+    return room;
+}
+
 // Leaves the update before anything is put in place.
 struct NothingChosen {};
 
@@ -166,6 +182,7 @@ NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Setting
                                 const std::function<void(int, const IndexedBulletin&)>& each, const NewsWorkFiles* work) {
     AllSources all(files, formats, settings, work);
     auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+    IndexedBulletin lastDay;
     NewsBulletins result;
     result.noFiles = all.noneThere();
     readInStep(all.stepped(), {newsTopOf(settings), !expiry.empty()}, [&](const BulletinRow& row) {
@@ -176,9 +193,7 @@ NewsBulletins readNewsBulletins(Files& files, NewsFormats formats, const Setting
         }
         ++result.bulletins;
         if (!each) return true;
-        IndexedBulletin b = *row.bulletins.front();
-        if (!expiry.empty()) b.lastDay = expiry.lastDayOf(row.identity);
-        each(row.number, b);
+        each(row.number, withLastDay(*row.bulletins.front(), expiry, row.identity, lastDay));
         return true;
     });
     return result;
@@ -201,13 +216,13 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
             KeptCopies copies(files);
             all = std::make_unique<AllSources>(files, formats, settings, &work, inParts ? nullptr : &copies);
             auto expiry = BulletinExpiry::read(files, kExpiryFileName);
+            IndexedBulletin lastDay;
             std::vector<BulletinIdentity> kept;  // of the bulletins that stay, when some expire
             std::vector<std::vector<Stretch>> out(work.size());
             auto end = readInStep(all->stepped(), {newsTopOf(settings), !expiry.empty()}, [&](const BulletinRow& row) {
                 if (!row.differences.empty())
                     throw NewsFilesOutOfStep(partingWords(row.differences.front(), all->stepped()));
-                IndexedBulletin first = *row.bulletins.front();
-                if (!expiry.empty()) first.lastDay = expiry.lastDayOf(row.identity);
+                const auto& first = withLastDay(*row.bulletins.front(), expiry, row.identity, lastDay);
                 bool take = choose.take(row.number, first);
                 for (std::size_t i = 0; i < out.size(); ++i) {
                     const auto& b = *row.bulletins[i];
@@ -248,12 +263,16 @@ int takeOutBulletins(Files& files, NewsFormats formats, const Settings& settings
     } catch (const NothingChosen&) {
         return 0;
     }
-    // The old files are closed while the bulletins taken out are told, on a thread of their own
-    // where the file system takes calls at once: the close that drops the last of a large
+    // The old files are closed while the bulletins taken out are told, each on a thread of its
+    // own where the file system takes calls at once: the close that drops the last of a large
     // replaced file gives back its pages, which takes a while.
     {
-        std::jthread closing;
-        if (files.fileSystem().takesCallsAtOnce()) closing = std::jthread([old = std::move(all)]() mutable { old.reset(); });
+        std::vector<std::jthread> closing;
+        if (all && files.fileSystem().takesCallsAtOnce()) {
+            auto old = all->takeFiles();
+            all.reset();
+            for (auto& file : old) closing.emplace_back([file = std::move(file)]() mutable { file.reset(); });
+        }
         if (taken) told.tell(taken);
     }
     all.reset();

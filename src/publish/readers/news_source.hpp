@@ -26,6 +26,8 @@ public:
     bool missing() const { return !file_; }
     ByteSource& bytes() { return file_ ? static_cast<ByteSource&>(*file_) : nothing_; }
     FileReader& file() { return *file_; }  // only when not missing
+    // The file open, for the caller to close; none is read through this source any more.
+    std::unique_ptr<FileReader> takeFile() { return std::move(file_); }
 
 private:
     std::unique_ptr<FileReader> file_;
