@@ -79,6 +79,11 @@ const FolderListings::Listing& FolderListings::of(const std::string& folder) {
     return listed_.emplace(folder, std::move(listing)).first->second;
 }
 
+const std::string& FolderListings::currentDirectory() {
+    if (!currentDirectory_) currentDirectory_ = fs_.currentDirectory();
+    return *currentDirectory_;
+}
+
 HostPath hostPathFor(FileSystem& fs, std::string_view dosName, FolderListings* listings) {
     auto end = dosName.find_last_not_of(' ');
     dosName = end == std::string_view::npos ? std::string_view{} : dosName.substr(0, end + 1);

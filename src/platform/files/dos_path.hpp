@@ -31,10 +31,13 @@ public:
     };
     explicit FolderListings(FileSystem& fs) : fs_(fs) {}
     const Listing& of(const std::string& folder);
+    // The current folder, asked of the system the first time only.
+    const std::string& currentDirectory();
 
 private:
     FileSystem& fs_;
     std::map<std::string, Listing> listed_;
+    std::optional<std::string> currentDirectory_;
 };
 
 // With `listings`, the folders on the way are listed through them.

@@ -31,33 +31,48 @@ std::string withoutDotParts(const std::string& path) {
     return result.empty() ? "/" : result;
 }
 
-std::string absolute(FileSystem& fs, const std::string& hostPath) {
+std::string absolute(FileSystem& fs, const std::string& hostPath, FolderListings* listings) {
     if (!hostPath.empty() && hostPath[0] == '/') return withoutDotParts(hostPath);
-    return withoutDotParts(joinPath(fs.currentDirectory(), hostPath));
+    return withoutDotParts(joinPath(listings ? listings->currentDirectory() : fs.currentDirectory(), hostPath));
 }
 
 }  // namespace
 
 std::string resolvedFile(Files& files, std::string_view name, FolderListings* listings) {
     auto& fs = files.fileSystem();
-    auto path = absolute(fs, hostPathFor(fs, name, listings).path);
-    return absolute(fs, followLinks(fs, path));
+    auto path = absolute(fs, hostPathFor(fs, name, listings).path, listings);
+    return absolute(fs, followLinks(fs, path), listings);
 }
 
-bool sameFile(Files& files, std::string_view a, std::string_view b, FolderListings* listings) {
-    auto& fs = files.fileSystem();
-    auto first = resolvedFile(files, a, listings), second = resolvedFile(files, b, listings);
-    FileStatus one, other;
-    bool firstExists = fs.status(first, one) == 0, secondExists = fs.status(second, other) == 0;
-    if (firstExists && secondExists) return one.device == other.device && one.inode == other.inode;
-    if (firstExists != secondExists) return false;
+FileIdentity identityOf(Files& files, std::string_view name, FolderListings* listings) {
+    FileIdentity identity;
+    identity.file = resolvedFile(files, name, listings);
+    FileStatus st;
+    identity.exists = files.fileSystem().status(identity.file, st) == 0;
+    if (identity.exists) {
+        identity.device = st.device;
+        identity.inode = st.inode;
+    }
+    return identity;
+}
+
+bool sameFile(FileSystem& fs, const FileIdentity& a, const FileIdentity& b) {
+    if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+    if (a.exists != b.exists) return false;
     // Neither exists yet: one name in one folder, whatever names the folder goes by.
-    if (!sameNameIgnoringCase(lastPartOf(first), lastPartOf(second))) return false;
-    auto firstFolder = folderOf(first), secondFolder = folderOf(second);
+    if (!sameNameIgnoringCase(lastPartOf(a.file), lastPartOf(b.file))) return false;
+    auto firstFolder = folderOf(a.file), secondFolder = folderOf(b.file);
+    FileStatus one, other;
     if (fs.status(firstFolder.empty() ? "/" : firstFolder, one) == 0 &&
         fs.status(secondFolder.empty() ? "/" : secondFolder, other) == 0)
         return one.device == other.device && one.inode == other.inode;
-    return sameNameIgnoringCase(first, second);
+    return sameNameIgnoringCase(a.file, b.file);
+}
+
+bool sameFile(Files& files, std::string_view a, std::string_view b, FolderListings* listings) {
+    auto first = identityOf(files, a, listings);
+    auto second = identityOf(files, b, listings);
+    return sameFile(files.fileSystem(), first, second);
 }
 
 }  // namespace dezidu

@@ -1,5 +1,8 @@
 #include "publish/update/news_paths.hpp"
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <string>
 
 #include "config/settings.hpp"
@@ -34,56 +37,93 @@ bool isRescueCopyName(const std::string& name) {
     return lower.find_first_not_of("0123456789", base.size() + 1) == std::string::npos;
 }
 
+// One check of the news paths, which only looks: each name is looked up once, the first time it
+// is compared, and Dezidu's own files are compared with every news path by what was found then.
+// A check made later (under the lock) is an object of its own and looks again.
+class NewsPathCheck {
+public:
+    NewsPathCheck(Files& files, NewsFormats formats, const std::string& workingFolder)
+        : files_(files), fs_(files.fileSystem()), listings_(fs_), formats_(formats), workingFolder_(workingFolder) {}
+
+    void checkNewsPath(std::string_view newsPath);
+    void refuseOwnFile(std::string_view newsPath);
+    bool same(std::string_view a, std::string_view b) { return sameFile(fs_, identity(a), identity(b)); }
+
+private:
+    const FileIdentity& identity(std::string_view name);
+    void refuseWorkingFile(std::string_view newsPath, const char* workingFile);
+    bool isRescueFolder(const std::string& folder);
+
+    Files& files_;
+    FileSystem& fs_;
+    FolderListings listings_;
+    NewsFormats formats_;
+    const std::string& workingFolder_;
+    std::map<std::string, FileIdentity, std::less<>> identities_;
+    bool homeLooked_ = false;
+    std::optional<FileStatus> home_;
+};
+
+const FileIdentity& NewsPathCheck::identity(std::string_view name) {
+    auto found = identities_.find(name);
+    if (found != identities_.end()) return found->second;
+    auto identity = identityOf(files_, name, &listings_);
+    return identities_.emplace(std::string(name), std::move(identity)).first->second;
+}
+
 // The news file must not be one that Dezidu writes or deletes for other ends.
-void refuseWorkingFile(Files& files, FolderListings& listings, std::string_view newsPath, const std::string& workingFolder,
-                       const char* workingFile) {
-    if (sameFile(files, newsPath, joinPath(workingFolder, workingFile), &listings))
+void NewsPathCheck::refuseWorkingFile(std::string_view newsPath, const char* workingFile) {
+    if (same(newsPath, joinPath(workingFolder_, workingFile)))
         refuse(newsPath, std::string("is the working file ") + workingFile + ", which publishing overwrites and deletes");
 }
 
-void refuseOwnFile(Files& files, FolderListings& listings, NewsFormats formats, std::string_view newsPath,
-                   const std::string& workingFolder) {
-    refuseWorkingFile(files, listings, newsPath, workingFolder, kBodyFileName);
-    refuseWorkingFile(files, listings, newsPath, workingFolder, kSideWorkFileName);
-    for (const auto* format : formats) refuseWorkingFile(files, listings, newsPath, workingFolder, format->workFileName());
-    for (const char* own : kOwnFiles)
-        if (sameFile(files, newsPath, own, &listings)) refuse(newsPath, std::string("is Dezidu's own file ") + own);
-    auto resolved = resolvedFile(files, newsPath, &listings);
-    auto name = lastPartOf(resolved);
-    auto folder = folderOf(resolved);
-    auto& fs = files.fileSystem();
-    bool rescueFolder = sameFile(files, folder.empty() ? "." : folder, ".", &listings);
-    if (!rescueFolder && !fs.homeDirectory().empty()) {
-        FileStatus a, b;
-        rescueFolder = fs.status(folder.empty() ? "." : folder, a) == 0 && fs.status(fs.homeDirectory(), b) == 0 &&
-                       a.device == b.device && a.inode == b.inode;
+// The rescue copies lie in the current folder or in the home folder.
+bool NewsPathCheck::isRescueFolder(const std::string& folder) {
+    auto name = folder.empty() ? std::string(".") : folder;
+    if (same(name, ".")) return true;
+    if (fs_.homeDirectory().empty()) return false;
+    FileStatus st;
+    if (fs_.status(name, st) != 0) return false;
+    if (!homeLooked_) {
+        homeLooked_ = true;
+        FileStatus home;
+        if (fs_.status(fs_.homeDirectory(), home) == 0) home_ = home;
     }
-    if (rescueFolder && isRescueCopyName(name)) refuse(newsPath, "is a rescue copy of a bulletin");
+    return home_ && st.device == home_->device && st.inode == home_->inode;
+}
+
+void NewsPathCheck::refuseOwnFile(std::string_view newsPath) {
+    refuseWorkingFile(newsPath, kBodyFileName);
+    refuseWorkingFile(newsPath, kSideWorkFileName);
+    for (const auto* format : formats_) refuseWorkingFile(newsPath, format->workFileName());
+    for (const char* own : kOwnFiles)
+        if (same(newsPath, own)) refuse(newsPath, std::string("is Dezidu's own file ") + own);
+    const auto& resolved = identity(newsPath).file;
+    auto name = lastPartOf(resolved);
+    if (isRescueFolder(folderOf(resolved)) && isRescueCopyName(name)) refuse(newsPath, "is a rescue copy of a bulletin");
     if (name.rfind(".dezidu-", 0) == 0) refuse(newsPath, "has a name that Dezidu keeps for its own files beside the news files");
 }
 
-void checkNewsPath(Files& files, FolderListings& listings, NewsFormats formats, std::string_view newsPath,
-                   const std::string& workingFolder) {
+void NewsPathCheck::checkNewsPath(std::string_view newsPath) {
     if (blank(newsPath)) throw PlatformError(err::badFileName, "the news file path is empty: set it on the settings form");
     checkFileName(newsPath);
-    auto& fs = files.fileSystem();
-    auto host = hostPathFor(fs, newsPath, &listings);
+    auto host = hostPathFor(fs_, newsPath, &listings_);
     if (!host.folderExists) throw PlatformError(err::pathNotFound, "the folder of the news file " + std::string(newsPath) + " does not exist");
-    refuseOwnFile(files, listings, formats, newsPath, workingFolder);
-    auto file = followLinks(fs, host.path);
+    refuseOwnFile(newsPath);
+    auto file = followLinks(fs_, host.path);
     auto folder = folderOf(file);
     auto shownFolder = folder.empty() ? std::string(".") : folder;
     auto ofNews = " of the news file " + std::string(newsPath);
-    if (!statusOf(fs, shownFolder, "the folder " + shownFolder + ofNews).isDirectory)
+    if (!statusOf(fs_, shownFolder, "the folder " + shownFolder + ofNews).isDirectory)
         throw PlatformError(err::pathNotFound, "the folder " + shownFolder + ofNews + " is not a folder");
     auto newsFile = "the news file " + std::string(newsPath) + " (" + file + ")";
-    auto st = statusIfThere(fs, file, newsFile);
+    auto st = statusIfThere(fs_, file, newsFile);
     // Looked at, never opened: a FIFO would block, a terminal would be read as old news.
     if (st && !st->isRegular)
         refuse(newsPath, st->isDirectory ? "is a folder" : "is not a regular file (a device, a FIFO or a socket)");
     // The new file is made beside the old one and renamed over it: the folder must take both.
-    checkMayWrite(fs, shownFolder, "the folder " + shownFolder + ofNews + " may not be written");
-    if (st) checkMayWrite(fs, file, newsFile + " may not be written");
+    checkMayWrite(fs_, shownFolder, "the folder " + shownFolder + ofNews + " may not be written");
+    if (st) checkMayWrite(fs_, file, newsFile + " may not be written");
 }
 
 }  // namespace
@@ -91,23 +131,23 @@ void checkNewsPath(Files& files, FolderListings& listings, NewsFormats formats, 
 void refuseWorkingFileAsNewsPath(Files& files, NewsFormats formats, std::string_view newsPath,
                                  const std::string& workingFolder) {
     if (blank(newsPath)) return;
-    FolderListings listings(files.fileSystem());
-    refuseOwnFile(files, listings, formats, newsPath, workingFolder);
+    NewsPathCheck check(files, formats, workingFolder);
+    check.refuseOwnFile(newsPath);
 }
 
 void checkNewsPaths(Files& files, NewsFormats allFormats, const Settings& settings, const std::string& workingFolder) {
     auto used = formatsInUse(allFormats, settings);
     NewsFormats formats = used;
-    // Only looked at, nothing changed: each folder is listed once.
-    FolderListings listings(files.fileSystem());
-    for (const auto* format : formats) checkNewsPath(files, listings, formats, format->newsPath(settings), workingFolder);
+    // Only looked at, nothing changed: each folder is listed once, each name looked up once.
+    NewsPathCheck check(files, formats, workingFolder);
+    for (const auto* format : formats) check.checkNewsPath(format->newsPath(settings));
     // An output made from the news is a file of its own: were it a news file, or another
     // output's, one would replace the other.
     for (std::size_t i = 0; i < formats.size(); ++i) {
         if (!formats[i]->madeFrom()) continue;
         const auto& path = formats[i]->newsPath(settings);
         for (std::size_t j = 0; j < formats.size(); ++j)
-            if (j != i && sameFile(files, path, formats[j]->newsPath(settings), &listings))
+            if (j != i && check.same(path, formats[j]->newsPath(settings)))
                 throw PlatformError(err::badFileName, std::string("the ") + formats[i]->shownName() + " " + path +
                                                           " is the " + formats[j]->shownName() + " file too (" +
                                                           formats[j]->newsPath(settings) + "): give it a file of its own");

@@ -38,16 +38,19 @@ struct NewsTarget {
 };
 
 std::vector<NewsTarget> targetsOf(Files& files, const Settings& settings, const NewsWorkFiles& work) {
+    // Each path looked up once, then compared with the others.
+    FolderListings listings(files.fileSystem());
+    std::vector<FileIdentity> identities;
+    for (const auto& file : work) identities.push_back(identityOf(files, file.format->newsPath(settings), &listings));
     std::vector<NewsTarget> targets;
     for (std::size_t i = 0; i < work.size(); ++i) {
-        const auto& newsPath = work[i].format->newsPath(settings);
         // One file named twice ends up with the content of the format listed later; it is
         // written only once.
         bool namedLater = false;
         for (std::size_t later = i + 1; later < work.size() && !namedLater; ++later)
-            namedLater = sameFile(files, newsPath, work[later].format->newsPath(settings));
+            namedLater = sameFile(files.fileSystem(), identities[i], identities[later]);
         if (namedLater) continue;
-        auto file = resolvedFile(files, newsPath);
+        const auto& file = identities[i].file;
         targets.push_back({file, work[i].name, joinPath(folderOf(file), work[i].format->newFileName()), {}});
     }
     return targets;
