@@ -215,6 +215,63 @@ TEST_F(NewsChecksTest, APathThatFailsAfterF2KeepsTheBulletinAndTheNewsFiles) {
     }
 }
 
+// The paths are looked at again once the news folder is locked, not taken from the look before:
+// a news path that has become one of Dezidu's own files meanwhile is refused then.
+TEST_F(NewsChecksTest, APathThatBecomesDezidusOwnFileBeforeTheLockIsTakenIsRefusedUnderIt) {
+    const struct {
+        const char* name;
+        std::string coloured;
+        std::function<void()> meanwhile;
+        std::string detail;
+    } cases[] = {
+        {"the news file becomes a hard link to the settings", "NEWS.ANS",
+         [] {
+             fs::remove("news.ans");
+             fs::create_hard_link("dezidu.cfg", "news.ans");
+         },
+         "the news file NEWS.ANS is Dezidu's own file dezidu.cfg"},
+        {"the news file becomes a link to a screen image", "NEWS.ANS",
+         [] {
+             fs::remove("news.ans");
+             fs::create_symlink("data2.dat", "news.ans");
+         },
+         "the news file NEWS.ANS is Dezidu's own file data2.dat"},
+        {"the side file is made as a name of the news file", "OTHER.ANS",
+         [] { fs::create_hard_link("other.ans", "dezidu.exp"); },
+         "the news file OTHER.ANS is Dezidu's own file dezidu.exp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        emptyCurrentFolder();
+        SetUp();
+        writeFile("other.ans", kOldAnsi);
+        const auto settings = settingsBytes("NEWS.TXT", c.coloured);
+        writeFile("dezidu.cfg", settings);
+        const auto image = readFile("data2.dat");
+        FaultyFileSystem disk;
+        // The lock taken after the editor's save (the second time the body file is written) is
+        // the one of the publication, after its first look at the paths.
+        int bodyWrites = 0;
+        disk.actAt(Operation::close, [&](const std::string& path, const std::string&) {
+            return fs::path(path).filename() == "DEZIDU.TMP" && ++bodyWrites == 2;
+        }, [] {});
+        disk.actAt(Operation::lockFolder, [&](const std::string&, const std::string&) { return bodyWrites >= 2; },
+                   c.meanwhile);
+
+        auto end = run(disk, std::string(kIntoTheMenuItem) + kBulletin);
+
+        EXPECT_EQ(end.exitStatus, 1);
+        EXPECT_EQ(end.errorLine.rfind("error 64: " + c.detail, 0), 0u) << end.errorLine;
+        EXPECT_TRUE(end.errorLine.ends_with("the bulletin is kept in dezidu.sav; to post it: dezidu post --cp437 -s Meeting dezidu.sav"))
+            << end.errorLine;
+        EXPECT_EQ(readFile("dezidu.sav"), kBody);
+        EXPECT_EQ(readFile("dezidu.cfg"), settings);
+        EXPECT_EQ(readFile("data2.dat"), image);
+        EXPECT_EQ(readFile("news.txt"), kOldAscii);
+        EXPECT_EQ(readFile("other.ans"), kOldAnsi);
+    }
+}
+
 TEST_F(NewsChecksTest, ANewsFileNameNearTheSystemsLimitIsReplaced) {
     std::string longName(246, 'N');
     longName += ".TXT";
