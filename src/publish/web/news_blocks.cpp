@@ -242,7 +242,7 @@ private:
 // The interpreter, fed from a reader of its own up to the offsets asked for.
 class Drawing {
 public:
-    Drawing(const NewsOpener& open, AnsiOptions options) : source_(open()), interpreter_(options), buffer_(kReadSize) {}
+    Drawing(const NewsOpener& open, AnsiOptions options) : source_(open()), interpreter_(options) {}
 
     // Draws the bytes before `offset`.
     void drawTo(std::size_t offset, AnsiListener& listener) {
@@ -273,11 +273,14 @@ public:
     std::int64_t rows() const { return interpreter_.rowsStarted(); }
 
 private:
+    // The reads grow up to kReadSize: a drawing of the first bulletin reads little more than it.
     bool fill() {
+        buffer_.resize(std::min(kReadSize, std::max(kFirstRead, 2 * buffer_.size())));
         begin_ = 0;
         end_ = source_->read(buffer_.data(), buffer_.size());
         return end_ > 0;
     }
+    static constexpr std::size_t kFirstRead = 16 * 1024;
     void feed(std::string_view bytes, AnsiListener& listener) {
         if (watching_) watched_.add(bytes);
         interpreter_.feed(bytes, listener);

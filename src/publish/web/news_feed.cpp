@@ -11,11 +11,21 @@ namespace dezidu {
 
 namespace {
 
-// CP437 text as the feed holds it: each byte its glyph, a line end and a tab as they are.
+// Printable ASCII that is no markup: the same bytes in CP437 and in the feed.
+bool asItIs(unsigned char c) { return c >= 0x20 && c < 0x7F && c != '&' && c != '<' && c != '>'; }
+
+// CP437 text as the feed holds it: each byte its glyph, a line end and a tab as they are. Runs
+// of printable ASCII go over whole.
 std::string feedText(std::string_view cp437) {
     std::string utf8;
     utf8.reserve(cp437.size());
-    for (char c : cp437) {
+    for (std::size_t at = 0; at < cp437.size();) {
+        std::size_t run = at;
+        while (run < cp437.size() && asItIs(static_cast<unsigned char>(cp437[run]))) ++run;
+        utf8.append(cp437, at, run - at);
+        if (run == cp437.size()) break;
+        char c = cp437[run];
+        at = run + 1;
         if (c == '\n' || c == '\t') {
             utf8 += c;
             continue;
