@@ -358,18 +358,24 @@ private:
 }  // namespace
 
 QuickFeeds::QuickFeeds(std::span<ByteSource* const> sources, NewsTop top, bool firstIdentities, const QuickSplit& split) {
-    std::vector<std::size_t> sizes(sources.size());
-    double total = 0;
+    // The threads go evenly to the files read anywhere, those left over to the largest: a
+    // reading's work goes with the bulletins and lines, which the files share (the colours of a
+    // coloured copy add bytes that cost little).
+    std::vector<std::size_t> sizes(sources.size()), shares(sources.size(), 1), parted;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        if (auto* anywhere = sources[i]->anywhere()) sizes[i] = static_cast<std::size_t>(std::max<std::int64_t>(anywhere->size(), 0));
-        total += static_cast<double>(sizes[i]);
+        if (auto* anywhere = sources[i]->anywhere()) {
+            sizes[i] = static_cast<std::size_t>(std::max<std::int64_t>(anywhere->size(), 0));
+            parted.push_back(i);
+        }
     }
+    std::stable_sort(parted.begin(), parted.end(), [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
+    for (std::size_t k = 0; k < parted.size(); ++k)
+        shares[parted[k]] = std::max<std::size_t>(1, split.threads / parted.size() + (k < split.threads % parted.size() ? 1 : 0));
     for (std::size_t i = 0; i < sources.size(); ++i) {
         bool identities = firstIdentities && i == 0;
-        if (auto* anywhere = sources[i]->anywhere()) {
-            auto share = total > 0 ? static_cast<std::size_t>(static_cast<double>(split.threads) * static_cast<double>(sizes[i]) / total + 0.5) : 1;
-            feeds_.push_back(std::make_unique<SplitFeed>(*anywhere, sizes[i], top, identities, split.partBytes, share));
-        } else
+        if (auto* anywhere = sources[i]->anywhere())
+            feeds_.push_back(std::make_unique<SplitFeed>(*anywhere, sizes[i], top, identities, split.partBytes, shares[i]));
+        else
             feeds_.push_back(std::make_unique<InOrderFeed>(*sources[i], top, identities,
                                                            sources[i]->takesReadsAtOnce() ? nullptr : &oneRead_));
     }

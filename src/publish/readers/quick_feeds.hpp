@@ -30,7 +30,7 @@ class ByteSource;
 // How the files read anywhere are split.
 struct QuickSplit {
     std::size_t partBytes = 1024 * 1024;
-    // At most, for all of them: each file has its share by its size, at least one.
+    // At most, for all of them: as many for each file, those left over for the largest.
     std::size_t threads = 9;
 };
 
