@@ -42,7 +42,7 @@ std::optional<std::vector<std::string>> sortedNames(FileSystem& fs, const std::s
 std::optional<std::string> existingSpelling(FileSystem& fs, const std::string& folder, const std::string& part,
                                             FolderListings* listings) {
     FileStatus st;
-    if (fs.linkStatus(joinPath(folder, part), st) == 0) return part;
+    if (listings ? listings->isThere(joinPath(folder, part)) : fs.linkStatus(joinPath(folder, part), st) == 0) return part;
     std::optional<std::vector<std::string>> own;
     const std::optional<std::vector<std::string>>* names = &own;
     int error = 0;
@@ -82,6 +82,13 @@ const FolderListings::Listing& FolderListings::of(const std::string& folder) {
 const std::string& FolderListings::currentDirectory() {
     if (!currentDirectory_) currentDirectory_ = fs_.currentDirectory();
     return *currentDirectory_;
+}
+
+bool FolderListings::isThere(const std::string& path) {
+    auto found = there_.find(path);
+    if (found != there_.end()) return found->second;
+    FileStatus st;
+    return there_.emplace(path, fs_.linkStatus(path, st) == 0).first->second;
 }
 
 HostPath hostPathFor(FileSystem& fs, std::string_view dosName, FolderListings* listings) {

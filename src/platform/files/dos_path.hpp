@@ -20,9 +20,10 @@ struct HostPath {
     bool folderExists = true;  // false when a folder on the way does not exist
 };
 
-// The folders' names as each was listed the first time a lookup asked: the lookups of one step
-// that changes no folder (a check of the news paths) share them, instead of listing a folder
-// again for each name that is not there under its own spelling.
+// The folders' names as each was listed, and the names found, the first time a lookup asked:
+// the lookups of one step that changes no folder (a check of the news paths) share them, instead
+// of looking at each folder on the way again for each name, and listing it again for each name
+// that is not there under its own spelling.
 class FolderListings {
 public:
     struct Listing {
@@ -33,10 +34,14 @@ public:
     const Listing& of(const std::string& folder);
     // The current folder, asked of the system the first time only.
     const std::string& currentDirectory();
+    // Whether something is at `path` under that very spelling (links not followed), asked of the
+    // system the first time only.
+    bool isThere(const std::string& path);
 
 private:
     FileSystem& fs_;
     std::map<std::string, Listing> listed_;
+    std::map<std::string, bool> there_;
     std::optional<std::string> currentDirectory_;
 };
 
