@@ -128,13 +128,6 @@ void NewsPathCheck::checkNewsPath(std::string_view newsPath) {
 
 }  // namespace
 
-void refuseWorkingFileAsNewsPath(Files& files, NewsFormats formats, std::string_view newsPath,
-                                 const std::string& workingFolder) {
-    if (blank(newsPath)) return;
-    NewsPathCheck check(files, formats, workingFolder);
-    check.refuseOwnFile(newsPath);
-}
-
 void checkNewsPaths(Files& files, NewsFormats allFormats, const Settings& settings, const std::string& workingFolder) {
     auto used = formatsInUse(allFormats, settings);
     NewsFormats formats = used;

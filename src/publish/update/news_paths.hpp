@@ -20,16 +20,12 @@ constexpr const char* kExpiryFileName = "dezidu.exp";
 // The working file of the side file's new content while an update builds it.
 constexpr const char* kSideWorkFileName = "dezidu.sid";
 
-// Error 64 when a news path names one of the working files of `formats` in `workingFolder` (""
-// the current one), dezidu.cfg, a screen image or a rescue copy, compared by device and inode:
-// building the news file from itself would destroy it. An empty path is left alone.
-void refuseWorkingFileAsNewsPath(Files& files, NewsFormats formats, std::string_view newsPath,
-                                 const std::string& workingFolder = {});
-
 // The news path of each format checked before any file is written, by looking only: each must
-// be set (else error 64), not name one of Dezidu's own files as above (64), lie in a folder that
-// exists (76) and may be written, and be, after its links, a regular file that may be written or
-// nothing yet; a folder, a device or a FIFO is error 64.
+// be set (else error 64), not name one of Dezidu's own files (64: the working files of `formats`
+// in `workingFolder`, "" the current one, dezidu.cfg, a screen image or a rescue copy, compared
+// by device and inode, since building a news file from itself would destroy it), lie in a folder
+// that exists (76) and may be written, and be, after its links, a regular file that may be
+// written or nothing yet; a folder, a device or a FIFO is error 64.
 void checkNewsPaths(Files& files, NewsFormats formats, const Settings& settings, const std::string& workingFolder = {});
 
 }  // namespace dezidu
