@@ -1,5 +1,6 @@
 #include "platform/files/joint_syncs.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 #include <thread>
@@ -42,6 +43,14 @@ std::vector<int> atOnce(FileSystem& fs, const std::vector<const JointSync*>& syn
 }
 
 }  // namespace
+
+void addFolderSyncs(std::vector<JointSync>& syncs, const std::vector<std::string>& folders) {
+    for (const auto& folder : folders) {
+        bool added = std::any_of(syncs.begin(), syncs.end(),
+                                 [&](const JointSync& sync) { return sync.descriptor < 0 && sync.folder == folder; });
+        if (!added) syncs.push_back({-1, folder, "the folder " + folder});
+    }
+}
 
 void syncTogether(FileSystem& fs, const std::vector<JointSync>& syncs) {
     if (!fs.takesCallsAtOnce()) {

@@ -18,6 +18,9 @@ struct JointSync {
     std::string shown;    // named when it fails: "write to disk <shown>"
 };
 
+// Adds the syncs of `folders`' names, each folder once, however often it is named.
+void addFolderSyncs(std::vector<JointSync>& syncs, const std::vector<std::string>& folders);
+
 // Syncs all of `syncs` and waits for them. When any fails, throws PlatformError for the first of
 // them that failed (in the order given); the others have still been made.
 void syncTogether(FileSystem& fs, const std::vector<JointSync>& syncs);

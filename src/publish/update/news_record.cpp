@@ -186,16 +186,6 @@ struct CopyUnderway {
     WrittenCopy written;
 };
 
-// The folders' names, each folder once, as the syncs of one step.
-void addFolderSyncs(std::vector<JointSync>& syncs, const std::vector<std::string>& folders) {
-    std::vector<std::string> added;
-    for (const auto& folder : folders) {
-        if (std::find(added.begin(), added.end(), folder) != added.end()) continue;
-        added.push_back(folder);
-        syncs.push_back({-1, folder, "the folder " + folder});
-    }
-}
-
 }  // namespace
 
 WrittenCopies writeUpdateRecord(FileSystem& fs, const PendingUpdate& update) {

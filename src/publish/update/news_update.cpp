@@ -171,12 +171,8 @@ void syncBeside(FileSystem& fs, std::vector<OwnedFile>& beside, const std::vecto
     std::vector<JointSync> syncs;
     for (const auto& file : beside) syncs.push_back({file.descriptor(), {}, file.shown()});
     std::vector<std::string> folders;
-    for (const auto& target : targets) {
-        auto folder = folderOf(target.beside);
-        if (std::find(folders.begin(), folders.end(), folder) != folders.end()) continue;
-        folders.push_back(folder);
-        syncs.push_back({-1, folder, "the folder " + folder});
-    }
+    for (const auto& target : targets) folders.push_back(folderOf(target.beside));
+    addFolderSyncs(syncs, folders);
     syncTogether(fs, syncs);
     for (auto& file : beside) file.close();
 }
